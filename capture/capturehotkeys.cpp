@@ -1,0 +1,107 @@
+// System-wide hotkeys of the controller and what each mode does on arrival.
+#include "capture/capturewidget.h"
+#include "magnifier/magnifierwidget.h"
+#include "platform/globalhotkeys.h"
+#include "platform/hotkeyevent.h"
+#include "platform/hotkeyparse.h"
+#include "settings/settingsstore.h"
+#include "shell/floatwindow.h"
+#include "shell/shellprompts.h"
+
+#include <QSettings>
+#include <cstdlib>
+
+namespace {
+enum HotkeyId {
+    IdCapture = 101,
+    IdFreeCapture = 102,
+    IdQuit = 104,
+    IdClearCapture = 105,
+    IdLongCapture = 106,
+    IdFullScreenEdit = 107,
+    IdMagnify = 108,
+};
+} // namespace
+
+void CaptureWidget::registerHotkeys()
+{
+    auto store = SettingsStore::open();
+    auto text = [&](SettingKey k) { return SettingsStore::read(*store, k).toString(); };
+    const Hotkey capture = parseHotkey(text(SettingKey::HotkeyCapture));
+    const Hotkey fullScreen = parseHotkey(text(SettingKey::HotkeyFullScreenEdit));
+    const Hotkey freeCapture = parseHotkey(text(SettingKey::HotkeyFreeCapture));
+    const Hotkey magnify = parseHotkey(text(SettingKey::HotkeyMagnify));
+    const Hotkey clear = parseHotkey(text(SettingKey::HotkeyClearCapture));
+    const Hotkey longCapture = parseHotkey(text(SettingKey::HotkeyLongCapture));
+    const Hotkey quit = parseHotkey(text(SettingKey::HotkeyQuit));
+
+    // A combination held by another program, or a key with no equivalent, silently gives no hotkey.
+    const std::pair<int, Hotkey> order[] = {{IdCapture, capture},   {IdFullScreenEdit, fullScreen},
+                                            {IdFreeCapture, freeCapture}, {IdMagnify, magnify},
+                                            {IdQuit, quit},         {IdClearCapture, clear},
+                                            {IdLongCapture, longCapture}};
+    for (const auto &entry : order)
+        if (entry.second.virtualKey != 0)
+            GlobalHotkeys::registerHotkey(this, entry.first, entry.second.modifiers, entry.second.virtualKey);
+}
+
+void CaptureWidget::unregisterHotkeys()
+{
+    for (int id : {IdCapture, IdFreeCapture, IdQuit, IdClearCapture, IdLongCapture, IdFullScreenEdit, IdMagnify})
+        GlobalHotkeys::unregisterHotkey(this, id);
+}
+
+bool CaptureWidget::event(QEvent *e)
+{
+    if (e->type() == HotkeyEvent::eventType()) {
+        handleHotkey(static_cast<HotkeyEvent *>(e)->id());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CaptureWidget::handleHotkey(int id)
+{
+    switch (id) {
+    case IdCapture:
+        freeFormRequested = false;
+        startCapture();
+        break;
+    case IdFreeCapture:
+        freeFormRequested = true;
+        startCapture();
+        break;
+    case IdFullScreenEdit:
+        startFullScreenCapture();
+        break;
+    case IdClearCapture:
+        clearItemsAndHistory();
+        break;
+    case IdLongCapture:
+        startLongCapture();
+        break;
+    case IdMagnify:
+        MagnifierWidget::openMagnifier();
+        break;
+    case IdQuit:
+        confirmQuit();
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureWidget::confirmQuit()
+{
+    switch (askQuitFromFloat(this)) {
+    case FloatQuitChoice::Quit:
+        std::exit(0);
+    case FloatQuitChoice::Hide:
+        // Hidden until the next capture ends.
+        if (floatWindow)
+            floatWindow->hide();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,254 @@
+#pragma once
+
+#include "annotate/drawitem.h"
+#include "annotate/history.h"
+#include "annotate/strokesampler.h"
+#include "annotate/tool.h"
+#include "shell/shellmenus.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QMenu;
+class QSettings;
+class QSystemTrayIcon;
+class QTextEdit;
+class QTimer;
+class QComboBox;
+class QPushButton;
+
+class FloatWindow;
+class TrWebOcrAPI;
+class LibreTranslateAPI;
+class TextServicesFlow;
+class LongShotSession;
+
+// The one resident controller and the full-screen capture overlay. Its work is split across
+// files by concern: capturewidget.cpp (construction, settings, hotkeys), capturelifecycle.cpp
+// (grab, start, end), captureselection.cpp (mouse dispatch and the region selection),
+// capturepaint.cpp (painting and loupe), capturekeys.cpp (keys and the event filter),
+// capturetools.cpp / capturetext.cpp (annotation tools), captureoutput.cpp (render, copy,
+// save, pin, paste, menu), capturetoolbar.cpp (the toolbar).
+class CaptureWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Phase { Selecting, Selected };
+
+    explicit CaptureWidget(QWidget *parent = nullptr);
+    ~CaptureWidget() override;
+
+    // --- lifecycle (capturelifecycle.cpp)
+    void startCapture();
+    void startFullScreenCapture();
+    void endCapture();
+
+    // --- settings and hotkeys (capturewidget.cpp, capturehotkeys.cpp)
+    void loadSettings();
+    void registerHotkeys();
+    void unregisterHotkeys();
+    void initToolbar();
+
+    // --- read access for tests and collaborators
+    Phase currentPhase() const { return phase; }
+    QRect selectionRect() const { return selection; }
+    QRect desktopGeometry() const { return desktopRect; }
+    const QPixmap &frozenScreen() const { return screenPixmap; }
+    const QPixmap &canvas() const { return canvasPixmap; }
+    const ItemList &annotationItems() const { return items; }
+    QWidget *toolbarWidget() const { return toolbar; }
+    FloatWindow *floatWindowWidget() const { return floatWindow; }
+    Tool tool() const { return currentTool; }
+    QColor color() const { return currentColor; }
+    int penWidthValue() const { return penWidth; }
+    int boardValue() const { return board; }
+    bool isFreeForm() const { return freeForm; }
+    bool rgbColorFormat() const { return rgbFormat; }
+
+signals:
+    void updateInfo();
+    void closeShowRes();
+
+public slots:
+    // --- output (captureoutput.cpp)
+    QPixmap renderSelection();
+    void copySelection();
+    void saveSelection();
+    void pinSelection();
+    void recognizeSelection();
+    void pasteFromClipboard();
+    void addImageItem(const QImage &image, const QPointF &pos);
+    // --- history (capturetools.cpp)
+    void undo();
+    void redo();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void tabletEvent(QTabletEvent *event) override;
+    bool event(QEvent *event) override; // global hotkeys arrive as posted events
+
+private:
+    friend class CaptureWidgetTest;
+    friend class CaptureTestAccess;
+
+    // --- lifecycle (capturelifecycle.cpp)
+    void grabDesktop();
+    void resetAnnotations();
+    void showOverlay();
+    void abandonPolygon();
+
+    // --- resident parts (capturewidget.cpp)
+    void initServices();
+    void initFloatWindow();
+    void initTray();
+    void applyServiceSettings(const QSettings &store);
+    ShellActions shellActions();
+
+    // --- hotkeys (capturehotkeys.cpp)
+    void handleHotkey(int id);
+    void confirmQuit();
+
+    // --- selection and mouse dispatch (captureselection.cpp)
+    void handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods);
+    void handleRightPress(QPoint pos);
+    void handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+    void handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods);
+    void handleDoubleClick(QPoint pos);
+    int selectionPressZone(QPoint p);
+    int selectionHoverZone(QPoint p) const;
+    void rebuildFreePath();
+    void finishSelection();
+    void placeToolbarNearSelection();
+    void updateCursor(QPoint p);
+    bool hasSelection() const { return selection.right() >= selection.left() && selection.bottom() >= selection.top(); }
+    bool selectionIsWholeOverlay() const;
+
+    // --- painting and loupe (capturepaint.cpp)
+    void paintHandles(QPainter &p, const QRect &r);
+    void paintLoupe(QPainter &p);
+    void copyColorCode(bool confirm);
+
+    // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
+
+    // --- annotation tools and item selection (capturetools.cpp)
+    void toolPress(QPoint pos, Qt::KeyboardModifiers mods);        // left press, tool != Select
+    bool itemPress(QPoint pos, Qt::KeyboardModifiers mods);        // left press with Select; true if an item/handle took it
+    void polygonRightPress(QPoint pos);
+    bool selectItemAt(QPoint pos);                                 // right press inside the selection
+    QPoint constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const;
+    void rubberBandMove();
+    void itemDragMove();
+    void toolMove(Qt::KeyboardModifiers mods);
+    void finishRubberBand();
+    void endItemDrag();
+    void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
+    bool polygonDoubleClick();
+    void finishPolygon();
+    void deleteSelectedItems();
+    void recomputeSelectionBounds();
+    int itemAt(QPoint p) const;                                    // topmost item containing p, -1 if none
+    bool polygonVertexNear(QPoint p, int tolerance) const;
+    void paintAnnotationPreview(QPainter &p);
+    void paintItemSelection(QPainter &p);
+    void takeSnapshot();
+    void recordHistory();
+    void selectTool(Tool tool);
+
+    // --- pen (capturetools.cpp)
+    void clearStroke();
+    void addStrokePoint(const QPointF &pos, double pressure = -1.0);
+
+    // --- text, mosaic, eraser, clearing (capturetext.cpp)
+    void createTextEditor();
+    void beginText();
+    void commitText();
+    void mosaicAt(QPoint p);
+    void eraseAt(QPoint p);
+    void clearItems();
+    void clearItemsAndHistory();
+    void clearCanvas();
+    QRect toolClipRect() const;
+
+    // --- output helpers (captureoutput.cpp)
+    void showContextMenu(QPoint globalPos);
+    bool writeImageFile(const QPixmap &pixmap, const QString &fileName, QString *error);
+    void recognizeRendering(bool translateAfter, bool closeOpenWindows);
+
+    // --- toolbar (capturetoolbar.cpp)
+    void updateColorButton();
+    void cycleColor(int delta);
+    static qint64 lastPenClick;    // ms since the epoch; detects a pen button double click
+    static qint64 lastEraserClick; // the same for the eraser button
+    void openSettingsDialog();
+
+    // --- long screenshot and text services hooks
+    void startLongCapture();
+
+    // ===== members (names as the design gives them) =====
+    QPointer<QSystemTrayIcon> trayIcon;
+    QPointer<QMenu> trayMenu;
+    FloatWindow *floatWindow = nullptr;
+    TrWebOcrAPI *ocrClient = nullptr;
+    LibreTranslateAPI *translateClient = nullptr;
+    TextServicesFlow *textServices = nullptr;
+    LongShotSession *longShot = nullptr;
+    QWidget *toolbar = nullptr;
+    QPushButton *colorButton = nullptr;
+    QComboBox *widthBox = nullptr;
+    QTextEdit *textEditor = nullptr;
+
+    QColor currentColor = Qt::red;
+    int penWidth = 4;
+
+    QPixmap screenPixmap;
+    QImage screenImage;
+    QPixmap canvasPixmap;
+    QRect desktopRect;
+
+    Phase phase = Selecting;
+    QRect selection;
+    bool freeFormRequested = false;
+    bool freeForm = false;
+    QVector<QPoint> freePoints;
+    QPainterPath freePath;
+    QPoint pressPos;
+    QPoint currentPos;
+    int dragZone = 0;
+    QRect dragStartSelection;
+    QVector<QPoint> dragStartPoints;
+    int hitVertex = -1;
+    int board = 0;
+    bool rgbFormat = false;
+
+    Tool currentTool = Tool::Select;
+    ItemList items;
+    QList<int> selectedItems;
+    QRect selectionBounds;
+    ItemList dragOriginals;
+    QRect dragStartBounds;
+    double rotateStartAngle = 0.0;
+    bool dragChanged = false; // a finished drag that changed something becomes one undo step
+    bool rubberBanding = false;
+    QRect rubberBand;
+
+    bool drawing = false;
+    bool highlighter = false;
+    StrokeSampler stroke; // strokePoints and lastPointWidth
+    QVector<QPoint> polygonPoints;
+    bool tabletActive = false;
+    int nextStepNumber = 1;
+
+    History history; // pendingState, undoStack, redoStack
+};

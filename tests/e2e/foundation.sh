@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Start-up shows the frozen, dimmed desktop over the whole screen; Esc hides it and the process
+# stays; a second start is refused while the first lives; after kill -9 a new start works.
+source "$(dirname "$0")/common.sh"
+e2e_begin 640 480
+
+start_app
+screenshot "$HARNESS_RUN/overlay.png"
+dimmed "$BG" "$HARNESS_RUN/expected.png"
+# Away from the loupe near the pointer, the overlay shows exactly the dimmed background.
+check "overlay shows the frozen desktop dimmed" compare_region "$HARNESS_RUN/overlay.png" "$HARNESS_RUN/expected.png" 0 0 640 200 50 2
+
+key Escape
+check "Esc hides the overlay" wait_no_window snipora 5 640 480
+sleep 0.3
+check "process stays resident after Esc" app_alive
+screenshot "$HARNESS_RUN/after-esc.png"
+check "the live desktop is visible again" compare_region "$HARNESS_RUN/after-esc.png" "$BG" 0 0 640 200 0
+
+# A second start is refused with status 0 while the first runs.
+start=$SECONDS
+timeout 10 "$SNIPORA_BIN" >"$HARNESS_RUN/second.log" 2>&1
+rc=$?
+check "second start exits 0" test "$rc" -eq 0
+check "second start shows its refusal for about 2 s" test $((SECONDS - start)) -ge 1
+check "first instance unaffected" app_alive
+
+# A killed instance must not lock the user out.
+kill -9 "$APP_PID"; wait "$APP_PID" 2>/dev/null
+start_app
+check "restart after kill -9 shows the overlay" app_alive
