@@ -1,0 +1,208 @@
+#include "services/libretranslateapi.h"
+#include "services/resultwindow.h"
+#include "services/textservicesflow.h"
+#include "services/trwebocrapi.h"
+#include "tests/unit/services/httppeer.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestTextServicesFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanResultText_data();
+    void cleanResultText();
+    void translationTarget_data();
+    void translationTarget();
+    void sourcePart_data();
+    void sourcePart();
+    void languageMenuEntries();
+    void detectionChain_data();
+    void detectionChain();
+    void nullImageRequestsNothing();
+    void cleanup();
+};
+
+void TestTextServicesFlow::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<ResultWindow *>(w)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestTextServicesFlow::cleanResultText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full stop ends paragraph") << "a.\nb\nc"
+                                              << "a.\n\n<p>bc";
+    QTest::newRow("every full stop line") << "A.\nB.\nC"
+                                          << "A.\n\n<p>B.\n\n<p>C";
+    QTest::newRow("chinese lines joined")
+        << QStringLiteral("第一行。\n第二行\n第三行") << QStringLiteral("第一行。第二行第三行");
+    QTest::newRow("stop then blank is no paragraph") << "a. \nb"
+                                                     << "a. b";
+    QTest::newRow("single line") << "hello world"
+                                 << "hello world";
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestTextServicesFlow::cleanResultText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(TextServicesFlow::cleanResultText(input), expected);
+}
+
+void TestTextServicesFlow::translationTarget_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("en") << "en"
+                        << "zh";
+    QTest::newRow("zh") << "zh"
+                        << "en";
+    QTest::newRow("zh-Hant") << "zh-Hant"
+                             << "en";
+    QTest::newRow("ja") << "ja" << QString();
+    QTest::newRow("EN is case-sensitive") << "EN" << QString();
+    QTest::newRow("en-GB is not en") << "en-GB" << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestTextServicesFlow::translationTarget()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, target);
+    QCOMPARE(TextServicesFlow::translationTarget(language), target);
+}
+
+void TestTextServicesFlow::sourcePart_data()
+{
+    QTest::addColumn<QString>("editorText");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("whole text") << "  hello world \n"
+                                << "hello world";
+    QTest::newRow("source and translation")
+        << QStringLiteral("hello\n---------------------\n你好") << "hello";
+    QTest::newRow("first of several")
+        << QStringLiteral(" a \n---------------------\nb\n---------------------\nc") << "a";
+    QTest::newRow("twenty hyphens do not split")
+        << QStringLiteral("a\n--------------------\nb") << QStringLiteral("a\n--------------------\nb");
+}
+
+void TestTextServicesFlow::sourcePart()
+{
+    QFETCH(QString, editorText);
+    QFETCH(QString, source);
+    QCOMPARE(ResultWindow::sourcePart(editorText), source);
+    QCOMPARE(ResultWindow::separator(), QStringLiteral("\n") + QString(21, '-') + QStringLiteral("\n"));
+}
+
+void TestTextServicesFlow::languageMenuEntries()
+{
+    QStringList labels, codes;
+    for (const auto &entry : ResultWindow::languages()) {
+        labels << entry.first;
+        codes << entry.second;
+    }
+    QCOMPARE(labels,
+             QStringList({QStringLiteral("中文"), QStringLiteral("英文"), QStringLiteral("德语"),
+                          QStringLiteral("俄语"), QStringLiteral("法语"), QStringLiteral("韩语"),
+                          QStringLiteral("日语"), QStringLiteral("泰语"), QStringLiteral("土耳其语"),
+                          QStringLiteral("西班牙语"), QStringLiteral("意大利语"), QStringLiteral("越南语")}));
+    QCOMPARE(codes, QStringList({"zh", "en", "de", "ru", "fr", "ko", "ja", "th", "tr", "es", "it", "vi"}));
+}
+
+void TestTextServicesFlow::detectionChain_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("target"); // empty: no translation requested
+    QTest::newRow("en") << "en"
+                        << "zh";
+    QTest::newRow("zh-Hant") << "zh-Hant"
+                             << "en";
+    QTest::newRow("ja") << "ja" << QString();
+}
+
+void TestTextServicesFlow::detectionChain()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, target);
+
+    HttpPeer peer;
+    QVERIFY(peer.start());
+    peer.setResponder([language](const QByteArray &request) {
+        const QByteArray path = HttpPeer::path(request);
+        if (path == "/api/tr-run/")
+            return HttpAnswer{200, "{\"code\":200,\"data\":{\"raw_out\":[[0,\"a.\"],[1,\"b\"],[2,\"c\"]]}}",
+                              0};
+        if (path == "/detect")
+            return HttpAnswer{
+                200, QStringLiteral("[{\"language\":\"%1\",\"confidence\":0.5}]").arg(language).toUtf8(), 0};
+        return HttpAnswer{200, "{\"translatedText\":\"T\"}", 0};
+    });
+    TrWebOcrAPI ocr;
+    ocr.setApiUrl(peer.url("/api/tr-run/"));
+    LibreTranslateAPI translator;
+    translator.setBaseUrl(peer.url("/"));
+    TextServicesFlow flow(&ocr, &translator);
+    QSignalSpy detected(&translator, &LibreTranslateAPI::detectSuccess);
+    QSignalSpy finished(&flow, &TextServicesFlow::captureFinished);
+
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    flow.recognize(image, true);
+    QVERIFY(flow.translateAfterRecognition);
+    QVERIFY(detected.wait(5000));
+    QCOMPARE(flow.detectedLanguage, language);
+
+    const QByteArray detectRequest = peer.requests.at(1);
+    QCOMPARE(HttpPeer::path(detectRequest), QByteArray("/detect"));
+    QCOMPARE(QJsonDocument::fromJson(HttpPeer::body(detectRequest)).object().value("q").toString(),
+             QStringLiteral("a.\n\n<p>bc"));
+
+    if (target.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(peer.requests.size(), 2);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!flow.translateAfterRecognition);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+    QCOMPARE(peer.requests.size(), 3);
+    const QJsonObject body = QJsonDocument::fromJson(HttpPeer::body(peer.requests.at(2))).object();
+    QCOMPARE(body.value("q").toString(), QStringLiteral("a.\n\n<p>bc"));
+    QCOMPARE(body.value("source").toString(), QStringLiteral("auto"));
+    QCOMPARE(body.value("target").toString(), target);
+    QVERIFY(!flow.translateAfterRecognition);
+    QVERIFY(flow.resultText.isEmpty());
+}
+
+void TestTextServicesFlow::nullImageRequestsNothing()
+{
+    HttpPeer peer;
+    QVERIFY(peer.start());
+    TrWebOcrAPI ocr;
+    ocr.setApiUrl(peer.url("/api/tr-run/"));
+    LibreTranslateAPI translator;
+    translator.setBaseUrl(peer.url("/"));
+    TextServicesFlow flow(&ocr, &translator);
+    QSignalSpy closing(&flow, &TextServicesFlow::closeShowRes);
+    QSignalSpy ocrError(&ocr, &TrWebOcrAPI::ocrError);
+
+    flow.recognize(QImage(), true);
+    QCOMPARE(closing.size(), 1);
+    QVERIFY(!flow.translateAfterRecognition);
+    QTest::qWait(100);
+    QVERIFY(peer.requests.isEmpty());
+    QCOMPARE(ocrError.size(), 0);
+}
+
+QTEST_MAIN(TestTextServicesFlow)
+#include "tst_textservicesflow.moc"
