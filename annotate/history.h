@@ -1,0 +1,34 @@
+#pragma once
+
+#include "annotate/canvasstate.h"
+
+#include <QList>
+
+// Whole-canvas undo history, shared by the capture overlay and pinned windows.
+// An operation calls takeSnapshot before it changes the canvas and
+// recordHistory once it has finished.
+class History
+{
+public:
+    // pendingState = the canvas and clones of the items.
+    void takeSnapshot(const QPixmap &canvas, const ItemList &items);
+    // Pushes pendingState onto undoStack and empties redoStack.
+    void recordHistory();
+    // Swap the current state with the newest entry of the one stack, pushing
+    // it onto the other. False, and nothing changed, when the stack is empty;
+    // otherwise the caller clears its item selection and repaints.
+    bool undo(QPixmap &canvas, ItemList &items);
+    bool redo(QPixmap &canvas, ItemList &items);
+    // Empties both stacks; pendingState stays.
+    void clear();
+
+    bool canUndo() const { return !undoStack.isEmpty(); }
+    bool canRedo() const { return !redoStack.isEmpty(); }
+
+    CanvasState pendingState;
+    QList<CanvasState> undoStack; // newest last
+    QList<CanvasState> redoStack; // newest last
+
+private:
+    static bool step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &canvas, ItemList &items);
+};

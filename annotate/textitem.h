@@ -1,0 +1,26 @@
+#pragma once
+
+#include "annotate/drawitem.h"
+
+#include <QFont>
+#include <QString>
+
+// One line of text whose baseline starts at position.
+class TextItem : public DrawItem
+{
+public:
+    void paint(QPainter &painter) const override;
+    bool contains(const QPoint &point) const override;
+    void moveBy(int dx, int dy) override;
+    QRect boundingRect() const override;
+    void scale(double sx, double sy, const QPointF &origin) override;
+    ItemPtr clone() const override;
+
+    // font with its size multiplied by scaleFactor.
+    QFont paintFont() const;
+
+    QPoint position;
+    QString text;
+    QFont font;
+    double scaleFactor = 1.0;
+};

@@ -1,0 +1,195 @@
+#include "annotate/toolgeometry.h"
+
+#include "annotate/itemgeometry.h"
+#include "annotate/polygonitem.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+ResizeSpec resizeFactors(int zone, const QRect &startBounds, int dx, int dy)
+{
+    const int left = startBounds.left();
+    const int top = startBounds.top();
+    const int a = startBounds.right() - left + 1;
+    const int c = startBounds.bottom() - top + 1;
+    double sx = 1.0, sy = 1.0;
+    double ox = left, oy = top;
+    switch (zone) {
+    case 2:
+    case 8:
+    case 9:
+        sx = a == 0 ? 1.0 : double(a - dx) / a;
+        ox = left + a;
+        break;
+    case 4:
+    case 5:
+    case 6:
+        sx = a == 0 ? 1.0 : double(a + dx) / a;
+        break;
+    default:
+        break;
+    }
+    switch (zone) {
+    case 2:
+    case 3:
+    case 4:
+        sy = c == 0 ? 1.0 : double(c - dy) / c;
+        oy = top + c;
+        break;
+    case 6:
+    case 7:
+    case 8:
+        sy = c == 0 ? 1.0 : double(c + dy) / c;
+        break;
+    default:
+        break;
+    }
+    // Dragging past the opposite edge stops at a sliver instead of mirroring.
+    return ResizeSpec{std::max(0.01, sx), std::max(0.01, sy), QPointF(ox, oy)};
+}
+
+QPoint shiftSquareCorner(const QPoint &press, const QPoint &current)
+{
+    const int dx = current.x() - press.x();
+    const int dy = current.y() - press.y();
+    const int t = std::max(std::abs(dx), std::abs(dy));
+    return QPoint(press.x() + (dx > 0 ? t : -t), press.y() + (dy > 0 ? t : -t));
+}
+
+QPoint constrainAxis(const QPoint &press, const QPoint &pos)
+{
+    if (std::abs(pos.y() - press.y()) < std::abs(pos.x() - press.x())) return QPoint(pos.x(), press.y());
+    return QPoint(press.x(), pos.y());
+}
+
+QPointF constrainAxis(const QPointF &press, const QPointF &pos)
+{
+    if (std::abs(pos.y() - press.y()) < std::abs(pos.x() - press.x())) return QPointF(pos.x(), press.y());
+    return QPointF(press.x(), pos.y());
+}
+
+QRect mosaicBlock(const QPoint &p, int penWidth, const QRect &clip)
+{
+    const int s = 2 * penWidth + 3;
+    const int h = s / 2;
+    return QRect(p.x() - h, p.y() - h, s, s).intersected(clip);
+}
+
+QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip)
+{
+    const int s = 4 * penWidth + 10;
+    return QRect(p.x() - s / 2, p.y() - s / 2, s, s).intersected(clip);
+}
+
+void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip)
+{
+    const QRect block = mosaicBlock(p, penWidth, clip.intersected(canvas.rect()));
+    if (block.isEmpty()) return;
+    // Reading one pixel through a 1x1 copy avoids converting the whole desktop picture.
+    const QPoint centre = integerCentre(block);
+    const QColor colour = canvas.copy(QRect(centre, QSize(1, 1))).toImage().pixelColor(0, 0);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(block, colour);
+}
+
+void applyEraser(QPixmap &canvas, const QPixmap &screen, const QPoint &p, int penWidth, const QRect &clip)
+{
+    const QRect square =
+        eraserSquare(p, penWidth, clip.intersected(canvas.rect()).intersected(screen.rect()));
+    if (square.isEmpty()) return;
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(square.topLeft(), screen, square);
+}
+
+bool removeItemsAt(ItemList &items, const QPoint &p)
+{
+    ItemList kept;
+    kept.reserve(items.size());
+    for (const ItemPtr &item : qAsConst(items)) {
+        if (!item->contains(p)) kept.append(item);
+    }
+    if (kept.size() == items.size()) return false;
+    items = kept;
+    return true;
+}
+
+QPoint rotatePoint(const QPoint &p, const QPoint &centre, double degrees)
+{
+    QTransform t;
+    t.translate(centre.x(), centre.y());
+    t.rotate(degrees);
+    t.translate(-centre.x(), -centre.y());
+    return roundHalfUp(t.map(QPointF(p)));
+}
+
+double dragAngle(const QPoint &p, const QRect &bounds)
+{
+    const QPoint c = integerCentre(bounds);
+    return std::atan2(double(p.y() - c.y()), double(p.x() - c.x()));
+}
+
+double rotationDegrees(double startAngle, const QPoint &current, const QRect &bounds)
+{
+    return (dragAngle(current, bounds) - startAngle) * 57.29577951308232;
+}
+
+QVector<QPoint> shownVertices(const PolygonItem &polygon)
+{
+    if (angleIsZero(polygon.angle)) return polygon.points;
+    const QPoint centre = polygon.rotationCentre();
+    QVector<QPoint> shown;
+    shown.reserve(polygon.points.size());
+    for (const QPoint &v : polygon.points)
+        shown.append(rotatePoint(v, centre, polygon.angle));
+    return shown;
+}
+
+int polygonVertexAt(const PolygonItem &polygon, const QPoint &p)
+{
+    const QVector<QPoint> shown = shownVertices(polygon);
+    for (int i = 0; i < shown.size(); ++i) {
+        if (std::abs(p.x() - shown.at(i).x()) <= 6 && std::abs(p.y() - shown.at(i).y()) <= 6) return i;
+    }
+    return -1;
+}
+
+QPoint vertexDragPoint(const PolygonItem &original, const QPoint &current)
+{
+    if (angleIsZero(original.angle)) return current;
+    return rotatePoint(current, original.rotationCentre(), -original.angle);
+}
+
+QRect unitedBounds(const ItemList &items, const QList<int> &indices)
+{
+    QRect bounds;
+    for (int i : indices) {
+        if (i >= 0 && i < items.size()) bounds = bounds.united(items.at(i)->boundingRect());
+    }
+    return bounds;
+}
+
+QList<int> itemsIntersecting(const ItemList &items, const QRect &rect)
+{
+    QList<int> hits;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i)->boundingRect().intersects(rect)) hits.append(i);
+    }
+    return hits;
+}
+
+void removeIndices(ItemList &items, QList<int> indices)
+{
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    int previous = -1;
+    for (int i : qAsConst(indices)) {
+        if (i != previous && i >= 0 && i < items.size()) items.removeAt(i);
+        previous = i;
+    }
+}

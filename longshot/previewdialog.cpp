@@ -1,0 +1,134 @@
+#include "longshot/previewdialog.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const char *const ButtonStyle =
+    "QPushButton { padding: 8px 20px; font-size: 10pt; font-weight: bold; border: 1px solid #bbb; "
+    "border-radius: 4px; background-color: #fff; }QPushButton:hover { background-color: #e6e6e6; }";
+
+QString askSaveFileName(QWidget *parent, const QString &proposedPath)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存图片"), proposedPath,
+                                        QStringLiteral("Images (*.png);;Images (*.jpg)"));
+}
+
+} // namespace
+
+QSize previewDialogSize(const QSize &imageSize, const QSize &availableSize)
+{
+    const int width = qMin(int(0.8 * availableSize.width()), imageSize.width() + 40);
+    const int height = qMin(int(0.85 * availableSize.height()), imageSize.height() + 80);
+    return QSize(width, height);
+}
+
+QString longShotFileName(const QString &desktopDir, const QDateTime &time)
+{
+    return desktopDir + QStringLiteral("/lumo_long_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".png");
+}
+
+PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
+    : QDialog(parent), image(image), fileNameProvider(askSaveFileName)
+{
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("长截图预览"));
+    setStyleSheet(QStringLiteral("padding:0px; background-color: #f5f5f5;"));
+
+    QSize available;
+    if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
+    resize(previewDialogSize(image.size(), available));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+
+    auto *scrollArea = new QScrollArea(this);
+    auto *label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(image));
+    label->resize(label->sizeHint());
+    scrollArea->setWidget(label);
+    scrollArea->setWidgetResizable(false);
+    layout->addWidget(scrollArea);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *copyButton = new QPushButton(QStringLiteral("复制"), this);
+    auto *saveButton = new QPushButton(QStringLiteral("保存"), this);
+    auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    for (QPushButton *button : {copyButton, saveButton, closeButton}) {
+        button->setStyleSheet(QString::fromLatin1(ButtonStyle));
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+
+    connect(copyButton, &QPushButton::clicked, this, &PreviewDialog::copyImage);
+    connect(saveButton, &QPushButton::clicked, this, &PreviewDialog::saveImage);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void PreviewDialog::setFileNameProvider(FileNameProvider provider)
+{
+    fileNameProvider = provider ? std::move(provider) : FileNameProvider(askSaveFileName);
+}
+
+void PreviewDialog::copyImage()
+{
+    QGuiApplication::clipboard()->setImage(image);
+    close();
+}
+
+void PreviewDialog::saveImage()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString fileName = fileNameProvider(this, longShotFileName(desktop, QDateTime::currentDateTime()));
+    if (fileName.isEmpty()) return;
+    QString error;
+    if (!writeImage(fileName, &error))
+        QMessageBox::warning(
+            this, QStringLiteral("保存失败"),
+            QStringLiteral("图片保存失败：%1\n%2").arg(QDir::toNativeSeparators(fileName), error));
+}
+
+// Written to a temporary file and renamed on success, so a failed save never leaves a truncated file
+// behind or damages an existing one.
+bool PreviewDialog::writeImage(const QString &fileName, QString *error) const
+{
+    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        *error = QStringLiteral("不支持的图片格式");
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}

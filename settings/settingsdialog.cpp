@@ -1,0 +1,200 @@
+#include "settings/settingsdialog.h"
+
+#include "settings/hotkeyedit.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent)
+{
+    buildLayout();
+    loadFromStore();
+}
+
+QStringList SettingsDialog::widthItems()
+{
+    return {QStringLiteral("2px"), QStringLiteral("4px"),  QStringLiteral("6px"),
+            QStringLiteral("8px"), QStringLiteral("12px"), QStringLiteral("15px")};
+}
+
+HotkeyEdit *SettingsDialog::hotkeyEditor(SettingKey key) const
+{
+    switch (key) {
+    case SettingKey::HotkeyCapture:
+        return hotkeyCaptureEdit;
+    case SettingKey::HotkeyFreeCapture:
+        return hotkeyFreeCaptureEdit;
+    case SettingKey::HotkeyFullScreenEdit:
+        return hotkeyFullScreenEdit;
+    case SettingKey::HotkeyClearCapture:
+        return hotkeyClearCaptureEdit;
+    case SettingKey::HotkeyLongCapture:
+        return hotkeyLongCaptureEdit;
+    case SettingKey::HotkeyQuit:
+        return hotkeyQuitEdit;
+    default:
+        return nullptr;
+    }
+}
+
+void SettingsDialog::buildLayout()
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setMinimumWidth(200);
+    setStyleSheet(QStringLiteral(
+        "QCheckBox{font-size:10pt;} QGroupBox{font-size:10pt;font-weight:bold;padding-top:10px;} QDialog { "
+        "font-size:10pt;background-color: #ffffff; } QLabel { color: #333; font-size: 10pt; "
+        "text-align:left;}"));
+    setWindowTitle(QStringLiteral("设置中心 - Sniporav1.3"));
+
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(5, 5, 5, 5);
+    mainLayout->setAlignment(Qt::AlignLeft);
+
+    auto *generalGroup = new QGroupBox(QStringLiteral("🚀 通用设置"), this);
+    auto *generalLayout = new QVBoxLayout(generalGroup);
+    generalLayout->setSpacing(5);
+    auto *checkRow = new QHBoxLayout;
+    checkRow->setContentsMargins(5, 5, 5, 5);
+    autoStartBox = new QCheckBox(QStringLiteral("开机自动启动"), generalGroup);
+    floatWindowBox = new QCheckBox(QStringLiteral("开启浮动菜单"), generalGroup);
+    checkRow->addWidget(autoStartBox);
+    checkRow->addStretch();
+    checkRow->addWidget(floatWindowBox);
+    generalLayout->addLayout(checkRow);
+    mainLayout->addWidget(generalGroup);
+
+    auto *hotkeyGroup =
+        new QGroupBox(QStringLiteral("⌨️ 快捷键设置（先点击，再按组合键设置）"), this);
+    hotkeyGroup->setStyleSheet(QStringLiteral("margin-top:10px;"));
+    auto *grid = new QGridLayout(hotkeyGroup);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(5);
+    hotkeyCaptureEdit = new HotkeyEdit(hotkeyGroup);
+    hotkeyFreeCaptureEdit = new HotkeyEdit(hotkeyGroup);
+    hotkeyFullScreenEdit = new HotkeyEdit(hotkeyGroup);
+    hotkeyClearCaptureEdit = new HotkeyEdit(hotkeyGroup);
+    hotkeyLongCaptureEdit = new HotkeyEdit(hotkeyGroup);
+    hotkeyQuitEdit = new HotkeyEdit(hotkeyGroup);
+    const struct {
+        const char *label;
+        HotkeyEdit *edit;
+        int row, column;
+    } cells[] = {
+        {"&快速截图:", hotkeyCaptureEdit, 0, 0},      {"&全屏截图:", hotkeyFullScreenEdit, 0, 2},
+        {"&任意截图:", hotkeyFreeCaptureEdit, 1, 0},  {"&截取长图:", hotkeyLongCaptureEdit, 1, 2},
+        {"&清除画布:", hotkeyClearCaptureEdit, 2, 0}, {"&关闭退出:", hotkeyQuitEdit, 2, 2},
+    };
+    int labelWidth = -1;
+    for (const auto &cell : cells) {
+        auto *label = new QLabel(QString::fromUtf8(cell.label), hotkeyGroup);
+        label->setBuddy(cell.edit);
+        // Every label is as wide as the first one's measure, so the editors line up.
+        if (labelWidth < 0)
+            labelWidth = label->fontMetrics().horizontalAdvance(QStringLiteral("快速截图：")) + 16;
+        label->setFixedWidth(labelWidth);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cell.edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grid->addWidget(label, cell.row, cell.column);
+        grid->addWidget(cell.edit, cell.row, cell.column + 1);
+    }
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 0);
+    grid->setColumnStretch(3, 1);
+    mainLayout->addWidget(hotkeyGroup);
+
+    auto *defaultsGroup = new QGroupBox(QStringLiteral("🖊️ 默认参数"), this);
+    defaultsGroup->setStyleSheet(QStringLiteral("margin-top:10px;"));
+    auto *form = new QFormLayout(defaultsGroup);
+    colorButton = new QPushButton(defaultsGroup);
+    widthList = new QComboBox(defaultsGroup);
+    widthList->addItems(widthItems());
+    form->addRow(QStringLiteral("默认颜色:"), colorButton);
+    form->addRow(QStringLiteral("默认粗细:"), widthList);
+    mainLayout->addWidget(defaultsGroup);
+    connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
+
+    auto *about = new QLabel(QStringLiteral("<b>Snipora工具</b>是一款极简易用且功能强大的截图神器！<p>"
+                                            "如果你觉得好用，请推荐给你的朋友！"),
+                             this);
+    about->setAlignment(Qt::AlignCenter);
+    about->setStyleSheet(
+        QStringLiteral("color: #666; margin-top: 5pt;text-align:left;padding:5pt;font-size: 9pt;"));
+    mainLayout->addWidget(about);
+
+    saveBtn = new QPushButton(QStringLiteral("保存设置"), this);
+    saveBtn->setStyleSheet(QStringLiteral("background-color: #0078D4; font-size:9pt;color: white; padding: "
+                                          "8px; border-radius: 4px; font-weight: bold;"));
+    mainLayout->addWidget(saveBtn);
+    connect(saveBtn, &QPushButton::clicked, this, &SettingsDialog::saveSettings);
+}
+
+void SettingsDialog::loadFromStore()
+{
+    auto store = SettingsStore::open();
+    autoStartBox->setChecked(SettingsStore::read(*store, SettingKey::AutoStart).toBool());
+    floatWindowBox->setChecked(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
+    for (SettingKey key :
+         {SettingKey::HotkeyCapture, SettingKey::HotkeyFreeCapture, SettingKey::HotkeyFullScreenEdit,
+          SettingKey::HotkeyClearCapture, SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit}) {
+        const QString text = SettingsStore::read(*store, key).toString();
+        hotkeyEditor(key)->setKeySequence(QKeySequence::fromString(text, QKeySequence::NativeText));
+    }
+
+    currentColor =
+        SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
+    const int side = int(25 * logicalDpiX() / 96.0);
+    colorButton->setFixedSize(side, side);
+    showColor();
+
+    const int index = widthList->findText(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
+    if (index >= 0) widthList->setCurrentIndex(index);
+}
+
+void SettingsDialog::showColor()
+{
+    colorButton->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid gray;").arg(currentColor.name()));
+}
+
+void SettingsDialog::chooseColor()
+{
+    const QColor chosen = QColorDialog::getColor(currentColor, this, QString(), {});
+    if (!chosen.isValid()) return;
+    currentColor = chosen;
+    showColor();
+}
+
+void SettingsDialog::saveSettings()
+{
+    SettingsStore::SavedValues values;
+    values.autoStart = autoStartBox->isChecked();
+    values.floatWindow = floatWindowBox->isChecked();
+    values.color = currentColor;
+    values.widthText = widthList->currentText();
+    for (HotkeyEdit *edit : {hotkeyCaptureEdit, hotkeyFullScreenEdit, hotkeyFreeCaptureEdit,
+                             hotkeyClearCaptureEdit, hotkeyLongCaptureEdit, hotkeyQuitEdit})
+        values.hotkeys << SettingsStore::firstCombination(
+            edit->keySequence().toString(QKeySequence::PortableText));
+
+    if (SettingsStore::save(values, QCoreApplication::applicationFilePath()) ==
+        SettingsStore::SaveResult::Conflict) {
+        QMessageBox::warning(this, QStringLiteral("操作提示"),
+                             QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
+        return;
+    }
+    emit settingsUpdated();
+    accept();
+}

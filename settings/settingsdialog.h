@@ -1,0 +1,56 @@
+#pragma once
+
+#include "settings/settingsstore.h"
+
+#include <QColor>
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class HotkeyEdit;
+
+// The one window that edits the stored settings; it writes them only through saveSettings.
+class SettingsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr);
+
+    // The controls, for the launcher's hide entry and for tests.
+    QCheckBox *autoStartCheck() const { return autoStartBox; }
+    QCheckBox *floatWindowCheck() const { return floatWindowBox; }
+    // One of the six hotkeys the dialog edits; nullptr for any other key.
+    HotkeyEdit *hotkeyEditor(SettingKey key) const;
+    QPushButton *colorChooserButton() const { return colorButton; }
+    QComboBox *widthCombo() const { return widthList; }
+    QPushButton *saveButton() const { return saveBtn; }
+    QColor chosenColor() const { return currentColor; }
+
+    static QStringList widthItems();
+
+signals:
+    void settingsUpdated();
+
+private slots:
+    void saveSettings();
+
+private:
+    void buildLayout();
+    void loadFromStore();
+    void chooseColor();
+    void showColor();
+
+    QCheckBox *autoStartBox = nullptr;
+    QCheckBox *floatWindowBox = nullptr;
+    HotkeyEdit *hotkeyCaptureEdit = nullptr;
+    HotkeyEdit *hotkeyFreeCaptureEdit = nullptr;
+    HotkeyEdit *hotkeyFullScreenEdit = nullptr;
+    HotkeyEdit *hotkeyClearCaptureEdit = nullptr;
+    HotkeyEdit *hotkeyLongCaptureEdit = nullptr;
+    HotkeyEdit *hotkeyQuitEdit = nullptr;
+    QPushButton *colorButton = nullptr;
+    QComboBox *widthList = nullptr;
+    QColor currentColor;
+    QPushButton *saveBtn = nullptr;
+};

@@ -1,0 +1,117 @@
+#include "shell/floatwindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTimer>
+#include <cmath>
+
+int floatWindowSide(qreal logicalDpi)
+{
+    const qreal scale = logicalDpi / 96.0;
+    if (scale <= 1.0) return 56;
+    return int(std::trunc(scale)) * 56;
+}
+
+bool isDragStep(const QPoint &target, const QPoint &current)
+{
+    return (target - current).manhattanLength() > 5;
+}
+
+FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
+{
+    // On X11 the stay-on-top hint already asks the window manager to keep it above.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const int side = floatWindowSide(logicalDpiX());
+    setFixedSize(side, side);
+    setToolTip(QStringLiteral("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
+    logo.load(QStringLiteral(":/res/logo.png"));
+
+    clickTimer = new QTimer(this);
+    clickTimer->setSingleShot(true);
+    connect(clickTimer, &QTimer::timeout, this, [this] {
+        clickTimer->stop();
+        emit singleClicked();
+    });
+}
+
+void FloatWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragOffset = event->screenPos().toPoint() - frameGeometry().topLeft();
+        dragged = false;
+    } else if (event->button() == Qt::RightButton) {
+        emit rightClicked();
+    }
+}
+
+void FloatWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const QPoint target = event->screenPos().toPoint() - dragOffset;
+    if (!isDragStep(target, frameGeometry().topLeft())) return;
+    move(target);
+    dragged = true;
+}
+
+void FloatWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (!dragged && !doubleClickRelease) clickTimer->start(clickInterval);
+    dragged = false;
+    doubleClickRelease = false;
+}
+
+void FloatWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    clickTimer->stop();
+    doubleClickRelease = true;
+    emit doubleClicked();
+}
+
+void FloatWindow::enterEvent(QEvent *)
+{
+    hovered = true;
+    update();
+}
+
+void FloatWindow::leaveEvent(QEvent *)
+{
+    hovered = false;
+    update();
+}
+
+void FloatWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int w = width();
+    const int h = height();
+    p.setOpacity(hovered ? 1.0 : 120 / 255.0);
+
+    if (hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 200, 200, 100));
+        p.drawRoundedRect(QRect(0, 0, w, h), 12, 12);
+    }
+
+    if (logo.isNull()) {
+        QRadialGradient gradient(QPointF(w / 2.0, h / 2.0), w / 2.0);
+        gradient.setColorAt(0, hovered ? QColor(0, 150, 255, 230) : QColor(0, 120, 215, 120));
+        gradient.setColorAt(1, hovered ? QColor(0, 100, 200, 200) : QColor(0, 80, 160, 100));
+        p.setBrush(gradient);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawEllipse(QRect(QPoint(2, 2), QPoint(w - 3, h - 3)));
+        p.setPen(Qt::white);
+        p.setFont(QFont(QStringLiteral("Microsoft YaHei"), 16, QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("截"));
+        return;
+    }
+    const QSize inner(w - 16, h - 16);
+    const QPixmap scaled = logo.scaled(inner, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    p.drawPixmap(QRect(QPoint(8, 8), inner), scaled);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+class QTimer;
+
+// Side of the square launcher for a logical horizontal DPI: 56 px up to 96 DPI, then whole multiples.
+int floatWindowSide(qreal logicalDpi);
+// Whether a left-button move to target (window top-left) from the current top-left is a drag step.
+bool isDragStep(const QPoint &target, const QPoint &current);
+
+// The small round always-on-top launcher: single click, double click, right press, drag.
+class FloatWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FloatWindow(QWidget *parent = nullptr);
+
+    static constexpr int clickInterval = 250;
+
+signals:
+    void singleClicked();
+    void doubleClicked();
+    void rightClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPoint dragOffset;
+    bool dragged = false;
+    bool hovered = false;
+    // The release that ends a double click must not start another single click.
+    bool doubleClickRelease = false;
+    QTimer *clickTimer = nullptr;
+    QPixmap logo;
+};

@@ -1,0 +1,66 @@
+#include "shell/shellmenus.h"
+
+#include <QIcon>
+#include <QMenu>
+
+QString shellMenuStyleSheet()
+{
+    return QStringLiteral(
+        "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px "
+        "0px; }QMenu::item { padding: 5px 20px 5px 20px; font-size: 10pt; color: #333; margin: 2px 5px; "
+        "border-radius: 3px; }QMenu::item:selected { background-color: #0078D4; color: white; }QMenu::icon "
+        "{ padding-left: 10px; }");
+}
+
+static QAction *addItem(QMenu *menu, const char *icon, const QString &text, const std::function<void()> &run)
+{
+    QAction *action = menu->addAction(QIcon(QString::fromLatin1(icon)), text);
+    if (run) QObject::connect(action, &QAction::triggered, menu, [run] { run(); });
+    return action;
+}
+
+void fillTrayMenu(QMenu *menu, const ShellActions &actions)
+{
+    menu->setStyleSheet(shellMenuStyleSheet());
+    addItem(menu, ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
+    addItem(menu, ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
+    addItem(menu, ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
+    addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier);
+    addItem(menu, ":/res/setting.png", QStringLiteral("设置中心"), actions.openSettings);
+    addItem(menu, ":/res/exit.png", QStringLiteral("退出工具"), actions.quit);
+}
+
+std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setStyleSheet(shellMenuStyleSheet());
+    // Tool tips of menu items show only when the menu asks for them.
+    menu->setToolTipsVisible(true);
+    addItem(menu.get(), ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
+    addItem(menu.get(), ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
+    addItem(menu.get(), ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
+    addItem(menu.get(), ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier)
+        ->setToolTip(QStringLiteral("快捷键：Alt+M"));
+    addItem(menu.get(), ":/res/setting.png", QStringLiteral("参数设置"), actions.openSettings);
+    addItem(menu.get(), ":/res/hide.png", QStringLiteral("隐藏浮窗"), actions.hideFloatWindow);
+    addItem(menu.get(), ":/res/exit.png", QStringLiteral("退出软件"), actions.quit);
+    return menu;
+}
+
+void runLauncherMenu(const QPoint &globalPos, const ShellActions &actions)
+{
+    std::unique_ptr<QMenu> menu = buildLauncherMenu(actions);
+    menu->exec(globalPos);
+}
+
+TrayAction trayActionFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return TrayAction::Capture;
+    case QSystemTrayIcon::DoubleClick:
+        return TrayAction::FullScreenCapture;
+    default:
+        return TrayAction::None;
+    }
+}

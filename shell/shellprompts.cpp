@@ -1,0 +1,82 @@
+#include "shell/shellprompts.h"
+
+#include "settings/settingsdialog.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <cstdlib>
+
+static int askQuit(QWidget *parent, const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("操作提示："), text, QMessageBox::NoButton,
+                    parent);
+    QList<QAbstractButton *> added;
+    for (const QString &label : buttons)
+        added << box.addButton(label, QMessageBox::ActionRole);
+    box.setDefaultButton(static_cast<QPushButton *>(added.first()));
+    // No escape button: with several action buttons Esc and the close button do nothing.
+    box.exec();
+    return added.indexOf(box.clickedButton());
+}
+
+TrayQuitChoice askQuitFromTray(QWidget *parent)
+{
+    const int index = askQuit(
+        parent, QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择后台继续运行哦！方便随时使用！"),
+        {QStringLiteral("后台运行"), QStringLiteral("退出")});
+    return index < 0 ? TrayQuitChoice::Dismissed : TrayQuitChoice(index);
+}
+
+FloatQuitChoice askQuitFromFloat(QWidget *parent)
+{
+    const int index =
+        askQuit(parent, QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择隐藏哦！方便你随时使用！"),
+                {QStringLiteral("隐藏"), QStringLiteral("退出"), QStringLiteral("取消")});
+    return index < 0 ? FloatQuitChoice::Dismissed : FloatQuitChoice(index);
+}
+
+void confirmQuitFromTray(QWidget *controller)
+{
+    if (askQuitFromTray(controller) == TrayQuitChoice::Quit) std::exit(0);
+}
+
+void confirmQuitFromFloat(QWidget *controller, QWidget *floatWindow)
+{
+    switch (askQuitFromFloat(controller)) {
+    case FloatQuitChoice::Hide:
+        if (floatWindow) floatWindow->hide();
+        break;
+    case FloatQuitChoice::Quit:
+        std::exit(0);
+    default:
+        break;
+    }
+}
+
+void openSettingsDialog(QWidget *controller, SettingsEntry entry,
+                        const std::function<void()> &unregisterHotkeys,
+                        const std::function<void()> &loadSettings)
+{
+    QPointer<SettingsDialog> dialog = new SettingsDialog(controller);
+    if (entry == SettingsEntry::Launcher && loadSettings)
+        QObject::connect(dialog.data(), &SettingsDialog::settingsUpdated, dialog.data(),
+                         [loadSettings] { loadSettings(); });
+    if (unregisterHotkeys) unregisterHotkeys();
+    dialog->exec();
+    if (loadSettings) loadSettings();
+    delete dialog.data();
+}
+
+void hideFloatWindowForGood(QWidget *controller, QWidget *floatWindow)
+{
+    QPointer<SettingsDialog> dialog = new SettingsDialog(controller);
+    QCheckBox *box = dialog->floatWindowCheck();
+    box->setChecked(!box->isChecked());
+    // The save button is the dialog's one way into its save.
+    dialog->saveButton()->click();
+    if (dialog) dialog->close();
+    if (floatWindow) floatWindow->hide();
+    delete dialog.data();
+}

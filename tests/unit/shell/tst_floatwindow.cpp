@@ -1,0 +1,240 @@
+#include "shell/floatwindow.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+class TestFloatWindow : public QObject
+{
+    Q_OBJECT
+
+    // Sends a mouse event at a global position; local positions follow the window.
+    static void send(FloatWindow &w, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
+                     Qt::MouseButtons buttons)
+    {
+        const QPointF local = global - w.frameGeometry().topLeft();
+        QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+    }
+
+private slots:
+    void sideByDpi_data()
+    {
+        QTest::addColumn<qreal>("dpi");
+        QTest::addColumn<int>("side");
+        QTest::newRow("72") << 72.0 << 56;
+        QTest::newRow("96") << 96.0 << 56;
+        QTest::newRow("120") << 120.0 << 56;
+        QTest::newRow("144") << 144.0 << 56;
+        QTest::newRow("191") << 191.0 << 56;
+        QTest::newRow("192") << 192.0 << 112;
+        QTest::newRow("288") << 288.0 << 168;
+    }
+
+    void sideByDpi()
+    {
+        QFETCH(qreal, dpi);
+        QFETCH(int, side);
+        QCOMPARE(floatWindowSide(dpi), side);
+    }
+
+    void dragThreshold_data()
+    {
+        QTest::addColumn<QPoint>("delta");
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("still") << QPoint(0, 0) << false;
+        QTest::newRow("5 right") << QPoint(5, 0) << false;
+        QTest::newRow("3+2 diagonal") << QPoint(3, -2) << false;
+        QTest::newRow("5 up") << QPoint(0, -5) << false;
+        QTest::newRow("6 left") << QPoint(-6, 0) << true;
+        QTest::newRow("3+3 diagonal") << QPoint(3, 3) << true;
+        QTest::newRow("far") << QPoint(40, -25) << true;
+    }
+
+    void dragThreshold()
+    {
+        QFETCH(QPoint, delta);
+        QFETCH(bool, drag);
+        const QPoint current(300, 200);
+        QCOMPARE(isDragStep(current + delta, current), drag);
+    }
+
+    void construction()
+    {
+        FloatWindow w;
+        QCOMPARE(w.size(), QSize(floatWindowSide(w.logicalDpiX()), floatWindowSide(w.logicalDpiX())));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QCOMPARE(int(w.windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)),
+                 0x4080B);
+        QVERIFY(w.testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(w.toolTip(), QStringLiteral("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
+    }
+
+    // Press, move by delta, release: a small move is a click 250 ms later, a larger one a drag.
+    void clickOrDrag_data()
+    {
+        QTest::addColumn<QPoint>("delta");
+        QTest::addColumn<bool>("click");
+        QTest::newRow("no move") << QPoint(0, 0) << true;
+        QTest::newRow("5 px Manhattan") << QPoint(2, 3) << true;
+        QTest::newRow("6 px Manhattan") << QPoint(3, 3) << false;
+        QTest::newRow("6 px straight") << QPoint(0, -6) << false;
+        QTest::newRow("long drag") << QPoint(-80, 45) << false;
+    }
+
+    void clickOrDrag()
+    {
+        QFETCH(QPoint, delta);
+        QFETCH(bool, click);
+        FloatWindow w;
+        w.move(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy dbl(&w, &FloatWindow::doubleClicked);
+        QSignalSpy right(&w, &FloatWindow::rightClicked);
+        const QPoint start = w.frameGeometry().topLeft() + QPoint(20, 20);
+        const QPoint origin = w.frameGeometry().topLeft();
+
+        send(w, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseMove, start + delta, Qt::NoButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, start + delta, Qt::LeftButton, Qt::NoButton);
+
+        QCOMPARE(w.frameGeometry().topLeft(), click ? origin : origin + delta);
+        auto *timer = w.findChild<QTimer *>();
+        QVERIFY(timer);
+        QCOMPARE(timer->isActive(), click);
+        if (click) {
+            QCOMPARE(timer->interval(), 250);
+            QVERIFY(timer->isSingleShot());
+        }
+        QCOMPARE(single.count(), 0);
+        QTest::qWait(400);
+        QCOMPARE(single.count(), click ? 1 : 0);
+        QCOMPARE(dbl.count(), 0);
+        QCOMPARE(right.count(), 0);
+    }
+
+    void dragFollowsInSteps()
+    {
+        FloatWindow w;
+        w.move(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint origin = w.frameGeometry().topLeft();
+        const QPoint start = origin + QPoint(10, 10);
+        send(w, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseMove, start + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.frameGeometry().topLeft(), origin + QPoint(10, 0));
+        // Compared with the current place, a further 4 px is too little.
+        send(w, QEvent::MouseMove, start + QPoint(14, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.frameGeometry().topLeft(), origin + QPoint(10, 0));
+        send(w, QEvent::MouseMove, start + QPoint(16, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.frameGeometry().topLeft(), origin + QPoint(16, 0));
+        // Moves without the left button never drag.
+        send(w, QEvent::MouseButtonRelease, start + QPoint(16, 0), Qt::LeftButton, Qt::NoButton);
+        send(w, QEvent::MouseMove, start + QPoint(60, 60), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(w.frameGeometry().topLeft(), origin + QPoint(16, 0));
+    }
+
+    void doubleClickEmitsOnlyDoubleClicked()
+    {
+        FloatWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy dbl(&w, &FloatWindow::doubleClicked);
+        const QPoint p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QTest::qWait(50);
+        send(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(dbl.count(), 1);
+        QTest::qWait(400);
+        QCOMPARE(single.count(), 0);
+        QCOMPARE(dbl.count(), 1);
+
+        // The next plain click is a single click again.
+        send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(single.count(), 1);
+    }
+
+    void otherButtonsDoNotClick()
+    {
+        FloatWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy dbl(&w, &FloatWindow::doubleClicked);
+        QSignalSpy right(&w, &FloatWindow::rightClicked);
+        const QPoint p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        send(w, QEvent::MouseButtonPress, p, Qt::MiddleButton, Qt::MiddleButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::MiddleButton, Qt::NoButton);
+        send(w, QEvent::MouseButtonDblClick, p, Qt::RightButton, Qt::RightButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+        QTest::qWait(350);
+        QCOMPARE(single.count() + dbl.count() + right.count(), 0);
+    }
+
+    void rightPressDuringLeftDrag()
+    {
+        FloatWindow w;
+        w.move(300, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy right(&w, &FloatWindow::rightClicked);
+        const QPoint p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseMove, p + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(right.count(), 0);
+        send(w, QEvent::MouseButtonPress, p + QPoint(30, 0), Qt::RightButton,
+             Qt::LeftButton | Qt::RightButton);
+        QCOMPARE(right.count(), 1); // on the press, not the release
+        send(w, QEvent::MouseButtonRelease, p + QPoint(30, 0), Qt::RightButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+        QTest::qWait(350);
+        QCOMPARE(right.count(), 1);
+        QCOMPARE(single.count(), 0);
+    }
+
+    static QImage grab(FloatWindow &w)
+    {
+        QImage image(w.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    // Hovering adds the grey rounded backdrop; the round logo (or the drawn circle) leaves the corners clear.
+    void paintsHover()
+    {
+        FloatWindow w;
+        const QImage idle = grab(w);
+        QCOMPARE(qAlpha(idle.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(idle.pixel(6, 6)), 0);
+        QVERIFY(qAlpha(idle.pixel(w.width() / 2, w.height() / 2)) > 0);
+
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&w, &enter);
+        const QImage hovered = grab(w);
+        const QColor backdrop = hovered.pixelColor(6, 6);
+        QVERIFY(qAbs(backdrop.alpha() - 100) <= 1);
+        QVERIFY(qAbs(backdrop.red() - 200) <= 2); // premultiplied rounding
+        QCOMPARE(qAlpha(hovered.pixel(0, 0)), 0);
+        // Full opacity while hovered: the middle is more opaque than when idle.
+        QVERIFY(qAlpha(hovered.pixel(w.width() / 2, w.height() / 2)) >
+                qAlpha(idle.pixel(w.width() / 2, w.height() / 2)));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&w, &leave);
+        QCOMPARE(grab(w), idle);
+    }
+};
+
+QTEST_MAIN(TestFloatWindow)
+#include "tst_floatwindow.moc"

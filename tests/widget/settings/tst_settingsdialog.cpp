@@ -1,0 +1,362 @@
+#include "settings/hotkeyedit.h"
+#include "settings/settingsdialog.h"
+#include "settings/settingsstore.h"
+#include "tests/widget/settings/modalanswer.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+
+using SettingsStore::keyName;
+
+static const SettingKey editedKeys[] = {SettingKey::HotkeyCapture,     SettingKey::HotkeyFullScreenEdit,
+                                        SettingKey::HotkeyFreeCapture, SettingKey::HotkeyClearCapture,
+                                        SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit};
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+    static void store(SettingKey key, const QVariant &value)
+    {
+        auto s = SettingsStore::open();
+        SettingsStore::write(*s, key, value);
+    }
+    static QStringList storedKeys() { return SettingsStore::open()->allKeys(); }
+    static QString stored(SettingKey key) { return SettingsStore::read(key).toString(); }
+
+    static void setHotkeys(SettingsDialog &dialog, const QStringList &six)
+    {
+        for (int i = 0; i < 6; ++i)
+            dialog.hotkeyEditor(editedKeys[i])->setKeySequence(QKeySequence::fromString(six[i]));
+    }
+
+    // Clicks save and returns the warning box's title and text, or empty strings when none came.
+    static QStringList clickSaveCatchingWarning(SettingsDialog &dialog)
+    {
+        QStringList seen;
+        ModalAnswer answer(
+            [&seen](QWidget *modal) {
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    seen << box->windowTitle() << box->text();
+                    box->accept();
+                }
+            },
+            &dialog);
+        dialog.saveButton()->click();
+        return seen;
+    }
+
+private slots:
+    void init()
+    {
+        SettingsStore::open()->clear();
+        Autostart::clear();
+    }
+
+    void layoutAndTexts()
+    {
+        SettingsDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置中心 - Sniporav1.3"));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog.minimumWidth(), 200);
+        QCOMPARE(dialog.autoStartCheck()->text(), QStringLiteral("开机自动启动"));
+        QCOMPARE(dialog.floatWindowCheck()->text(), QStringLiteral("开启浮动菜单"));
+        QCOMPARE(dialog.saveButton()->text(), QStringLiteral("保存设置"));
+
+        QStringList groups;
+        for (QGroupBox *g : dialog.findChildren<QGroupBox *>())
+            groups << g->title();
+        QCOMPARE(groups,
+                 (QStringList{QStringLiteral("🚀 通用设置"),
+                              QStringLiteral("⌨️ 快捷键设置（先点击，再按组合键设置）"),
+                              QStringLiteral("🖊️ 默认参数")}));
+
+        // Each label sits left of its editor, is its buddy and shares one fixed width.
+        auto *grid =
+            dialog.hotkeyEditor(SettingKey::HotkeyCapture)->parentWidget()->findChild<QGridLayout *>();
+        QVERIFY(grid);
+        const struct {
+            const char *text;
+            SettingKey key;
+            int row, column;
+        } cells[] = {{"&快速截图:", SettingKey::HotkeyCapture, 0, 0},
+                     {"&全屏截图:", SettingKey::HotkeyFullScreenEdit, 0, 2},
+                     {"&任意截图:", SettingKey::HotkeyFreeCapture, 1, 0},
+                     {"&截取长图:", SettingKey::HotkeyLongCapture, 1, 2},
+                     {"&清除画布:", SettingKey::HotkeyClearCapture, 2, 0},
+                     {"&关闭退出:", SettingKey::HotkeyQuit, 2, 2}};
+        int width = -1;
+        for (const auto &c : cells) {
+            auto *label = qobject_cast<QLabel *>(grid->itemAtPosition(c.row, c.column)->widget());
+            QVERIFY(label);
+            QCOMPARE(label->text(), QString::fromUtf8(c.text));
+            QCOMPARE(label->buddy(), dialog.hotkeyEditor(c.key));
+            QCOMPARE(grid->itemAtPosition(c.row, c.column + 1)->widget(), dialog.hotkeyEditor(c.key));
+            QCOMPARE(label->minimumWidth(), label->maximumWidth());
+            if (width < 0) width = label->fontMetrics().horizontalAdvance(QStringLiteral("快速截图：")) + 16;
+            QCOMPARE(label->maximumWidth(), width);
+            QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        }
+        QCOMPARE(grid->columnStretch(1), 1);
+        QCOMPARE(grid->columnStretch(3), 1);
+        QCOMPARE(grid->columnStretch(0), 0);
+
+        const int side = int(25 * dialog.logicalDpiX() / 96.0);
+        QCOMPARE(dialog.colorChooserButton()->size(), QSize(side, side));
+        QStringList items;
+        for (int i = 0; i < dialog.widthCombo()->count(); ++i)
+            items << dialog.widthCombo()->itemText(i);
+        QCOMPARE(items, (QStringList{"2px", "4px", "6px", "8px", "12px", "15px"}));
+    }
+
+    void fillsFromDefaults()
+    {
+        SettingsDialog dialog;
+        QCOMPARE(dialog.autoStartCheck()->isChecked(), false);
+        QCOMPARE(dialog.floatWindowCheck()->isChecked(), true);
+        const QStringList expected{"Alt+X", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(dialog.hotkeyEditor(editedKeys[i])->keySequence().toString(QKeySequence::PortableText),
+                     expected[i]);
+        QCOMPARE(dialog.chosenColor(), QColor(Qt::red));
+        QCOMPARE(dialog.colorChooserButton()->styleSheet(),
+                 QStringLiteral("background-color: #ff0000; border: 1px solid gray;"));
+        QCOMPARE(dialog.widthCombo()->currentText(), QStringLiteral("4px"));
+        QVERIFY(storedKeys().isEmpty());
+    }
+
+    void fillsFromStore_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("shownWidth");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QColor>("shownColor");
+        QTest::newRow("odd width shows first item") << "7px"
+                                                    << "2px"
+                                                    << "#00FF00" << QColor(0, 255, 0);
+        QTest::newRow("listed width") << "12px"
+                                      << "12px"
+                                      << "#1a2b3c" << QColor(0x1a, 0x2b, 0x3c);
+        QTest::newRow("upper-case width") << "4PX"
+                                          << "2px"
+                                          << "blue" << QColor(Qt::blue);
+    }
+
+    void fillsFromStore()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, shownWidth);
+        QFETCH(QString, color);
+        QFETCH(QColor, shownColor);
+        store(SettingKey::DefaultWidth, width);
+        store(SettingKey::DefaultColor, color);
+        store(SettingKey::AutoStart, true);
+        store(SettingKey::FloatWindow, false);
+        store(SettingKey::HotkeyQuit, QString());
+        store(SettingKey::HotkeyLongCapture, QStringLiteral("Shift+F5"));
+        SettingsDialog dialog;
+        QCOMPARE(dialog.widthCombo()->currentText(), shownWidth);
+        QCOMPARE(dialog.chosenColor(), shownColor);
+        QVERIFY(dialog.autoStartCheck()->isChecked());
+        QVERIFY(!dialog.floatWindowCheck()->isChecked());
+        QVERIFY(dialog.hotkeyEditor(SettingKey::HotkeyQuit)->keySequence().isEmpty());
+        QCOMPARE(dialog.hotkeyEditor(SettingKey::HotkeyLongCapture)->keySequence(),
+                 QKeySequence(Qt::SHIFT + Qt::Key_F5));
+    }
+
+    void saveWritesEveryValue()
+    {
+        SettingsDialog dialog;
+        QSignalSpy updated(&dialog, &SettingsDialog::settingsUpdated);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        // Blue through the colour chooser.
+        ModalAnswer answer([](QWidget *modal) {
+            auto *chooser = qobject_cast<QColorDialog *>(modal);
+            QVERIFY(chooser);
+            QCOMPARE(chooser->currentColor(), QColor(Qt::red));
+            chooser->setCurrentColor(QColor(0x12, 0xAB, 0xEF));
+            chooser->accept();
+        });
+        dialog.colorChooserButton()->click();
+        QCOMPARE(dialog.chosenColor(), QColor(0x12, 0xAB, 0xEF));
+        QCOMPARE(dialog.colorChooserButton()->styleSheet(),
+                 QStringLiteral("background-color: #12abef; border: 1px solid gray;"));
+
+        dialog.widthCombo()->setCurrentText(QStringLiteral("15px"));
+        dialog.floatWindowCheck()->setChecked(false);
+        setHotkeys(dialog, {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"});
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(stored(SettingKey::DefaultColor), QStringLiteral("#12abef"));
+        QCOMPARE(stored(SettingKey::DefaultWidth), QStringLiteral("15px"));
+        QCOMPARE(SettingsStore::read(SettingKey::FloatWindow).toBool(), false);
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
+        QStringList hotkeys;
+        for (SettingKey k : editedKeys)
+            hotkeys << stored(k);
+        QCOMPARE(hotkeys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"}));
+        QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyMagnify)));
+        QVERIFY(!storedKeys().contains(keyName(SettingKey::ApiKey)));
+    }
+
+    void chooserCancelKeepsColour()
+    {
+        SettingsDialog dialog;
+        ModalAnswer answer([](QWidget *modal) {
+            auto *chooser = qobject_cast<QColorDialog *>(modal);
+            QVERIFY(chooser);
+            chooser->setCurrentColor(Qt::blue);
+            chooser->reject();
+        });
+        dialog.colorChooserButton()->click();
+        QCOMPARE(dialog.chosenColor(), QColor(Qt::red));
+    }
+
+    void defaultRedIsStoredLowerCase()
+    {
+        SettingsDialog dialog;
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QCOMPARE(stored(SettingKey::DefaultColor), QStringLiteral("#ff0000"));
+        QCOMPARE(stored(SettingKey::DefaultWidth), QStringLiteral("4px"));
+    }
+
+    void hotkeyConflicts_data()
+    {
+        QTest::addColumn<QStringList>("six");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("two equal") << QStringList{"Alt+X", "Alt+A", "Alt+X", "Alt+D", "Alt+S", "Alt+Q"}
+                                   << true;
+        QTest::newRow("first and last")
+            << QStringList{"Alt+Q", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"} << true;
+        QTest::newRow("two empty") << QStringList{"", "Alt+A", "", "Alt+D", "Alt+S", "Alt+Q"} << false;
+        QTest::newRow("all empty") << QStringList{"", "", "", "", "", ""} << false;
+        QTest::newRow("magnifier default")
+            << QStringList{"Alt+M", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"} << false;
+    }
+
+    void hotkeyConflicts()
+    {
+        QFETCH(QStringList, six);
+        QFETCH(bool, conflict);
+        SettingsDialog dialog;
+        QSignalSpy updated(&dialog, &SettingsDialog::settingsUpdated);
+        dialog.autoStartCheck()->setChecked(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        setHotkeys(dialog, six);
+        const QStringList warning = clickSaveCatchingWarning(dialog);
+        if (conflict) {
+            QCOMPARE(warning, (QStringList{"操作提示", "快捷键设置存在冲突，请检查并重新设置！"}));
+            QVERIFY(storedKeys().isEmpty());
+            QVERIFY(!Autostart::isSet());
+            QCOMPARE(updated.count(), 0);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.hotkeyEditor(SettingKey::HotkeyCapture)->keySequence().toString(), six[0]);
+        } else {
+            QCOMPARE(warning, QStringList());
+            QCOMPARE(updated.count(), 1);
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(stored(editedKeys[i]), six[i]);
+            QVERIFY(storedKeys().contains(keyName(SettingKey::HotkeyCapture)));
+            QVERIFY(Autostart::isSet());
+        }
+    }
+
+    void autostartFollowsCheckBox()
+    {
+        {
+            SettingsDialog dialog;
+            dialog.autoStartCheck()->setChecked(true);
+            clickSaveCatchingWarning(dialog);
+        }
+        QVERIFY(Autostart::isSet());
+        QFile entry(Autostart::entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(entry.readAll()).contains(QCoreApplication::applicationFilePath()));
+        entry.close();
+        {
+            SettingsDialog dialog;
+            QVERIFY(dialog.autoStartCheck()->isChecked());
+            dialog.autoStartCheck()->setChecked(false);
+            clickSaveCatchingWarning(dialog);
+        }
+        QVERIFY(!Autostart::isSet());
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
+    }
+
+    void recordedSequenceKeepsFirstCombination()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyClearCapture);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(edit->keySequence().count(), 2);
+        clickSaveCatchingWarning(dialog);
+        QCOMPARE(stored(SettingKey::HotkeyClearCapture), QStringLiteral("Ctrl+Shift+Z"));
+    }
+
+    void clearedEditorStoresEmpty()
+    {
+        {
+            SettingsDialog dialog;
+            dialog.hotkeyEditor(SettingKey::HotkeyQuit)->clear();
+            clickSaveCatchingWarning(dialog);
+        }
+        QVERIFY(storedKeys().contains(keyName(SettingKey::HotkeyQuit)));
+        QCOMPARE(stored(SettingKey::HotkeyQuit), QString());
+        SettingsDialog again;
+        QVERIFY(again.hotkeyEditor(SettingKey::HotkeyQuit)->keySequence().isEmpty());
+    }
+
+    void editorStyleFollowsFocus()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *first = dialog.hotkeyEditor(SettingKey::HotkeyCapture);
+        HotkeyEdit *second = dialog.hotkeyEditor(SettingKey::HotkeyQuit);
+        QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::idleStyle));
+        QVERIFY(QString::fromLatin1(HotkeyEdit::idleStyle).contains("[active=\"true\"]"));
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::focusedStyle));
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::blurredStyle));
+        QCOMPARE(first->styleSheet(), QString::fromLatin1(HotkeyEdit::focusedStyle));
+    }
+
+    void closingWithoutSaveWritesNothing()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.widthCombo()->setCurrentText(QStringLiteral("8px"));
+        dialog.floatWindowCheck()->setChecked(false);
+        dialog.close();
+        QVERIFY(storedKeys().isEmpty());
+    }
+};
+
+SNIPORA_TEST_MAIN_PRIVATE_CONFIG(TestSettingsDialog)
+#include "tst_settingsdialog.moc"

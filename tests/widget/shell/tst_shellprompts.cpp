@@ -1,0 +1,227 @@
+#include "settings/settingsdialog.h"
+#include "settings/settingsstore.h"
+#include "shell/shellmenus.h"
+#include "shell/shellprompts.h"
+#include "tests/widget/settings/modalanswer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+Q_DECLARE_METATYPE(TrayQuitChoice)
+Q_DECLARE_METATYPE(FloatQuitChoice)
+Q_DECLARE_METATYPE(SettingsEntry)
+
+class TestShellPrompts : public QObject
+{
+    Q_OBJECT
+
+    struct SeenBox {
+        QString title, text, defaultButton;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool escape = true;
+    };
+
+    // Answers the next message box by clicking the button at index, remembering what it showed.
+    static std::unique_ptr<ModalAnswer> clickButton(SeenBox &seen, int index)
+    {
+        return std::make_unique<ModalAnswer>([&seen, index](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            for (QAbstractButton *b : box->buttons())
+                seen.buttons << b->text();
+            seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            // Esc must not close it.
+            QTest::keyClick(box, Qt::Key_Escape);
+            seen.escape = !box->isVisible();
+            if (box->isVisible()) box->buttons().at(index)->click();
+        });
+    }
+
+private slots:
+    void init()
+    {
+        SettingsStore::open()->clear();
+        Autostart::clear();
+    }
+
+    void trayQuitBox_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<TrayQuitChoice>("choice");
+        QTest::newRow("run in background") << 0 << TrayQuitChoice::RunInBackground;
+        QTest::newRow("quit") << 1 << TrayQuitChoice::Quit;
+    }
+
+    void trayQuitBox()
+    {
+        QFETCH(int, index);
+        QFETCH(TrayQuitChoice, choice);
+        QWidget controller;
+        SeenBox seen;
+        auto answer = clickButton(seen, index);
+        QCOMPARE(askQuitFromTray(&controller), choice);
+        QCOMPARE(seen.title, QStringLiteral("操作提示："));
+        QCOMPARE(seen.text,
+                 QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择后台继续运行哦！方便随时使用！"));
+        QCOMPARE(seen.buttons, (QStringList{"后台运行", "退出"}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("后台运行"));
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QVERIFY(!seen.escape);
+    }
+
+    void floatQuitBox_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<FloatQuitChoice>("choice");
+        QTest::addColumn<bool>("launcherVisible");
+        QTest::newRow("hide") << 0 << FloatQuitChoice::Hide << false;
+        QTest::newRow("cancel") << 2 << FloatQuitChoice::Cancel << true;
+    }
+
+    void floatQuitBox()
+    {
+        QFETCH(int, index);
+        QFETCH(FloatQuitChoice, choice);
+        QFETCH(bool, launcherVisible);
+        QWidget controller;
+        QWidget launcher;
+        launcher.show();
+        SeenBox seen;
+        auto answer = clickButton(seen, index);
+        QCOMPARE(askQuitFromFloat(&controller), choice);
+        QCOMPARE(seen.title, QStringLiteral("操作提示："));
+        QCOMPARE(seen.text,
+                 QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择隐藏哦！方便你随时使用！"));
+        QCOMPARE(seen.buttons, (QStringList{"隐藏", "退出", "取消"}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("隐藏"));
+        QVERIFY(!seen.escape);
+
+        // The launcher's quit item acts on the same answer; the setting is left alone.
+        SeenBox again;
+        auto answerAgain = clickButton(again, index);
+        confirmQuitFromFloat(&controller, &launcher);
+        QCOMPARE(launcher.isVisible(), launcherVisible);
+        QVERIFY(SettingsStore::open()->allKeys().isEmpty());
+    }
+
+    void openSettingsSequence_data()
+    {
+        QTest::addColumn<SettingsEntry>("entry");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("tray, saved") << SettingsEntry::Tray << true
+                                     << QStringList{"unregister", "exec", "load"};
+        QTest::newRow("tray, closed")
+            << SettingsEntry::Tray << false << QStringList{"unregister", "exec", "load"};
+        QTest::newRow("launcher, saved")
+            << SettingsEntry::Launcher << true << QStringList{"unregister", "exec", "load", "load"};
+        QTest::newRow("launcher, closed")
+            << SettingsEntry::Launcher << false << QStringList{"unregister", "exec", "load"};
+        QTest::newRow("toolbar, saved")
+            << SettingsEntry::Toolbar << true << QStringList{"unregister", "exec", "load"};
+    }
+
+    void openSettingsSequence()
+    {
+        QFETCH(SettingsEntry, entry);
+        QFETCH(bool, save);
+        QFETCH(QStringList, calls);
+        QWidget controller;
+        QStringList seen;
+        QPointer<SettingsDialog> shown;
+        ModalAnswer answer([&](QWidget *modal) {
+            shown = qobject_cast<SettingsDialog *>(modal);
+            QVERIFY(shown);
+            QCOMPARE(shown->parentWidget(), &controller);
+            seen << "exec";
+            shown->widthCombo()->setCurrentText(QStringLiteral("8px"));
+            if (save)
+                shown->saveButton()->click();
+            else
+                shown->reject();
+        });
+        openSettingsDialog(
+            &controller, entry, [&] { seen << "unregister"; }, [&] { seen << "load"; });
+        QCOMPARE(seen, calls);
+        QVERIFY(!shown); // destroyed when the entry ends
+        QCOMPARE(SettingsStore::read(SettingKey::DefaultWidth).toString(), QString(save ? "8px" : "4px"));
+        QCOMPARE(SettingsStore::open()->allKeys().isEmpty(), !save);
+    }
+
+    void hideForGoodStoresLauncherOff()
+    {
+        {
+            auto s = SettingsStore::open();
+            SettingsStore::write(*s, SettingKey::DefaultWidth, QStringLiteral("12px"));
+            SettingsStore::write(*s, SettingKey::HotkeyQuit, QString());
+        }
+        QWidget controller;
+        QWidget launcher;
+        launcher.show();
+        hideFloatWindowForGood(&controller, &launcher);
+        QVERIFY(!launcher.isVisible());
+        QCOMPARE(SettingsStore::read(SettingKey::FloatWindow).toBool(), false);
+        // Everything else is stored as it was loaded.
+        QCOMPARE(SettingsStore::read(SettingKey::DefaultWidth).toString(), QStringLiteral("12px"));
+        QCOMPARE(SettingsStore::read(SettingKey::DefaultColor).toString(), QStringLiteral("#ff0000"));
+        QCOMPARE(SettingsStore::read(SettingKey::HotkeyQuit).toString(), QString());
+        QCOMPARE(SettingsStore::read(SettingKey::HotkeyCapture).toString(), QStringLiteral("Alt+X"));
+        QVERIFY(controller.findChildren<SettingsDialog *>().isEmpty());
+
+        SettingsDialog later;
+        QVERIFY(!later.floatWindowCheck()->isChecked());
+    }
+
+    void hideForGoodWithStoredConflict()
+    {
+        {
+            auto s = SettingsStore::open();
+            SettingsStore::write(*s, SettingKey::HotkeyCapture, QStringLiteral("Alt+Q"));
+        }
+        QWidget controller;
+        QWidget launcher;
+        launcher.show();
+        QString warning;
+        ModalAnswer answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            warning = box->text();
+            box->accept();
+        });
+        hideFloatWindowForGood(&controller, &launcher);
+        QCOMPARE(warning, QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
+        QVERIFY(!launcher.isVisible());
+        QCOMPARE(SettingsStore::read(SettingKey::FloatWindow).toBool(), true);
+        QCOMPARE(SettingsStore::open()->allKeys(), QStringList{"hotkeyCapture"});
+    }
+
+    void launcherMenuRunsChosenItem()
+    {
+        QStringList calls;
+        ShellActions actions;
+        actions.hideFloatWindow = [&] { calls << "hide"; };
+        actions.quickCapture = [&] { calls << "capture"; };
+        QPointer<QMenu> opened;
+        QTimer::singleShot(200, [&] {
+            opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(opened);
+            QVERIFY(!opened->parent());
+            QAction *hide = opened->actions().at(5);
+            QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(hide).center());
+        });
+        runLauncherMenu(QPoint(100, 100), actions);
+        QCOMPARE(calls, QStringList{"hide"});
+        QVERIFY(!opened); // discarded when it returns
+    }
+};
+
+SNIPORA_TEST_MAIN_PRIVATE_CONFIG(TestShellPrompts)
+#include "tst_shellprompts.moc"
