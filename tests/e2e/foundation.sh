@@ -5,17 +5,19 @@ source "$(dirname "$0")/common.sh"
 e2e_begin 640 480
 
 start_app
+# Move the loupe, which follows the pointer, to the bottom-right corner.
+pointer_to 630 470; xdotool mousemove_relative 1 1; sleep 0.3
 screenshot "$HARNESS_RUN/overlay.png"
 dimmed "$BG" "$HARNESS_RUN/expected.png"
-# Away from the loupe near the pointer, the overlay shows exactly the dimmed background.
-check "overlay shows the frozen desktop dimmed" compare_region "$HARNESS_RUN/overlay.png" "$HARNESS_RUN/expected.png" 0 0 640 200 50 2
+# Away from the loupe, the overlay shows exactly the dimmed background.
+check "overlay shows the frozen desktop dimmed" compare_region "$HARNESS_RUN/overlay.png" "$HARNESS_RUN/expected.png" 0 0 640 300 0 1
 
 key Escape
 check "Esc hides the overlay" wait_no_window snipora 5 640 480
 sleep 0.3
 check "process stays resident after Esc" app_alive
 screenshot "$HARNESS_RUN/after-esc.png"
-check "the live desktop is visible again" compare_region "$HARNESS_RUN/after-esc.png" "$BG" 0 0 640 200 0
+check "the live desktop is visible again" compare_region "$HARNESS_RUN/after-esc.png" "$BG" 0 0 640 300 0
 
 # A second start is refused with status 0 while the first runs.
 start=$SECONDS
