@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+// System-wide hotkeys. A press of a registered combination, wherever the focus is,
+// posts a HotkeyEvent with the id to the owner. Modifiers and key are the values of
+// hotkeyparse.h. An owner may hold several ids; a combination can be held only once.
+class GlobalHotkeys
+{
+public:
+    // False when the key has no equivalent here, another program holds the
+    // combination, or the platform offers no global hotkeys.
+    static bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey);
+    // Withdrawing an id that is not registered is no error.
+    static void unregisterHotkey(QWidget *owner, int id);
+};

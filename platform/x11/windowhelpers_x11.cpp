@@ -1,0 +1,70 @@
+#include "platform/windowhelpers.h"
+
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace
+{
+
+// An empty input shape: the server then gives every click to the window below.
+// Qt sets one for Qt::WindowTransparentForInput, but loses it when a flag change
+// makes it recreate the X window, so it is set again here on the live window.
+void applyEmptyInputShape(QWidget *window)
+{
+    Display *display = QX11Info::display();
+    if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) return;
+    XShapeCombineRectangles(display, Window(window->windowHandle()->winId()), ShapeInput, 0, 0, nullptr, 0,
+                            ShapeSet, YXBanded);
+    XFlush(display);
+}
+
+// Changing window flags hides a shown widget; bring it back as it was.
+void setFlagsKeepingVisibility(QWidget *window, Qt::WindowFlags flags)
+{
+    if ((window->windowFlags() & flags) == flags) return;
+    const bool visible = window->isVisible();
+    window->setWindowFlags(window->windowFlags() | flags);
+    if (visible) window->show();
+    if (window->windowFlags().testFlag(Qt::WindowTransparentForInput)) applyEmptyInputShape(window);
+}
+
+} // namespace
+
+namespace WindowHelpers
+{
+
+void setTopmost(QWidget *window)
+{
+    if (!window) return;
+    // Qt turns the hint into _NET_WM_STATE_ABOVE for the window manager.
+    setFlagsKeepingVisibility(window, Qt::WindowStaysOnTopHint);
+    window->raise();
+}
+
+void makeInputTransparent(QWidget *window)
+{
+    if (!window) return;
+    // A reparenting window manager would put a frame with a normal input shape
+    // around the window and catch the clicks itself, so the window goes unmanaged.
+    setFlagsKeepingVisibility(window, Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->winId(); // the shape needs the native window
+    applyEmptyInputShape(window);
+}
+
+bool excludeFromCapture(QWidget *)
+{
+    return false; // X11 has no way to hide a window from other clients' grabs
+}
+
+bool hasTranslucentWindows()
+{
+    // Without a compositing manager the server ignores alpha and shows black.
+    return !QX11Info::isPlatformX11() || QX11Info::isCompositingManagerRunning();
+}
+
+} // namespace WindowHelpers
