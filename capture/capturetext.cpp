@@ -1,0 +1,130 @@
+// Text, mosaic, eraser and clearing.
+#include "annotate/itemgeometry.h"
+#include "annotate/textitem.h"
+#include "annotate/toolgeometry.h"
+#include "capture/capturewidget.h"
+
+#include <QFontMetrics>
+#include <QTextDocument>
+#include <QTextEdit>
+
+void CaptureWidget::createTextEditor()
+{
+    textEditor = new QTextEdit(this);
+    textEditor->setAcceptRichText(false);
+    // Without wrapping the document width is the text's own width, so the editor grows with it.
+    textEditor->setLineWrapMode(QTextEdit::NoWrap);
+    textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textEditor->setStyleSheet(
+        QStringLiteral("QTextEdit { background: rgba(0,0,0,0); border: 1px dashed white; }"));
+    textEditor->hide();
+    textEditor->installEventFilter(this);
+    connect(textEditor, &QTextEdit::textChanged, this, [this] {
+        const QSizeF size = textEditor->document()->size();
+        textEditor->resize(qMax(100, int(size.width()) + 10), qMax(40, int(size.height()) + 10));
+    });
+}
+
+void CaptureWidget::beginText()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(penWidth + 14);
+    font.setBold(true);
+    font.setItalic(false);
+    textEditor->setFont(font);
+
+    QPalette palette = textEditor->palette();
+    palette.setColor(QPalette::All, QPalette::Text, currentColor);
+    textEditor->setPalette(palette);
+
+    textEditor->move(pressPos);
+    textEditor->resize(100, 40);
+    textEditor->show();
+    textEditor->setFocus(Qt::MouseFocusReason);
+    drawing = false;
+}
+
+void CaptureWidget::commitText()
+{
+    if (!textEditor || textEditor->isHidden()) return;
+    const QString text = textEditor->toPlainText();
+    textEditor->hide();
+    if (!text.trimmed().isEmpty()) {
+        auto item = std::make_shared<TextItem>();
+        item->text = text;
+        item->color = currentColor;
+        item->width = penWidth;
+        item->font = textEditor->font();
+        item->position = textEditor->pos() + QPoint(5, QFontMetrics(item->font).ascent() + 5);
+        takeSnapshot();
+        items.append(item);
+        recordHistory();
+    }
+    textEditor->clear();
+    update();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+QRect CaptureWidget::toolClipRect() const
+{
+    if (freeForm && !freePath.isEmpty()) {
+        const QRectF b = freePath.boundingRect();
+        return QRect(QPoint(roundHalfUp(b.x()), roundHalfUp(b.y())),
+                     QPoint(roundHalfUp(b.x() + b.width()) - 1, roundHalfUp(b.y() + b.height()) - 1));
+    }
+    return selection;
+}
+
+void CaptureWidget::mosaicAt(QPoint p)
+{
+    applyMosaic(canvasPixmap, p, penWidth, toolClipRect());
+    invalidateDimmedCanvas();
+    update();
+}
+
+void CaptureWidget::eraseAt(QPoint p)
+{
+    applyEraser(canvasPixmap, screenPixmap, p, penWidth, toolClipRect());
+    invalidateDimmedCanvas();
+    if (removeItemsAt(items, p)) {
+        selectedItems.clear();
+        selectionBounds = QRect();
+    }
+    update();
+}
+
+void CaptureWidget::clearItems()
+{
+    takeSnapshot();
+    items.clear();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    recordHistory();
+    update();
+}
+
+void CaptureWidget::clearItemsAndHistory()
+{
+    takeSnapshot();
+    items.clear();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    history.clear();
+    // The history keeps exactly the state before the clear.
+    recordHistory();
+    update();
+}
+
+void CaptureWidget::clearCanvas()
+{
+    takeSnapshot();
+    items.clear();
+    canvasPixmap = screenPixmap;
+    invalidateDimmedCanvas();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    recordHistory();
+    update();
+}

@@ -1,0 +1,532 @@
+// Annotation tools, the item selection and the history.
+#include "annotate/itemgeometry.h"
+#include "annotate/items.h"
+#include "annotate/toolgeometry.h"
+#include "capture/capturewidget.h"
+#include "capture/selectiongeometry.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTabletEvent>
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+
+QPen dashedPen(const QColor &color)
+{
+    return QPen(color, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// Clones of the listed items, aligned with the list; an index outside items gives null.
+ItemList clonesOf(const ItemList &items, const QList<int> &indices)
+{
+    ItemList clones;
+    for (int i : indices)
+        clones.append(i >= 0 && i < items.size() ? items.at(i)->clone() : ItemPtr());
+    return clones;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- press
+
+void CaptureWidget::toolPress(QPoint pos, Qt::KeyboardModifiers)
+{
+    pressPos = currentPos = pos;
+    if (currentTool == Tool::Select) return;
+    drawing = true;
+    if (currentTool == Tool::Polygon) {
+        // The first vertex starts the gesture; later vertices belong to the same undo step.
+        if (polygonPoints.isEmpty()) takeSnapshot();
+        polygonPoints.append(pos);
+        update();
+        return;
+    }
+    takeSnapshot();
+    if (currentTool == Tool::Pen) {
+        clearStroke();
+        addStrokePoint(pressPos);
+    } else if (currentTool == Tool::Text) {
+        beginText();
+    }
+    update();
+}
+
+bool CaptureWidget::itemPress(QPoint pos, Qt::KeyboardModifiers mods)
+{
+    pressPos = currentPos = pos;
+    dragChanged = false;
+
+    if (selectedItems.size() == 1 && selectedItems.first() >= 0 && selectedItems.first() < items.size()) {
+        if (auto *polygon = dynamic_cast<PolygonItem *>(items.at(selectedItems.first()).get())) {
+            const int vertex = polygonVertexAt(*polygon, pos);
+            if (vertex >= 0) {
+                dragZone = 12;
+                hitVertex = vertex;
+                dragStartBounds = selectionBounds;
+                dragOriginals = ItemList{polygon->clone()};
+                takeSnapshot();
+                return true;
+            }
+        }
+    }
+
+    const int zone = selectedItems.isEmpty() || selectionBounds.isNull() ? 0 : hitZone(pos, selectionBounds);
+    dragZone = zone;
+    if (zone != 0) {
+        dragStartBounds = selectionBounds;
+        dragOriginals = clonesOf(items, selectedItems);
+        if (zone == 11) rotateStartAngle = dragAngle(pos, dragStartBounds);
+        takeSnapshot();
+        return true;
+    }
+
+    const int hit = itemAt(pos);
+    if (hit < 0) return false;
+    if (!selectedItems.contains(hit)) {
+        if (!(mods & Qt::ControlModifier)) selectedItems.clear();
+        selectedItems.append(hit);
+    }
+    recomputeSelectionBounds();
+    dragZone = 1;
+    dragStartBounds = selectionBounds;
+    dragOriginals = clonesOf(items, selectedItems);
+    takeSnapshot();
+    update();
+    setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+void CaptureWidget::polygonRightPress(QPoint pos)
+{
+    if (currentTool != Tool::Polygon || !drawing) return;
+    if (polygonPoints.size() >= 2) {
+        polygonPoints.append(pos);
+        finishPolygon();
+    }
+    drawing = false;
+    polygonPoints.clear();
+    currentTool = Tool::Select;
+    updateCursor(pos);
+    update();
+}
+
+bool CaptureWidget::selectItemAt(QPoint pos)
+{
+    const int hit = itemAt(pos);
+    if (hit < 0) return false;
+    selectedItems = QList<int>{hit};
+    recomputeSelectionBounds();
+    currentTool = Tool::Select;
+    dragZone = 0;
+    dragOriginals.clear();
+    updateCursor(pos);
+    update();
+    setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+bool CaptureWidget::polygonDoubleClick()
+{
+    if (currentTool != Tool::Polygon || !drawing) return false;
+    // The first click of the double click has already placed the last vertex.
+    if (polygonPoints.size() >= 2) finishPolygon();
+    drawing = false;
+    polygonPoints.clear();
+    currentTool = Tool::Select;
+    updateCursor(currentPos);
+    update();
+    return true;
+}
+
+void CaptureWidget::finishPolygon()
+{
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    auto polygon = std::make_shared<PolygonItem>();
+    polygon->color = currentColor;
+    polygon->width = penWidth;
+    polygon->points = polygonPoints;
+    polygon->dashed = mods & Qt::AltModifier;
+    polygon->filled = mods & Qt::ControlModifier;
+    items.append(polygon);
+    recordHistory();
+}
+
+// ---------------------------------------------------------------- move
+
+QPoint CaptureWidget::constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const
+{
+    if (drawing && (mods & Qt::ShiftModifier) && (currentTool == Tool::Pen || currentTool == Tool::Arrow))
+        return constrainAxis(pressPos, pos);
+    return pos;
+}
+
+void CaptureWidget::rubberBandMove()
+{
+    rubberBand = QRect(pressPos, currentPos);
+}
+
+void CaptureWidget::itemDragMove()
+{
+    const QPoint delta = currentPos - pressPos;
+    const auto replaceSelected = [this](const std::function<void(DrawItem &)> &change) {
+        for (int k = 0; k < selectedItems.size() && k < dragOriginals.size(); ++k) {
+            const int i = selectedItems.at(k);
+            if (i < 0 || i >= items.size() || !dragOriginals.at(k)) continue;
+            ItemPtr copy = dragOriginals.at(k)->clone();
+            change(*copy);
+            items[i] = copy;
+        }
+    };
+
+    switch (dragZone) {
+    case 12: {
+        auto *original =
+            dragOriginals.isEmpty() ? nullptr : dynamic_cast<PolygonItem *>(dragOriginals.first().get());
+        if (!original || selectedItems.size() != 1 || hitVertex < 0 || hitVertex >= original->points.size())
+            return;
+        const int i = selectedItems.first();
+        if (i < 0 || i >= items.size()) return;
+        ItemPtr copy = original->clone();
+        const QPoint vertex = vertexDragPoint(*original, currentPos);
+        static_cast<PolygonItem &>(*copy).points[hitVertex] = vertex;
+        items[i] = copy;
+        dragChanged = vertex != original->points.at(hitVertex);
+        recomputeSelectionBounds();
+        return;
+    }
+    case 1:
+        selectionBounds = dragStartBounds.translated(delta);
+        replaceSelected([delta](DrawItem &item) { item.moveBy(delta.x(), delta.y()); });
+        break;
+    case 11: {
+        const double degrees = rotationDegrees(rotateStartAngle, currentPos, dragStartBounds);
+        replaceSelected([degrees](DrawItem &item) { item.angle += degrees; });
+        recomputeSelectionBounds();
+        break;
+    }
+    default: {
+        if (dragZone < 2 || dragZone > 9) return;
+        const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
+        replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
+        recomputeSelectionBounds();
+        break;
+    }
+    }
+    dragChanged = delta != QPoint(0, 0);
+}
+
+void CaptureWidget::toolMove(Qt::KeyboardModifiers)
+{
+    if (!drawing) return;
+    switch (currentTool) {
+    case Tool::Pen:
+        addStrokePoint(currentPos);
+        break;
+    case Tool::Mosaic:
+        mosaicAt(currentPos);
+        break;
+    case Tool::Eraser:
+        eraseAt(currentPos);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- release
+
+void CaptureWidget::finishRubberBand()
+{
+    if (!rubberBanding) return;
+    rubberBanding = false;
+    selectedItems = itemsIntersecting(items, spannedRect(rubberBand.topLeft(), rubberBand.bottomRight()));
+    recomputeSelectionBounds();
+    rubberBand = QRect();
+    update();
+}
+
+void CaptureWidget::endItemDrag()
+{
+    // The snapshot taken at the press is the state before the drag.
+    if (dragChanged && !dragOriginals.isEmpty()) recordHistory();
+    dragChanged = false;
+    dragOriginals.clear();
+}
+
+void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
+{
+    if (!drawing || currentTool == Tool::Polygon) return;
+    drawing = false;
+    if (currentTool == Tool::Select || currentTool == Tool::Text) return;
+    if ((mods & Qt::ShiftModifier) && (currentTool == Tool::Pen || currentTool == Tool::Arrow))
+        pos = constrainAxis(pressPos, pos);
+    currentPos = pos;
+
+    ItemPtr item;
+    switch (currentTool) {
+    case Tool::Pen:
+        item = stroke.makePenItem(currentColor, penWidth, mods & Qt::AltModifier, highlighter);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse: {
+        const QPoint corner =
+            (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, currentPos) : currentPos;
+        if (currentTool == Tool::Rect) {
+            auto rect = std::make_shared<RectItem>();
+            rect->rect = spannedRect(pressPos, corner);
+            rect->filled = mods & Qt::ControlModifier;
+            rect->dashed = mods & Qt::AltModifier;
+            item = rect;
+        } else {
+            auto ellipse = std::make_shared<CircleItem>();
+            ellipse->rect = spannedRect(pressPos, corner);
+            ellipse->filled = mods & Qt::ControlModifier;
+            ellipse->dashed = mods & Qt::AltModifier;
+            item = ellipse;
+        }
+        break;
+    }
+    case Tool::Arrow: {
+        auto arrow = std::make_shared<ArrowItem>();
+        arrow->start = pressPos;
+        arrow->end = currentPos;
+        item = arrow;
+        break;
+    }
+    case Tool::Step: {
+        auto step = std::make_shared<StepItem>();
+        step->position = pressPos;
+        step->number = nextStepNumber++;
+        item = step;
+        break;
+    }
+    default:
+        break;
+    }
+    if (item) {
+        item->color = currentColor;
+        item->width = penWidth;
+        items.append(item);
+    }
+    // A mosaic or eraser drag is one step too, also when it changed nothing.
+    recordHistory();
+    update();
+}
+
+// ---------------------------------------------------------------- item selection
+
+void CaptureWidget::deleteSelectedItems()
+{
+    if (selectedItems.isEmpty()) return;
+    takeSnapshot();
+    removeIndices(items, selectedItems);
+    selectedItems.clear();
+    selectionBounds = QRect();
+    recordHistory();
+    update();
+}
+
+void CaptureWidget::recomputeSelectionBounds()
+{
+    selectionBounds = unitedBounds(items, selectedItems);
+}
+
+int CaptureWidget::itemAt(QPoint p) const
+{
+    return hitTestTopmost(items, p);
+}
+
+bool CaptureWidget::polygonVertexNear(QPoint p, int tolerance) const
+{
+    if (selectedItems.size() != 1 || selectedItems.first() < 0 || selectedItems.first() >= items.size())
+        return false;
+    const auto *polygon = dynamic_cast<const PolygonItem *>(items.at(selectedItems.first()).get());
+    if (!polygon) return false;
+    const QVector<QPoint> shown = shownVertices(*polygon);
+    for (const QPoint &v : shown) {
+        if (std::abs(p.x() - v.x()) <= tolerance && std::abs(p.y() - v.y()) <= tolerance) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- painting
+
+void CaptureWidget::paintAnnotationPreview(QPainter &p)
+{
+    if (!drawing) return;
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    p.save();
+    switch (currentTool) {
+    case Tool::Polygon: {
+        if (polygonPoints.isEmpty()) break;
+        p.setPen(QPen(currentColor, penWidth, (mods & Qt::AltModifier) ? Qt::DashLine : Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(polygonPoints.constData(), polygonPoints.size());
+        p.drawLine(polygonPoints.last(), currentPos);
+        if ((mods & Qt::ControlModifier) && polygonPoints.size() >= 2) {
+            p.setPen(QPen(currentColor, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+            p.drawLine(currentPos, polygonPoints.first());
+        }
+        break;
+    }
+    case Tool::Pen:
+        paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse:
+    case Tool::Arrow: {
+        p.setPen(QPen(currentColor, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setBrush((mods & Qt::ControlModifier) ? QBrush(currentColor) : QBrush(Qt::NoBrush));
+        QRect r = spannedRect(pressPos, currentPos);
+        if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
+        if (currentTool == Tool::Rect) {
+            p.drawRect(r);
+        } else if (currentTool == Tool::Ellipse) {
+            p.drawEllipse(r);
+        } else {
+            ArrowItem arrow;
+            arrow.color = currentColor;
+            arrow.width = penWidth;
+            arrow.start = pressPos;
+            arrow.end = currentPos;
+            arrow.paint(p);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    p.restore();
+}
+
+void CaptureWidget::paintItemSelection(QPainter &p)
+{
+    p.save();
+    if (rubberBanding) {
+        p.setPen(dashedPen(Qt::blue));
+        p.setBrush(QColor(0, 0, 255, 30));
+        p.drawRect(spannedRect(rubberBand.topLeft(), rubberBand.bottomRight()));
+    }
+    if (!selectedItems.isEmpty()) {
+        p.setPen(dashedPen(Qt::blue));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(selectionBounds);
+        if (!selectionBounds.isNull()) {
+            const QRect &b = selectionBounds;
+            const int cx = (b.left() + b.right()) / 2;
+            const int cy = (b.top() + b.bottom()) / 2;
+            p.setPen(dashedPen(Qt::yellow));
+            p.drawRect(b);
+            p.setBrush(Qt::green);
+            p.drawEllipse(QRect(QPoint(cx - 5, b.top() - 30), QPoint(cx + 4, b.top() - 21)));
+            p.setBrush(Qt::yellow);
+            p.setPen(QPen(Qt::black, 1));
+            const QPoint handles[] = {{b.left(), b.top()}, {cx, b.top()},          {b.right(), b.top()},
+                                      {b.left(), cy},      {b.right(), cy},        {b.left(), b.bottom()},
+                                      {cx, b.bottom()},    {b.right(), b.bottom()}};
+            for (const QPoint &h : handles)
+                p.drawRect(QRect(h - QPoint(3, 3), h + QPoint(2, 2)));
+
+            const int only = selectedItems.size() == 1 ? selectedItems.first() : -1;
+            const auto *polygon = only >= 0 && only < items.size()
+                                      ? dynamic_cast<const PolygonItem *>(items.at(only).get())
+                                      : nullptr;
+            if (polygon) {
+                p.setBrush(Qt::red);
+                p.setPen(Qt::white);
+                const QPoint centre = polygon->rotationCentre();
+                for (const QPoint &v : polygon->points) {
+                    p.save();
+                    if (!angleIsZero(polygon->angle)) applyRotation(p, centre, polygon->angle);
+                    p.drawRect(QRect(v - QPoint(4, 4), v + QPoint(3, 3)));
+                    p.restore();
+                }
+            }
+        }
+    }
+    p.restore();
+}
+
+// ---------------------------------------------------------------- history
+
+void CaptureWidget::takeSnapshot()
+{
+    history.takeSnapshot(canvasPixmap, items);
+}
+
+void CaptureWidget::recordHistory()
+{
+    history.recordHistory();
+}
+
+void CaptureWidget::undo()
+{
+    if (!history.undo(canvasPixmap, items)) return;
+    invalidateDimmedCanvas();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    update();
+}
+
+void CaptureWidget::redo()
+{
+    if (!history.redo(canvasPixmap, items)) return;
+    invalidateDimmedCanvas();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    update();
+}
+
+// ---------------------------------------------------------------- pen
+
+void CaptureWidget::clearStroke()
+{
+    stroke.clearStroke();
+}
+
+void CaptureWidget::addStrokePoint(const QPointF &pos, double pressure)
+{
+    stroke.addStrokePoint(pos, pressure, penWidth, QGuiApplication::keyboardModifiers());
+}
+
+void CaptureWidget::tabletEvent(QTabletEvent *event)
+{
+    tabletActive = true;
+    event->accept();
+    if (phase != Selected || currentTool != Tool::Pen) return;
+    const QPointF pos = event->posF();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        commitText();
+        drawing = true;
+        pressPos = currentPos = roundHalfUp(pos);
+        takeSnapshot();
+        clearStroke();
+        addStrokePoint(pos, event->pressure());
+        update();
+        break;
+    case QEvent::TabletMove: {
+        if (!drawing) break;
+        QPointF p = pos;
+        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) p = constrainAxis(QPointF(pressPos), p);
+        addStrokePoint(p, event->pressure());
+        currentPos = roundHalfUp(p);
+        update();
+        break;
+    }
+    case QEvent::TabletRelease:
+        if (!drawing) break;
+        drawing = false;
+        // A stylus stroke is never dashed, whatever the keyboard says.
+        items.append(stroke.makePenItem(currentColor, penWidth, false, highlighter));
+        recordHistory();
+        update();
+        break;
+    default:
+        break;
+    }
+}
