@@ -41,6 +41,8 @@ void CaptureWidget::abandonPolygon()
 
 void CaptureWidget::showOverlay()
 {
+    // Geometry before the first map: a window manager may otherwise keep the default size.
+    setGeometry(desktopRect);
     show();
     setGeometry(desktopRect);
     raise();

@@ -1,0 +1,191 @@
+// Rendering the selection and what is done with it; paste; the context menu.
+#include "annotate/imageitem.h"
+#include "capture/capturewidget.h"
+#include "capture/imagefile.h"
+#include "capture/pasteparse.h"
+#include "pin/pinwidget.h"
+#include "services/textservicesflow.h"
+#include "shell/floatwindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
+
+QPixmap CaptureWidget::renderSelection()
+{
+    if (!hasSelection()) return QPixmap();
+    QPixmap result(selection.size());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (freeForm) painter.setClipPath(freePath.translated(-selection.left(), -selection.top()));
+
+    if (board == 1) {
+        painter.fillRect(result.rect(), Qt::white);
+    } else if (board == 2) {
+        painter.fillRect(result.rect(), QColor(QStringLiteral("#006650")));
+    } else {
+        // A selection moved partly off the overlay keeps the on-canvas part in place; the rest
+        // stays transparent.
+        const QRect source = selection.intersected(canvasPixmap.rect());
+        if (!source.isEmpty())
+            painter.drawPixmap(source.topLeft() - selection.topLeft(), canvasPixmap, source);
+    }
+
+    painter.translate(-selection.left(), -selection.top());
+    for (const ItemPtr &item : qAsConst(items))
+        item->paint(painter);
+    painter.end();
+    return result;
+}
+
+void CaptureWidget::copySelection()
+{
+    commitText();
+    const QPixmap pixmap = renderSelection();
+    if (pixmap.isNull()) return;
+    QApplication::clipboard()->setPixmap(pixmap);
+    endCapture();
+    if (floatWindow) floatWindow->activateWindow();
+}
+
+bool CaptureWidget::writeImageFile(const QPixmap &pixmap, const QString &fileName, QString *error)
+{
+    return writeImageAtomically(pixmap.toImage(), fileName, error);
+}
+
+void CaptureWidget::saveSelection()
+{
+    commitText();
+    const QPixmap pixmap = renderSelection();
+    if (pixmap.isNull()) return;
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString fileName = saveFileNameProvider()(
+        this, QStringLiteral("保存图片"), defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
+        QStringLiteral("Images (*.png);;Images (*.jpg)"));
+    if (fileName.isEmpty()) return;
+    QString error;
+    if (!writeImageFile(pixmap, fileName, &error)) {
+        // The overlay stays so the user can choose another place.
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             QStringLiteral("图片无法保存到\n%1\n\n原因：%2").arg(fileName, error));
+        return;
+    }
+    endCapture();
+}
+
+void CaptureWidget::pinSelection()
+{
+    commitText();
+    const QPixmap pixmap = renderSelection();
+    if (pixmap.isNull()) return;
+    auto *pin = new PinWidget(pixmap);
+    pin->move(selection.left() + desktopRect.left(), selection.top() + desktopRect.top());
+    pin->show();
+    QApplication::clipboard()->setPixmap(pixmap);
+    // Later saves from the pinned window render whatever this controller then holds.
+    connect(pin, &PinWidget::saveImage, this, &CaptureWidget::saveSelection);
+    endCapture();
+}
+
+void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)
+{
+    commitText();
+    const QPixmap pixmap = renderSelection();
+    if (pixmap.isNull() || !textServices) return;
+    textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows);
+}
+
+void CaptureWidget::recognizeSelection()
+{
+    recognizeRendering(false, false);
+}
+
+void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
+{
+    commitText();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    if (pixmap.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
+        return;
+    }
+    takeSnapshot();
+
+    const QRect area = pasteArea(selection, phase == Selected, size());
+    const QSize itemSize = fittedPasteSize(pixmap.size(), area.size());
+    if (needsFitting(pixmap.size(), area.size()))
+        pixmap = pixmap.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    auto item = std::make_shared<ImageItem>();
+    item->pixmap = pixmap;
+    item->rect = pastedItemRect(itemSize, area, pos);
+    item->color = currentColor;
+    item->width = penWidth;
+    items.append(item);
+
+    recordHistory();
+    selectedItems = {int(items.size()) - 1};
+    recomputeSelectionBounds();
+    currentTool = Tool::Select;
+    update();
+}
+
+void CaptureWidget::pasteFromClipboard()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime) return;
+    if (mime->hasImage()) addImageItem(qvariant_cast<QImage>(mime->imageData()), QPointF(0, 0));
+
+    const QStringList lines = pasteLines(mime->text());
+    if (lines.isEmpty()) return;
+    const int step = selection.width() / lines.size();
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    double x = selection.left();
+    for (const QString &line : lines) {
+        if (!isImageFileLine(line)) continue;
+        const QImage image(imageFilePath(line));
+        x += step * 0.5;
+        addImageItem(image, QPointF(x, pasteLineY(selection, image.height(), screenHeight)));
+    }
+}
+
+void CaptureWidget::showContextMenu(QPoint globalPos)
+{
+    QMenu menu;
+    menu.setStyleSheet(QStringLiteral("QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; "
+                                      "border-radius: 4px; padding: 5px 0px; }"
+                                      "QMenu::item { padding: 8px 10px 8px 15px; font-size: 10pt; color: "
+                                      "#333; margin: 2px 5px; border-radius: 3px; }"
+                                      "QMenu::item:selected { background-color: #0078D4; color: white; }"
+                                      "QMenu::icon { padding-left: 10px;}"));
+    menu.setMaximumWidth(int(logicalDpiX() * 120 / 96));
+
+    auto add = [&menu](const char *icon, const QString &text, auto slot) {
+        QAction *action = menu.addAction(QIcon(QString::fromLatin1(icon)), text);
+        QObject::connect(action, &QAction::triggered, slot);
+    };
+    add(":/res/pen.png", QStringLiteral("启动画笔"), [this] {
+        currentTool = Tool::Pen;
+        updateCursor(currentPos);
+    });
+    add(":/res/nail.png", QStringLiteral("钉住截图"), [this] { pinSelection(); });
+    add(":/res/longshot.png", QStringLiteral("截取长图"), [this] { startLongCapture(); });
+    add(":/res/ocr.png", QStringLiteral("识别截图"), [this] { recognizeSelection(); });
+    add(":/res/translate.png", QStringLiteral("翻译文本"), [this] {
+        emit closeShowRes();
+        recognizeRendering(true, true);
+    });
+    add(":/res/save.png", QStringLiteral("保存图片"), [this] { saveSelection(); });
+    add(":/res/copy.png", QStringLiteral("复制图片"), [this] { copySelection(); });
+    add(":/res/paste.png", QStringLiteral("粘贴图片"), [this] { pasteFromClipboard(); });
+    add(":/res/eraser.png", QStringLiteral("清空画布"), [this] { clearCanvas(); });
+    add(":/res/close.png", QStringLiteral("取消截图"), [this] { endCapture(); });
+    menu.exec(globalPos);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QImage;
+class QWidget;
+
+// Default name of a saved capture: dir + "/lumo_" + time as "yyyyMMdd_HHmmss" + ".png".
+QString defaultCaptureFileName(const QString &dir, const QDateTime &time);
+
+// Asks for a save file name (parent, caption, initial path, filter); empty when cancelled.
+// Tests replace it to answer without a dialog.
+using SaveFileNameProvider =
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+SaveFileNameProvider &saveFileNameProvider();
+
+// Writes the image in the format of the file's suffix. The file is replaced only when the whole
+// image was written, so a failure never leaves a truncated file. On failure error gets a
+// Chinese reason.
+bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error);
