@@ -7,6 +7,21 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThread>
+
+namespace {
+// A window manager takes the launcher's frame off the screen only after it has seen the
+// hide; grabbing at once can freeze the launcher into the picture.
+constexpr unsigned long kLauncherUnmapPauseMs = 80;
+
+void hideLauncherBeforeGrab(QWidget *launcher)
+{
+    if (!launcher || !launcher->isVisible())
+        return;
+    launcher->hide();
+    QThread::msleep(kLauncherUnmapPauseMs);
+}
+} // namespace
 
 void CaptureWidget::grabDesktop()
 {
@@ -52,8 +67,7 @@ void CaptureWidget::showOverlay()
 
 void CaptureWidget::startCapture()
 {
-    if (floatWindow)
-        floatWindow->hide();
+    hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
     board = 0;
     grabDesktop();
@@ -83,8 +97,7 @@ void CaptureWidget::startCapture()
 
 void CaptureWidget::startFullScreenCapture()
 {
-    if (floatWindow)
-        floatWindow->hide();
+    hideLauncherBeforeGrab(floatWindow);
     board = 0;
     grabDesktop();
 

@@ -25,6 +25,8 @@ CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_MouseTracking);
+    // Every repaint covers its whole area, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 

@@ -4,6 +4,7 @@
 #include "annotate/history.h"
 #include "annotate/strokesampler.h"
 #include "annotate/tool.h"
+#include "capture/dimmedcanvas.h"
 #include "shell/shellmenus.h"
 
 #include <QColor>
@@ -128,6 +129,8 @@ private:
     void handleDoubleClick(QPoint pos);
     int selectionPressZone(QPoint p);
     int selectionHoverZone(QPoint p) const;
+    QRegion selectingPaintArea() const; // loupe and closing line while selecting
+    QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
     void rebuildFreePath();
     void finishSelection();
     void placeToolbarNearSelection();
@@ -139,6 +142,8 @@ private:
     void paintHandles(QPainter &p, const QRect &r);
     void paintLoupe(QPainter &p);
     void copyColorCode(bool confirm);
+    void paintOverlayMarks(QPainter &p); // everything painted over the dimmed canvas
+    void invalidateDimmedCanvas() { dimmedCanvas.invalidate(); }
 
     // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
 
@@ -251,4 +256,5 @@ private:
     int nextStepNumber = 1;
 
     History history; // pendingState, undoStack, redoStack
+    DimmedCanvas dimmedCanvas; // dimmed copy of canvasPixmap for painting
 };

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     }
     const double first = waitForPaint(*w);
 
-    QVector<double> times;
+    QVector<double> times, syncTimes;
     for (int i = 0; i < runs; ++i) {
         w->endCapture();
         QElapsedTimer settle;
@@ -59,9 +59,11 @@ int main(int argc, char *argv[])
         w->paintedAt = -1;
         w->clock.start();
         w->startCapture();
+        syncTimes << w->clock.nsecsElapsed() / 1e6;
         times << waitForPaint(*w);
     }
     std::sort(times.begin(), times.end());
+    std::sort(syncTimes.begin(), syncTimes.end());
     const QSize size = QGuiApplication::primaryScreen()->size();
     out << QStringLiteral("screen %1x%2: first capture (incl. start-up) %3 ms; median %4 ms, min %5 ms, max %6 ms over %7 captures\n")
                .arg(size.width())
@@ -71,6 +73,7 @@ int main(int argc, char *argv[])
                .arg(times.first(), 0, 'f', 1)
                .arg(times.last(), 0, 'f', 1)
                .arg(times.size());
+    out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n").arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
     delete w;
     return 0;
 }

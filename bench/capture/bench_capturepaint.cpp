@@ -1,0 +1,215 @@
+// Repaint cost of the overlay during a selection drag next to one full-size draw of the
+// canvas, at 1920x1080 and 3840x2160. Run with QT_QPA_PLATFORM=offscreen.
+#include "capture/capturewidget.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class CaptureTestAccess
+{
+public:
+    explicit CaptureTestAccess(CaptureWidget *widget) : w(widget) {}
+    void prepare(const QPixmap &canvas)
+    {
+        w->screenPixmap = canvas;
+        w->screenImage = canvas.toImage();
+        w->canvasPixmap = canvas;
+        w->setGeometry(QRect(QPoint(0, 0), canvas.size()));
+    }
+    void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { w->handleLeftPress(p, mods); }
+    void move(QPoint p) { w->handleMove(p, Qt::LeftButton, Qt::NoModifier); }
+    void release(QPoint p) { w->handleLeftRelease(p, Qt::NoModifier); }
+    // Runs the repaint that the last state change asked for, as the event loop would.
+    void flush() { QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest); }
+
+private:
+    CaptureWidget *w;
+};
+
+class BenchCapturePaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void canvasDraw_data() { sizes(); }
+    void canvasDraw();
+    void literalLayerRepaint_data() { sizes(); }
+    void literalLayerRepaint();
+    void selectingDrag_data() { sizes(); }
+    void selectingDrag();
+    void selectingDragFullRepaint_data() { sizes(); }
+    void selectingDragFullRepaint();
+    void freeFormDrag_data() { sizes(); }
+    void freeFormDrag();
+    void selectedMove_data() { sizes(); }
+    void selectedMove();
+
+private:
+    void sizes();
+    QPixmap canvasOf(QSize size);
+    void startAt(QSize size);
+
+    CaptureWidget *w = nullptr;
+    std::unique_ptr<CaptureTestAccess> access;
+};
+
+void BenchCapturePaint::sizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("3840x2160") << QSize(3840, 2160);
+}
+
+QPixmap BenchCapturePaint::canvasOf(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QRandomGenerator rng(3);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(img.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xff000000u | (rng.generate() & 0xffffffu);
+    }
+    return QPixmap::fromImage(img);
+}
+
+void BenchCapturePaint::initTestCase()
+{
+    w = new CaptureWidget;
+    access = std::make_unique<CaptureTestAccess>(w);
+}
+
+void BenchCapturePaint::startAt(QSize size)
+{
+    w->startCapture();
+    access->prepare(canvasOf(size));
+    // Painting starts only once the window is exposed.
+    if (!QTest::qWaitForWindowExposed(w)) QFAIL("overlay not exposed");
+    w->repaint();
+}
+
+void BenchCapturePaint::canvasDraw()
+{
+    QFETCH(QSize, size);
+    const QPixmap canvas = canvasOf(size);
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    QPainter p(&target);
+    QBENCHMARK
+    {
+        p.drawPixmap(0, 0, canvas);
+    }
+}
+
+void BenchCapturePaint::literalLayerRepaint()
+{
+    // The plain composition, for reference: canvas plus a full-size layer per paint.
+    QFETCH(QSize, size);
+    const QPixmap canvas = canvasOf(size);
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&target);
+    const QRect sel(QPoint(size.width() / 4, size.height() / 4), QPoint(size.width() / 2, size.height() / 2));
+    QBENCHMARK
+    {
+        p.drawPixmap(0, 0, canvas);
+        QPixmap layer(size);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.fillRect(layer.rect(), QColor(0, 0, 0, 120));
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setCompositionMode(QPainter::CompositionMode_Clear);
+        lp.setBrush(Qt::white);
+        lp.setPen(Qt::NoPen);
+        lp.drawRect(sel);
+        lp.end();
+        p.drawPixmap(0, 0, layer);
+    }
+}
+
+void BenchCapturePaint::selectingDrag()
+{
+    QFETCH(QSize, size);
+    startAt(size);
+    const QPoint start(size.width() / 5, size.height() / 5);
+    access->press(start);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->move(start + QPoint(size.width() / 2 + (i % 40) * 7, size.height() / 2 + (i % 40) * 5));
+        access->flush();
+    }
+    access->release(start);
+}
+
+void BenchCapturePaint::selectingDragFullRepaint()
+{
+    // The same drag with every frame repainted whole.
+    QFETCH(QSize, size);
+    startAt(size);
+    const QPoint start(size.width() / 5, size.height() / 5);
+    access->press(start);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->move(start + QPoint(size.width() / 2 + (i % 40) * 7, size.height() / 2 + (i % 40) * 5));
+        w->repaint();
+    }
+    access->release(start);
+}
+
+void BenchCapturePaint::freeFormDrag()
+{
+    QFETCH(QSize, size);
+    startAt(size);
+    const QPoint centre(size.width() / 2, size.height() / 2);
+    access->press(centre + QPoint(size.height() / 3, 0), Qt::ShiftModifier);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        const double a = i * 0.02;
+        access->move(centre +
+                     QPoint(int(std::cos(a) * size.height() / 3), int(std::sin(a) * size.height() / 3)));
+        access->flush();
+    }
+    access->release(centre);
+}
+
+void BenchCapturePaint::selectedMove()
+{
+    QFETCH(QSize, size);
+    startAt(size);
+    const QPoint a(size.width() / 5, size.height() / 5);
+    const QPoint b(size.width() * 3 / 5, size.height() * 3 / 5);
+    access->press(a);
+    access->move(b);
+    access->release(b);
+    access->flush();
+    const QPoint grab = (a + b) / 2;
+    access->press(grab);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->move(grab + QPoint((i % 30) * 4, (i % 30) * 3));
+        access->flush();
+    }
+    access->release(grab);
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchCapturePaint bench;
+    return QTest::qExec(&bench, argc, argv);
+}
+
+#include "bench_capturepaint.moc"

@@ -1,0 +1,84 @@
+// Overlay keys and the event filter on the text editor and the select button.
+#include "capture/capturewidget.h"
+
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QTimer>
+
+void CaptureWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (key == Qt::Key_Escape) {
+        endCapture();
+    } else if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        deleteSelectedItems();
+    } else if (mods & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_C:
+            copySelection();
+            break;
+        case Qt::Key_D:
+            pinSelection();
+            break;
+        case Qt::Key_S:
+            saveSelection();
+            break;
+        case Qt::Key_V:
+            pasteFromClipboard();
+            break;
+        case Qt::Key_Y:
+            redo();
+            break;
+        case Qt::Key_Z:
+            undo();
+            break;
+        default:
+            break;
+        }
+    } else if (mods & Qt::ShiftModifier) {
+        rgbFormat = !rgbFormat;
+        update();
+    } else if (key == Qt::Key_C) {
+        if (screenImage.rect().contains(currentPos)) {
+            copyColorCode(true);
+            endCapture();
+        }
+    }
+}
+
+bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == textEditor && event->type() == QEvent::FocusOut)
+        QTimer::singleShot(0, this, &CaptureWidget::commitText);
+
+    if (watched->objectName() == QLatin1String("btnSelect")) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            watched->setProperty("preTool", static_cast<int>(currentTool));
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (phase == Selected) {
+                board = (board + 1) % 3;
+                const QVariant preTool = watched->property("preTool");
+                if (preTool.isValid()) currentTool = static_cast<Tool>(preTool.toInt());
+                phase = Selected;
+                freeForm = false;
+                updateCursor(currentPos);
+                update();
+                watched->setProperty("ignoreNextRelease", true);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (watched->property("ignoreNextRelease").toBool()) {
+                watched->setProperty("ignoreNextRelease", false);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,140 @@
+// Overlay painting and the loupe.
+#include "capture/capturewidget.h"
+#include "capture/loupe.h"
+#include "shell/autoclosemessage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace
+{
+QPen squarePen(const QColor &color, qreal width, Qt::PenStyle style = Qt::SolidLine)
+{
+    return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+} // namespace
+
+void CaptureWidget::paintEvent(QPaintEvent *event)
+{
+    if (rect().isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The canvas and its dimming, cleared inside the selection.
+    const bool clearing = phase == Selected || !selection.isNull();
+    const QRect clearRect = clearing && !freeForm ? selection.normalized() : QRect();
+    const QPainterPath clearPath = clearing && freeForm ? freePath : QPainterPath();
+    // In Selected the inside of a rectangle is painted over by the board or the canvas.
+    const bool insideCovered = phase == Selected && !freeForm && !canvasPixmap.hasAlphaChannel();
+    dimmedCanvas.paint(p, canvasPixmap, rect(), event->region(), clearRect, clearPath, insideCovered);
+
+    paintOverlayMarks(p);
+}
+
+void CaptureWidget::paintOverlayMarks(QPainter &p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+
+    if (phase == Selecting && freeForm && !freePoints.isEmpty()) {
+        p.setPen(squarePen(Qt::yellow, 2, Qt::DashLine));
+        p.drawLine(freePoints.first(), currentPos);
+    }
+
+    if (!selection.isNull() || !freePath.isEmpty()) {
+        p.setPen(squarePen(Qt::cyan, 1));
+        p.setBrush(Qt::NoBrush);
+        const bool marks = phase == Selected && currentTool == Tool::Select;
+        if (freeForm) {
+            p.drawPath(freePath);
+            if (marks) {
+                p.setPen(QPen(Qt::black));
+                p.setBrush(Qt::yellow);
+                for (const QPoint &pt : qAsConst(freePoints))
+                    p.drawRect(QRect(QPoint(pt.x() - 3, pt.y() - 3), QPoint(pt.x() + 2, pt.y() + 2)));
+            }
+        } else {
+            p.drawRect(selection.normalized());
+            if (marks) paintHandles(p, selection.normalized());
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+
+    if (phase == Selected) {
+        if (freeForm)
+            p.setClipPath(freePath, Qt::ReplaceClip);
+        else
+            p.setClipRect(selection, Qt::ReplaceClip);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (board == 1)
+            p.fillRect(rect(), Qt::white);
+        else if (board == 2)
+            p.fillRect(rect(), QColor(QStringLiteral("#006650")));
+        else
+            p.drawPixmap(0, 0, canvasPixmap);
+        for (const ItemPtr &item : qAsConst(items))
+            item->paint(p);
+        if (drawing) paintAnnotationPreview(p);
+        paintItemSelection(p);
+        p.setClipping(false);
+    } else {
+        paintLoupe(p);
+    }
+}
+
+void CaptureWidget::paintHandles(QPainter &p, const QRect &r)
+{
+    const int cx = (r.left() + r.right()) / 2;
+    const int cy = (r.top() + r.bottom()) / 2;
+    const QPoint centres[] = {{r.left(), r.top()}, {cx, r.top()},          {r.right(), r.top()},
+                              {r.left(), cy},      {r.right(), cy},        {r.left(), r.bottom()},
+                              {cx, r.bottom()},    {r.right(), r.bottom()}};
+    p.save();
+    p.setPen(QPen(Qt::white));
+    p.setBrush(Qt::cyan);
+    for (const QPoint &c : centres)
+        p.drawRect(QRect(QPoint(c.x() - 3, c.y() - 3), QPoint(c.x() + 2, c.y() + 2)));
+    p.restore();
+}
+
+void CaptureWidget::paintLoupe(QPainter &p)
+{
+    const QRect source = loupeSourceRect(currentPos, screenPixmap.size());
+    const QRect box = loupeBox(currentPos, size());
+    p.save();
+    p.fillRect(box, Qt::black);
+    if (!source.isEmpty()) {
+        const QPixmap zoomed =
+            screenPixmap.copy(source).scaled(box.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap(box.topLeft(), zoomed);
+    }
+
+    p.setPen(squarePen(QColor(0, 255, 255, 180), 1));
+    p.drawLine(box.left(), box.top() + 40, box.left() + 140, box.top() + 40);
+    p.drawLine(box.left() + 70, box.top(), box.left() + 70, box.top() + 80);
+
+    p.setPen(squarePen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+
+    if (screenImage.rect().contains(currentPos)) {
+        const QColor color = screenImage.pixelColor(currentPos);
+        const QRect panel = loupePanel(box);
+        p.fillRect(panel, QColor(0, 0, 0, 180));
+        QFont font = p.font();
+        font.setPointSize(8);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(panel, Qt::AlignCenter, loupeText(color, rgbFormat));
+    }
+    p.restore();
+}
+
+void CaptureWidget::copyColorCode(bool confirm)
+{
+    if (!screenImage.rect().contains(currentPos)) return;
+    QGuiApplication::clipboard()->setText(colorCode(screenImage.pixelColor(currentPos), rgbFormat));
+    if (confirm) showAutoCloseMessage(QStringLiteral("颜色代码复制成功！"), 1000);
+}

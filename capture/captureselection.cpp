@@ -1,0 +1,329 @@
+// Mouse dispatch and the region selection.
+#include "capture/capturewidget.h"
+#include "capture/loupe.h"
+#include "capture/selectiongeometry.h"
+
+#include <QMouseEvent>
+
+namespace
+{
+// Outline, handles and point marks reach this far around the selection's edges.
+constexpr int MarkMargin = 6;
+} // namespace
+
+void CaptureWidget::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = roundedMousePos(event->localPos());
+    if (event->button() == Qt::LeftButton)
+        handleLeftPress(pos, event->modifiers());
+    else if (event->button() == Qt::RightButton)
+        handleRightPress(pos);
+}
+
+void CaptureWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    handleMove(roundedMousePos(event->localPos()), event->buttons(), event->modifiers());
+}
+
+void CaptureWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (tabletActive && currentTool == Tool::Pen) {
+        tabletActive = false;
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        handleLeftRelease(roundedMousePos(event->localPos()), event->modifiers());
+}
+
+void CaptureWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    handleDoubleClick(roundedMousePos(event->localPos()));
+}
+
+void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
+{
+    commitText();
+    pressPos = currentPos = pos;
+
+    if (phase == Selecting) {
+        if (freeFormRequested || (mods & Qt::ShiftModifier)) {
+            freeForm = true;
+            freePoints.clear();
+            freePoints.append(pressPos);
+            rebuildFreePath();
+        } else {
+            freeForm = false;
+            selection = QRect(pressPos, pressPos);
+        }
+        return;
+    }
+
+    if (currentTool != Tool::Select) {
+        toolPress(pos, mods);
+        update();
+        return;
+    }
+    if (itemPress(pos, mods)) {
+        update();
+        return;
+    }
+
+    selectedItems.clear();
+    recomputeSelectionBounds();
+    dragZone = selectionPressZone(pressPos);
+    if (freeForm && dragZone != Zone::None) {
+        dragStartPoints = freePoints;
+    } else if (!freeForm && dragZone != Zone::None && !selectionIsWholeOverlay()) {
+        dragStartSelection = selection;
+    } else {
+        rubberBanding = true;
+        dragZone = Zone::None;
+        rubberBand = QRect(pressPos, pressPos);
+    }
+    update();
+}
+
+void CaptureWidget::handleRightPress(QPoint pos)
+{
+    if (currentTool == Tool::Polygon && drawing) {
+        polygonRightPress(pos);
+        return;
+    }
+    if (!hasSelection() && screenImage.rect().contains(currentPos)) {
+        copyColorCode(false);
+        endCapture();
+        return;
+    }
+    if (hasSelection() && selection.contains(pos)) {
+        if (!selectItemAt(currentPos)) showContextMenu(mapToGlobal(pos));
+        update();
+        return;
+    }
+    endCapture();
+}
+
+void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    if (tabletActive && currentTool == Tool::Pen) return;
+
+    if (phase == Selecting) {
+        const QRegion before = selectingPaintArea();
+        const QPoint oldPos = currentPos;
+        currentPos = pos;
+        QRegion dirty = before;
+        if (buttons & Qt::LeftButton) {
+            if (freeForm) {
+                // Only the triangle between the first point, the last one and the new one
+                // changes its fill; the closing line moves inside the same box.
+                const QPoint first = freePoints.isEmpty() ? currentPos : freePoints.first();
+                const QPoint last = freePoints.isEmpty() ? currentPos : freePoints.last();
+                freePoints.append(currentPos);
+                rebuildFreePath();
+                dirty += triangleRegion(first, last, currentPos, MarkMargin);
+                dirty += triangleRegion(first, oldPos, oldPos, MarkMargin);
+            } else {
+                const QRect old = selection;
+                selection.setBottomRight(currentPos);
+                dirty += rectSelectionChange(old, selection, MarkMargin);
+            }
+        } else {
+            updateCursor(currentPos);
+        }
+        update(dirty + selectingPaintArea());
+        return;
+    }
+
+    if (drawing && (mods & Qt::ShiftModifier)) pos = constrainDrawPos(pos, mods);
+    currentPos = pos;
+
+    if (!(buttons & Qt::LeftButton)) {
+        updateCursor(currentPos);
+        if (currentTool == Tool::Polygon && drawing) update();
+        return;
+    }
+
+    updateCursor(currentPos);
+    if (rubberBanding) {
+        rubberBandMove();
+        update();
+    } else if (dragZone != Zone::None && selectedItems.isEmpty()) {
+        const QRect oldSelection = selection;
+        const QRegion before = selectionPaintArea();
+        const QPoint offset = currentPos - pressPos;
+        if (freeForm) {
+            if (dragZone == Zone::Inside) {
+                freePoints = dragStartPoints;
+                for (QPoint &p : freePoints)
+                    p += offset;
+                rebuildFreePath();
+            }
+        } else if (dragZone == Zone::Inside) {
+            selection = dragStartSelection.translated(offset);
+        } else if (dragZone >= Zone::TopLeft && dragZone <= Zone::Left) {
+            selection = resizedSelection(dragStartSelection, dragZone, currentPos);
+        }
+        placeToolbarNearSelection();
+        // Inside both selections the picture stays as it was: only what entered or left the
+        // selection and the marks along its edges are repainted.
+        if (freeForm)
+            update(before + selectionPaintArea());
+        else
+            update(rectSelectionChange(oldSelection, selection, MarkMargin));
+    } else if (dragZone != Zone::None) {
+        itemDragMove();
+        update();
+    } else if (drawing) {
+        toolMove(mods);
+        update();
+    }
+}
+
+void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
+{
+    if (phase == Selecting) {
+        phase = Selected;
+        if (!freeForm) selection = releasedSelection(selection);
+        if (!selection.isNull() || !freePath.isEmpty()) {
+            initToolbar();
+            if (toolbar) {
+                toolbar->show();
+                placeToolbarNearSelection();
+            }
+        }
+        finishSelection();
+        update();
+        return;
+    }
+
+    if (rubberBanding) {
+        finishRubberBand();
+        update();
+    }
+    if (dragZone != Zone::None) {
+        endItemDrag();
+        dragZone = Zone::None;
+        finishSelection();
+        update();
+    }
+    if (drawing) {
+        toolRelease(pos, mods);
+        update();
+    }
+}
+
+void CaptureWidget::handleDoubleClick(QPoint)
+{
+    if (polygonDoubleClick()) return;
+    copySelection();
+    endCapture();
+}
+
+int CaptureWidget::selectionPressZone(QPoint p)
+{
+    if (selection.isNull()) return Zone::None;
+    if (!freeForm) return hitZone(p, selection);
+    if (currentTool != Tool::Select) return Zone::None;
+    for (int i = 0; i < freePoints.size(); ++i) {
+        const QPoint d = freePoints.at(i) - p;
+        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) {
+            hitVertex = i;
+            return Zone::OutlinePoint;
+        }
+    }
+    return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
+}
+
+int CaptureWidget::selectionHoverZone(QPoint p) const
+{
+    if (selection.isNull()) return Zone::None;
+    if (!freeForm) {
+        const int zone = hitZone(p, selection, false);
+        return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
+    }
+    if (currentTool != Tool::Select) return Zone::None;
+    for (const QPoint &point : freePoints) {
+        const QPoint d = point - p;
+        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) return Zone::OutlinePoint;
+    }
+    return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
+}
+
+void CaptureWidget::rebuildFreePath()
+{
+    freePath = QPainterPath();
+    if (freePoints.isEmpty()) return;
+    freePath.addPolygon(QPolygonF(QPolygon(freePoints)));
+    freePath.closeSubpath();
+    selection = freePathBounds(freePath.boundingRect());
+}
+
+void CaptureWidget::finishSelection()
+{
+    if (selectionTooSmall(selection)) {
+        selection = QRect();
+        freePath = QPainterPath();
+        freePoints.clear();
+        phase = Selecting;
+        if (toolbar) toolbar->hide();
+        return;
+    }
+    if (!toolbar) return;
+    toolbar->adjustSize();
+    toolbar->move(toolbarPosAfterSelection(selection, toolbar->size(), size()));
+    toolbar->show();
+    toolbar->raise();
+}
+
+void CaptureWidget::placeToolbarNearSelection()
+{
+    if (!toolbar || !toolbar->isVisible()) return;
+    toolbar->move(toolbarPosDuringDrag(selection, toolbar->size(), size()));
+}
+
+void CaptureWidget::updateCursor(QPoint p)
+{
+    if (phase == Selecting) {
+        setCursor(Qt::CrossCursor);
+        return;
+    }
+    if (currentTool != Tool::Select) {
+        static const QCursor toolCursor(QPixmap(QStringLiteral(":/res/mouse.png"))
+                                            .scaled(25, 25, Qt::KeepAspectRatio, Qt::FastTransformation),
+                                        0, 0);
+        setCursor(toolCursor);
+        return;
+    }
+    if (polygonVertexNear(p, 6)) {
+        setCursor(Qt::CrossCursor);
+        return;
+    }
+    if (!selectedItems.isEmpty()) {
+        const int zone = hitZone(p, selectionBounds);
+        if (zone != Zone::None) {
+            setCursor(zoneCursor(zone));
+            return;
+        }
+    }
+    if (itemAt(p) >= 0) {
+        setCursor(Qt::SizeAllCursor);
+        return;
+    }
+    setCursor(zoneCursor(selectionHoverZone(p)));
+}
+
+QRegion CaptureWidget::selectingPaintArea() const
+{
+    QRegion area(loupeArea(currentPos, size()));
+    if (freeForm && !freePoints.isEmpty())
+        area += triangleRegion(freePoints.first(), currentPos, currentPos, MarkMargin);
+    return area;
+}
+
+QRegion CaptureWidget::selectionPaintArea() const
+{
+    if (freeForm && !freePath.isEmpty())
+        return QRegion(freePath.boundingRect().toAlignedRect().adjusted(-MarkMargin, -MarkMargin, MarkMargin,
+                                                                        MarkMargin));
+    if (selection.isNull()) return QRegion();
+    return QRegion(selection.normalized().adjusted(-MarkMargin, -MarkMargin, MarkMargin, MarkMargin));
+}

@@ -1,0 +1,94 @@
+#include "capture/dimmedcanvas.h"
+
+#include <QPainter>
+
+void DimmedCanvas::invalidate()
+{
+    dimmed = QImage();
+    dimmedKey = 0;
+}
+
+const QImage &DimmedCanvas::dimmedFor(const QPixmap &canvas)
+{
+    if (dimmed.isNull() || dimmedKey != canvas.cacheKey() || dimmed.size() != canvas.size()) {
+        // Blended the way a dimming pixmap drawn over the canvas blends, strip by strip,
+        // so the copy matches that composition exactly without a full-size layer.
+        dimmed = QImage(canvas.size(), QImage::Format_RGB32);
+        QPainter p(&dimmed);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(0, 0, canvas);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const int stripHeight = 64;
+        QPixmap strip(canvas.width(), stripHeight);
+        strip.fill(Qt::transparent);
+        {
+            QPainter sp(&strip);
+            sp.fillRect(strip.rect(), dimColor());
+        }
+        for (int y = 0; y < canvas.height(); y += stripHeight)
+            p.drawPixmap(QPoint(0, y), strip,
+                         QRect(0, 0, canvas.width(), qMin(stripHeight, canvas.height() - y)));
+        dimmedKey = canvas.cacheKey();
+    }
+    return dimmed;
+}
+
+void DimmedCanvas::paintPathArea(QPainter &painter, const QPixmap &canvas, const QRect &r,
+                                 const QPainterPath &path)
+{
+    // Near the outline the antialiased clearing gives partial alpha; compose that part with a
+    // layer as small as the area instead of the whole overlay.
+    painter.drawPixmap(r.topLeft(), canvas, r);
+    QPixmap layer(r.size());
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.fillRect(layer.rect(), dimColor());
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setCompositionMode(QPainter::CompositionMode_Clear);
+        lp.setBrush(Qt::white);
+        lp.setPen(Qt::NoPen);
+        lp.drawPath(path.translated(-r.topLeft()));
+    }
+    painter.drawPixmap(r.topLeft(), layer);
+}
+
+void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &overlay,
+                         const QRegion &exposed, const QRect &clearRect, const QPainterPath &clearPath,
+                         bool insideCovered)
+{
+    const QRegion area = exposed & overlay;
+    if (area.isEmpty()) return;
+    const QImage &dim = dimmedFor(canvas);
+    const QRect canvasRect = canvas.rect();
+
+    QRect inside;
+    const bool usePath = !clearPath.isEmpty();
+    if (usePath)
+        inside = clearPath.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    else if (!clearRect.isNull())
+        inside = clearRect.normalized();
+
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRegion outside = area - QRegion(inside);
+    for (const QRect &r : outside) {
+        const QRect onCanvas = r & canvasRect;
+        if (!onCanvas.isEmpty()) painter.drawImage(onCanvas.topLeft(), dim, onCanvas);
+        // Past the canvas the layer darkens whatever the overlay held.
+        for (const QRect &rest : QRegion(r) - QRegion(onCanvas))
+            painter.fillRect(rest, dimColor());
+    }
+    if (!inside.isEmpty()) {
+        const QRegion in = area & inside;
+        for (const QRect &r : in) {
+            if (usePath) {
+                paintPathArea(painter, canvas, r, clearPath);
+            } else if (!insideCovered) {
+                const QRect onCanvas = r & canvasRect;
+                if (!onCanvas.isEmpty()) painter.drawPixmap(onCanvas.topLeft(), canvas, onCanvas);
+            }
+        }
+    }
+    painter.restore();
+}

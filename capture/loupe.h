@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Geometry and texts of the loupe that follows the cursor before a selection exists.
+
+// The 46 x 26 px of the screen centred on the cursor, cut to the screen's rectangle.
+QRect loupeSourceRect(const QPoint &cursor, const QSize &screen);
+
+// The 140 x 80 box of the enlarged view: right of and below the cursor, flipped to the left
+// or above near the overlay's right or bottom edge.
+QRect loupeBox(const QPoint &cursor, const QSize &overlay);
+
+// The 140 x 75 colour panel directly under the box.
+QRect loupePanel(const QRect &box);
+
+// Every pixel the loupe may paint at this cursor position (box, panel, border).
+QRect loupeArea(const QPoint &cursor, const QSize &overlay);
+
+// "#RRGGBB" in upper case, or "r,g,b" in decimal when rgb is set.
+QString colorCode(const QColor &color, bool rgb);
+
+// The three lines of the colour panel.
+QString loupeText(const QColor &color, bool rgb);

@@ -1,0 +1,174 @@
+#include "capture/selectiongeometry.h"
+#include "annotate/itemgeometry.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+bool near(int a, int b)
+{
+    return std::abs(a - b) <= 8;
+}
+} // namespace
+
+int hitZone(const QPoint &p, const QRect &r, bool withRotationBox)
+{
+    if (r.isNull()) return Zone::None;
+    const int x = p.x(), y = p.y();
+    const int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
+    if (withRotationBox) {
+        const int cx = (left + right) / 2;
+        if (x >= cx - 8 && x <= cx + 7 && y >= top - 33 && y <= top - 18) return Zone::RotationBox;
+    }
+    if (near(x, left) && near(y, top)) return Zone::TopLeft;
+    if (near(x, right) && near(y, top)) return Zone::TopRight;
+    if (near(x, left) && near(y, bottom)) return Zone::BottomLeft;
+    if (near(x, right) && near(y, bottom)) return Zone::BottomRight;
+    // Edge bands are tested on one axis only.
+    if (near(y, top)) return Zone::Top;
+    if (near(y, bottom)) return Zone::Bottom;
+    if (near(x, left)) return Zone::Left;
+    if (near(x, right)) return Zone::Right;
+    if (x >= left && x <= right && y >= top && y <= bottom) return Zone::Inside;
+    return Zone::None;
+}
+
+Qt::CursorShape zoneCursor(int zone)
+{
+    switch (zone) {
+    case Zone::Inside:
+        return Qt::SizeAllCursor;
+    case Zone::TopLeft:
+    case Zone::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case Zone::TopRight:
+    case Zone::BottomLeft:
+        return Qt::SizeBDiagCursor;
+    case Zone::Top:
+    case Zone::Bottom:
+        return Qt::SizeVerCursor;
+    case Zone::Left:
+    case Zone::Right:
+        return Qt::SizeHorCursor;
+    case Zone::RotationBox:
+    case Zone::PolygonVertex:
+        return Qt::CrossCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+QPoint roundedMousePos(const QPointF &pos)
+{
+    return roundHalfUp(pos);
+}
+
+QRect freePathBounds(const QRectF &bounds)
+{
+    // Rounded before the 1 is taken off, so right and bottom stay inclusive.
+    const int left = roundHalfUp(bounds.x());
+    const int top = roundHalfUp(bounds.y());
+    const int right = roundHalfUp(bounds.x() + bounds.width()) - 1;
+    const int bottom = roundHalfUp(bounds.y() + bounds.height()) - 1;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool selectionTooSmall(const QRect &r)
+{
+    return r.right() - r.left() <= 9 || r.bottom() - r.top() <= 9;
+}
+
+QRect releasedSelection(const QRect &dragged)
+{
+    const QRect r = dragged.normalized();
+    if (r.right() - r.left() <= 3 || r.bottom() - r.top() <= 3) return QRect();
+    return r;
+}
+
+QRect resizedSelection(const QRect &dragStart, int zone, const QPoint &pos)
+{
+    QRect r = dragStart;
+    if (zone == Zone::TopLeft || zone == Zone::BottomLeft || zone == Zone::Left) r.setLeft(pos.x());
+    if (zone == Zone::TopRight || zone == Zone::Right || zone == Zone::BottomRight) r.setRight(pos.x());
+    if (zone == Zone::TopLeft || zone == Zone::Top || zone == Zone::TopRight) r.setTop(pos.y());
+    if (zone == Zone::BottomRight || zone == Zone::Bottom || zone == Zone::BottomLeft) r.setBottom(pos.y());
+    return r.normalized();
+}
+
+static int toolbarX(const QRect &sel, int width, int overlayWidth)
+{
+    int x = qMax(sel.right() - width, 0);
+    if (x + width > overlayWidth) x = overlayWidth - width;
+    return x;
+}
+
+QPoint toolbarPosAfterSelection(const QRect &sel, const QSize &toolbar, const QSize &overlay)
+{
+    int y = sel.bottom() + 10;
+    if (y + toolbar.height() > overlay.height()) {
+        y = sel.top() - toolbar.height() - 10;
+        if (y < 0) y = sel.bottom() - toolbar.height() - 10;
+    }
+    return QPoint(toolbarX(sel, toolbar.width(), overlay.width()), y);
+}
+
+QPoint toolbarPosDuringDrag(const QRect &sel, const QSize &toolbar, const QSize &overlay)
+{
+    int y = sel.bottom() + 5;
+    if (y + toolbar.height() > overlay.height()) y = sel.top() - toolbar.height() - 5;
+    return QPoint(toolbarX(sel, toolbar.width(), overlay.width()), y);
+}
+
+static QRegion edgeBand(const QRect &r, int margin)
+{
+    if (r.isNull()) return QRegion();
+    const QRect outer = r.adjusted(-margin, -margin, margin, margin);
+    const QRect inner = r.adjusted(margin, margin, -margin, -margin);
+    QRegion band(outer);
+    if (inner.isValid()) band -= QRegion(inner);
+    return band;
+}
+
+QRegion rectSelectionChange(const QRect &a, const QRect &b, int margin)
+{
+    const QRegion ra = a.isNull() ? QRegion() : QRegion(a.normalized());
+    const QRegion rb = b.isNull() ? QRegion() : QRegion(b.normalized());
+    return ra.xored(rb) + edgeBand(a.normalized(), margin) + edgeBand(b.normalized(), margin);
+}
+
+QRegion triangleRegion(const QPoint &a, const QPoint &b, const QPoint &c, int margin)
+{
+    const QPoint corners[3] = {a, b, c};
+    const int top = qMin(a.y(), qMin(b.y(), c.y())) - margin;
+    const int bottom = qMax(a.y(), qMax(b.y(), c.y())) + margin;
+    const int band = 16;
+    QRegion region;
+    for (int y0 = top; y0 <= bottom; y0 += band) {
+        const int y1 = qMin(y0 + band - 1, bottom);
+        // x extent of the edges within the band widened by the margin.
+        const double lo = y0 - margin, hi = y1 + margin;
+        double xmin = 1e18, xmax = -1e18;
+        for (int i = 0; i < 3; ++i) {
+            const QPointF p = corners[i], q = corners[(i + 1) % 3];
+            const double ymin = qMin(p.y(), q.y()), ymax = qMax(p.y(), q.y());
+            if (ymax < lo || ymin > hi) continue;
+            const double from = qMax(ymin, lo), to = qMin(ymax, hi);
+            for (const double y : {from, to}) {
+                const double x = qFuzzyCompare(p.y(), q.y())
+                                     ? p.x()
+                                     : p.x() + (q.x() - p.x()) * (y - p.y()) / (q.y() - p.y());
+                xmin = qMin(xmin, x);
+                xmax = qMax(xmax, x);
+                if (qFuzzyCompare(p.y(), q.y())) {
+                    xmin = qMin(xmin, q.x());
+                    xmax = qMax(xmax, q.x());
+                }
+            }
+        }
+        if (xmin > xmax) continue;
+        region +=
+            QRect(QPoint(int(std::floor(xmin)) - margin, y0), QPoint(int(std::ceil(xmax)) + margin, y1));
+    }
+    return region;
+}

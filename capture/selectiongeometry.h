@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
+#include <QSize>
+#include <Qt>
+
+// Zone codes of hitZone, shared by the capture selection and the item selection.
+namespace Zone
+{
+enum : int {
+    None = 0,
+    Inside = 1,
+    TopLeft = 2,
+    Top = 3,
+    TopRight = 4,
+    Right = 5,
+    BottomRight = 6,
+    Bottom = 7,
+    BottomLeft = 8,
+    Left = 9,
+    OutlinePoint = 10,
+    RotationBox = 11,
+    PolygonVertex = 12,
+};
+}
+
+// Zone of p against the inclusive rectangle r; the rotation box above r is tested only
+// when withRotationBox is set.
+int hitZone(const QPoint &p, const QRect &r, bool withRotationBox = true);
+
+// Cursor shape that a zone shows.
+Qt::CursorShape zoneCursor(int zone);
+
+// A mouse position in whole pixels, halves rounded upward.
+QPoint roundedMousePos(const QPointF &pos);
+
+// Selection bounds of a free-form outline from its path's bounding rectangle.
+QRect freePathBounds(const QRectF &bounds);
+
+// Selections narrower or lower than 11 px are discarded.
+bool selectionTooSmall(const QRect &r);
+
+// The first drag's rectangle at release: normalised, or null for a mere click.
+QRect releasedSelection(const QRect &dragged);
+
+// dragStart with the edges named by zone 2..9 moved to pos, normalised.
+QRect resizedSelection(const QRect &dragStart, int zone, const QPoint &pos);
+
+// Toolbar position once a selection is finished: below, else above, else inside at the bottom.
+QPoint toolbarPosAfterSelection(const QRect &sel, const QSize &toolbar, const QSize &overlay);
+// Toolbar position while a selection is dragged: below, else above.
+QPoint toolbarPosDuringDrag(const QRect &sel, const QSize &toolbar, const QSize &overlay);
+
+// Pixels whose look changes when a rectangular selection goes from a to b: what entered or
+// left it, plus the outline and handle bands (margin px around each edge) of both.
+QRegion rectSelectionChange(const QRect &a, const QRect &b, int margin);
+
+// The triangle a, b, c (a segment when two corners coincide) grown by margin, as bands of
+// rows: much smaller than its bounding rectangle when it is long and thin.
+QRegion triangleRegion(const QPoint &a, const QPoint &b, const QPoint &c, int margin);

@@ -1,0 +1,356 @@
+#include "capture/loupe.h"
+#include "capture/selectiongeometry.h"
+
+#include <QtTest>
+
+class TestSelectionGeometry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hitZoneTable_data();
+    void hitZoneTable();
+    void hoverWithoutRotationBox();
+    void zoneCursors_data();
+    void zoneCursors();
+    void roundedPos_data();
+    void roundedPos();
+    void minimumSize_data();
+    void minimumSize();
+    void releasedClick_data();
+    void releasedClick();
+    void resize_data();
+    void resize();
+    void freePathBoundsRounding_data();
+    void freePathBoundsRounding();
+    void toolbarAfterSelection_data();
+    void toolbarAfterSelection();
+    void toolbarDuringDrag_data();
+    void toolbarDuringDrag();
+    void changeRegion();
+    void thinTriangle();
+    void loupePlacement_data();
+    void loupePlacement();
+    void loupeSource_data();
+    void loupeSource();
+    void colourCodes_data();
+    void colourCodes();
+    void panelText();
+};
+
+// Selection (100,100)-(300,200): cx = 200.
+static const QRect sel(QPoint(100, 100), QPoint(300, 200));
+
+void TestSelectionGeometry::hitZoneTable_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("zone");
+    QTest::newRow("null rect") << QRect() << QPoint(0, 0) << 0;
+    QTest::newRow("rotation box centre") << sel << QPoint(200, 75) << 11;
+    QTest::newRow("rotation box left edge") << sel << QPoint(192, 67) << 11;
+    QTest::newRow("rotation box right edge") << sel << QPoint(207, 82) << 11;
+    QTest::newRow("right of rotation box") << sel << QPoint(208, 75) << 0;
+    QTest::newRow("above rotation box") << sel << QPoint(200, 66) << 0;
+    QTest::newRow("top-left exact") << sel << QPoint(100, 100) << 2;
+    QTest::newRow("top-left 8 px out") << sel << QPoint(92, 92) << 2;
+    QTest::newRow("top-left 9 px out") << sel << QPoint(91, 91) << 0;
+    QTest::newRow("top-right") << sel << QPoint(305, 95) << 4;
+    QTest::newRow("bottom-right") << sel << QPoint(308, 208) << 6;
+    QTest::newRow("bottom-left") << sel << QPoint(95, 205) << 8;
+    QTest::newRow("top edge") << sel << QPoint(150, 104) << 3;
+    QTest::newRow("top band far right") << sel << QPoint(900, 95) << 3;
+    QTest::newRow("bottom edge") << sel << QPoint(150, 196) << 7;
+    QTest::newRow("bottom band far left") << sel << QPoint(-500, 208) << 7;
+    QTest::newRow("left edge") << sel << QPoint(108, 150) << 9;
+    QTest::newRow("left band far below") << sel << QPoint(95, 900) << 9;
+    QTest::newRow("right edge") << sel << QPoint(292, 150) << 5;
+    QTest::newRow("inside") << sel << QPoint(150, 150) << 1;
+    QTest::newRow("outside") << sel << QPoint(400, 400) << 0;
+    // Small rectangle: corner bands overlap, the corner found first wins.
+    QTest::newRow("tiny rect corners first") << QRect(10, 10, 5, 5) << QPoint(12, 12) << 2;
+    QTest::newRow("tiny rect bottom-right") << QRect(50, 50, 5, 40) << QPoint(53, 88) << 8;
+}
+
+void TestSelectionGeometry::hitZoneTable()
+{
+    QFETCH(QRect, rect);
+    QFETCH(QPoint, point);
+    QFETCH(int, zone);
+    QCOMPARE(hitZone(point, rect), zone);
+}
+
+void TestSelectionGeometry::hoverWithoutRotationBox()
+{
+    QCOMPARE(hitZone(QPoint(200, 75), sel, true), 11);
+    QCOMPARE(hitZone(QPoint(200, 75), sel, false), 0);
+    QCOMPARE(hitZone(QPoint(200, 95), sel, false), 3);
+}
+
+void TestSelectionGeometry::zoneCursors_data()
+{
+    QTest::addColumn<int>("zone");
+    QTest::addColumn<int>("shape");
+    const int shapes[] = {Qt::ArrowCursor,     Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                          Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                          Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::ArrowCursor,     Qt::CrossCursor,
+                          Qt::CrossCursor};
+    for (int z = 0; z <= 12; ++z)
+        QTest::newRow(qPrintable(QString::number(z))) << z << shapes[z];
+}
+
+void TestSelectionGeometry::zoneCursors()
+{
+    QFETCH(int, zone);
+    QFETCH(int, shape);
+    QCOMPARE(int(zoneCursor(zone)), shape);
+}
+
+void TestSelectionGeometry::roundedPos_data()
+{
+    QTest::addColumn<QPointF>("in");
+    QTest::addColumn<QPoint>("out");
+    QTest::newRow("halves up") << QPointF(10.5, 20.5) << QPoint(11, 21);
+    QTest::newRow("below half") << QPointF(10.49, 20.2) << QPoint(10, 20);
+    QTest::newRow("negative halves up") << QPointF(-10.5, -0.5) << QPoint(-10, 0);
+    QTest::newRow("negative") << QPointF(-10.6, -1.2) << QPoint(-11, -1);
+}
+
+void TestSelectionGeometry::roundedPos()
+{
+    QFETCH(QPointF, in);
+    QFETCH(QPoint, out);
+    QCOMPARE(roundedMousePos(in), out);
+}
+
+void TestSelectionGeometry::minimumSize_data()
+{
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<bool>("tooSmall");
+    QTest::newRow("to (110,150) stays") << QPoint(110, 150) << false;
+    QTest::newRow("to (109,150) discarded") << QPoint(109, 150) << true;
+    QTest::newRow("to (150,110) stays") << QPoint(150, 110) << false;
+    QTest::newRow("to (150,109) discarded") << QPoint(150, 109) << true;
+}
+
+void TestSelectionGeometry::minimumSize()
+{
+    QFETCH(QPoint, to);
+    QFETCH(bool, tooSmall);
+    const QRect r = releasedSelection(QRect(QPoint(100, 100), to));
+    QCOMPARE(selectionTooSmall(r), tooSmall);
+    QVERIFY(!selectionTooSmall(QRect(QPoint(100, 100), QPoint(110, 110))));
+}
+
+void TestSelectionGeometry::releasedClick_data()
+{
+    QTest::addColumn<QRect>("dragged");
+    QTest::addColumn<QRect>("released");
+    QTest::newRow("click") << QRect(QPoint(50, 50), QPoint(50, 50)) << QRect();
+    QTest::newRow("3 px is a click") << QRect(QPoint(50, 50), QPoint(53, 80)) << QRect();
+    QTest::newRow("4 px kept") << QRect(QPoint(50, 50), QPoint(54, 80))
+                               << QRect(QPoint(50, 50), QPoint(54, 80));
+    QTest::newRow("reverse drag normalised")
+        << QRect(QPoint(300, 200), QPoint(100, 100)) << QRect(QPoint(100, 100), QPoint(300, 200));
+}
+
+void TestSelectionGeometry::releasedClick()
+{
+    QFETCH(QRect, dragged);
+    QFETCH(QRect, released);
+    QCOMPARE(releasedSelection(dragged), released);
+}
+
+void TestSelectionGeometry::resize_data()
+{
+    QTest::addColumn<int>("zone");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QRect>("result");
+    QTest::newRow("left edge in") << 9 << QPoint(150, 999) << QRect(QPoint(150, 100), QPoint(300, 200));
+    QTest::newRow("left edge past right flips")
+        << 9 << QPoint(400, 0) << QRect(QPoint(300, 100), QPoint(400, 200));
+    QTest::newRow("top-left") << 2 << QPoint(90, 80) << QRect(QPoint(90, 80), QPoint(300, 200));
+    QTest::newRow("top edge past bottom") << 3 << QPoint(0, 250) << QRect(QPoint(100, 200), QPoint(300, 250));
+    QTest::newRow("top-right") << 4 << QPoint(350, 90) << QRect(QPoint(100, 90), QPoint(350, 200));
+    QTest::newRow("right") << 5 << QPoint(250, 0) << QRect(QPoint(100, 100), QPoint(250, 200));
+    QTest::newRow("bottom-right") << 6 << QPoint(310, 220) << QRect(QPoint(100, 100), QPoint(310, 220));
+    QTest::newRow("bottom") << 7 << QPoint(0, 120) << QRect(QPoint(100, 100), QPoint(300, 120));
+    QTest::newRow("bottom-left past both")
+        << 8 << QPoint(320, 50) << QRect(QPoint(300, 50), QPoint(320, 100));
+}
+
+void TestSelectionGeometry::resize()
+{
+    QFETCH(int, zone);
+    QFETCH(QPoint, pos);
+    QFETCH(QRect, result);
+    QCOMPARE(resizedSelection(sel, zone, pos), result);
+}
+
+void TestSelectionGeometry::freePathBoundsRounding_data()
+{
+    QTest::addColumn<QRectF>("bounds");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("integers") << QRectF(10, 20, 30, 40) << QRect(QPoint(10, 20), QPoint(39, 59));
+    QTest::newRow("halves up") << QRectF(10.5, 20.5, 30, 40) << QRect(QPoint(11, 21), QPoint(40, 60));
+    // 10.4 + 30.2 = 40.6 rounds to 41 before the 1 is taken off.
+    QTest::newRow("round before minus one")
+        << QRectF(10.4, 20.4, 30.2, 40.2) << QRect(QPoint(10, 20), QPoint(40, 60));
+    QTest::newRow("one point") << QRectF(5, 5, 0, 0) << QRect(QPoint(5, 5), QPoint(4, 4));
+}
+
+void TestSelectionGeometry::freePathBoundsRounding()
+{
+    QFETCH(QRectF, bounds);
+    QFETCH(QRect, rect);
+    QCOMPARE(freePathBounds(bounds), rect);
+}
+
+void TestSelectionGeometry::toolbarAfterSelection_data()
+{
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<QPoint>("pos");
+    const QSize overlay(1000, 800);
+    Q_UNUSED(overlay);
+    // Toolbar 400 x 40 on a 1000 x 800 overlay.
+    QTest::newRow("below") << QRect(QPoint(100, 100), QPoint(600, 400)) << QPoint(200, 410);
+    QTest::newRow("above") << QRect(QPoint(100, 300), QPoint(600, 760)) << QPoint(200, 250);
+    QTest::newRow("inside at the bottom") << QRect(QPoint(100, 20), QPoint(600, 780)) << QPoint(200, 730);
+    QTest::newRow("x at least 0") << QRect(QPoint(0, 100), QPoint(200, 300)) << QPoint(0, 310);
+    QTest::newRow("x kept on the overlay") << QRect(QPoint(900, 100), QPoint(1300, 300)) << QPoint(600, 310);
+}
+
+void TestSelectionGeometry::toolbarAfterSelection()
+{
+    QFETCH(QRect, selection);
+    QFETCH(QPoint, pos);
+    QCOMPARE(toolbarPosAfterSelection(selection, QSize(400, 40), QSize(1000, 800)), pos);
+}
+
+void TestSelectionGeometry::toolbarDuringDrag_data()
+{
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<QPoint>("pos");
+    QTest::newRow("below") << QRect(QPoint(100, 100), QPoint(600, 400)) << QPoint(200, 405);
+    QTest::newRow("above") << QRect(QPoint(100, 300), QPoint(600, 760)) << QPoint(200, 255);
+    // No third fallback while dragging: above may be off the top.
+    QTest::newRow("above even when negative") << QRect(QPoint(100, 20), QPoint(600, 780)) << QPoint(200, -25);
+}
+
+void TestSelectionGeometry::toolbarDuringDrag()
+{
+    QFETCH(QRect, selection);
+    QFETCH(QPoint, pos);
+    QCOMPARE(toolbarPosDuringDrag(selection, QSize(400, 40), QSize(1000, 800)), pos);
+}
+
+void TestSelectionGeometry::changeRegion()
+{
+    const QRect a(QPoint(100, 100), QPoint(300, 200));
+    const QRect b(QPoint(100, 100), QPoint(320, 200));
+    const QRegion r = rectSelectionChange(a, b, 6);
+    QVERIFY(r.contains(QPoint(310, 150)));  // newly inside
+    QVERIFY(r.contains(QPoint(300, 150)));  // old right edge
+    QVERIFY(r.contains(QPoint(200, 97)));   // top edge band, handles move with cx
+    QVERIFY(!r.contains(QPoint(200, 150))); // deep inside both: unchanged
+    QVERIFY(!r.contains(QPoint(500, 500)));
+    QCOMPARE(rectSelectionChange(QRect(), a, 2).boundingRect(), a.adjusted(-2, -2, 2, 2));
+}
+
+void TestSelectionGeometry::thinTriangle()
+{
+    const QPoint a(0, 0), b(1000, 600), c(1010, 590);
+    const QRegion r = triangleRegion(a, b, c, 3);
+    for (int i = 0; i <= 100; ++i) {
+        const QPointF onEdge = QPointF(a) + (QPointF(b) - QPointF(a)) * (i / 100.0);
+        const QPoint p = onEdge.toPoint();
+        QVERIFY2(r.contains(p) && r.contains(p + QPoint(3, 0)) && r.contains(p - QPoint(0, 3)),
+                 qPrintable(QString::number(i)));
+    }
+    QVERIFY(r.contains(c + QPoint(3, -3)));
+    QVERIFY(!r.contains(QPoint(900, 100)));
+    qint64 area = 0;
+    for (const QRect &rect : r)
+        area += qint64(rect.width()) * rect.height();
+    QVERIFY(area < 1013 * 606 / 5);
+    // A segment: two corners alike.
+    QVERIFY(triangleRegion(QPoint(10, 10), QPoint(10, 200), QPoint(10, 200), 2).contains(QPoint(12, 100)));
+}
+
+void TestSelectionGeometry::loupePlacement_data()
+{
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QRect>("box");
+    const QSize overlay(1000, 800);
+    Q_UNUSED(overlay);
+    QTest::newRow("right and below") << QPoint(100, 100) << QRect(115, 115, 140, 80);
+    QTest::newRow("x + 155 == w stays right") << QPoint(845, 100) << QRect(860, 115, 140, 80);
+    QTest::newRow("near the right edge jumps left") << QPoint(846, 100) << QRect(691, 115, 140, 80);
+    QTest::newRow("y + 130 == h stays below") << QPoint(100, 670) << QRect(115, 685, 140, 80);
+    QTest::newRow("near the bottom jumps above") << QPoint(100, 671) << QRect(115, 541, 140, 80);
+    QTest::newRow("corner") << QPoint(990, 790) << QRect(835, 660, 140, 80);
+}
+
+void TestSelectionGeometry::loupePlacement()
+{
+    QFETCH(QPoint, cursor);
+    QFETCH(QRect, box);
+    const QRect got = loupeBox(cursor, QSize(1000, 800));
+    QCOMPARE(got, box);
+    QCOMPARE(loupePanel(got),
+             QRect(QPoint(box.left(), box.top() + 80), QPoint(box.left() + 139, box.top() + 154)));
+    // Above the cursor the panel overlaps the cursor's row.
+    if (cursor.y() + 130 > 800)
+        QVERIFY(loupePanel(got).top() <= cursor.y() && loupePanel(got).bottom() >= cursor.y());
+}
+
+void TestSelectionGeometry::loupeSource_data()
+{
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QRect>("source");
+    QTest::newRow("centred") << QPoint(100, 100) << QRect(QPoint(77, 87), QPoint(122, 112));
+    QTest::newRow("5 px from the left") << QPoint(5, 100) << QRect(QPoint(0, 87), QPoint(27, 112));
+    QTest::newRow("top-left corner") << QPoint(0, 0) << QRect(QPoint(0, 0), QPoint(22, 12));
+    QTest::newRow("bottom-right corner") << QPoint(999, 799) << QRect(QPoint(976, 786), QPoint(999, 799));
+}
+
+void TestSelectionGeometry::loupeSource()
+{
+    QFETCH(QPoint, cursor);
+    QFETCH(QRect, source);
+    const QRect got = loupeSourceRect(cursor, QSize(1000, 800));
+    QCOMPARE(got, source);
+    if (cursor == QPoint(5, 100)) QCOMPARE(got.size(), QSize(28, 26));
+}
+
+void TestSelectionGeometry::colourCodes_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("rgb");
+    QTest::newRow("red") << QColor(255, 0, 0) << "#FF0000"
+                         << "255,0,0";
+    QTest::newRow("mixed") << QColor(10, 171, 5) << "#0AAB05"
+                           << "10,171,5";
+    QTest::newRow("black") << QColor(0, 0, 0) << "#000000"
+                           << "0,0,0";
+}
+
+void TestSelectionGeometry::colourCodes()
+{
+    QFETCH(QColor, color);
+    QFETCH(QString, hex);
+    QFETCH(QString, rgb);
+    QCOMPARE(colorCode(color, false), hex);
+    QCOMPARE(colorCode(color, true), rgb);
+}
+
+void TestSelectionGeometry::panelText()
+{
+    QCOMPARE(loupeText(Qt::red, false),
+             QStringLiteral("HEX：#FF0000\nShift：切换颜色格式\n C 或右键复制颜色代码"));
+    QCOMPARE(loupeText(Qt::red, true),
+             QStringLiteral("RGB：255,0,0\nShift：切换颜色格式\n C 或右键复制颜色代码"));
+}
+
+QTEST_GUILESS_MAIN(TestSelectionGeometry)
+#include "tst_selectiongeometry.moc"
