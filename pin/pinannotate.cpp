@@ -1,0 +1,414 @@
+// Annotation on a pinned window: the tools, text, paste, history and their painting.
+#include "annotate/items.h"
+#include "annotate/toolgeometry.h"
+#include "pin/pingeometry.h"
+#include "pin/pintoolbar.h"
+#include "pin/pinwidget.h"
+#include "settings/settingsstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTextEdit>
+#include <QtMath>
+
+qint64 PinWidget::lastPinEraserClick = 0;
+
+void PinWidget::setupAnnotation()
+{
+    currentColor = SettingsStore::parseColor(SettingsStore::read(SettingKey::DefaultColor).toString());
+    penWidth = SettingsStore::parseWidth(SettingsStore::read(SettingKey::DefaultWidth).toString());
+
+    textEditor = new QTextEdit(this);
+    textEditor->setAcceptRichText(false);
+    textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textEditor->setStyleSheet(
+        QStringLiteral("QTextEdit { background: rgba(0,0,0,0); border: 1px dashed white; }"));
+    textEditor->hide();
+    textEditor->installEventFilter(this);
+    connect(textEditor, &QTextEdit::textChanged, this, [this] {
+        const QSizeF doc = textEditor->document()->size();
+        textEditor->resize(qMax(100, int(doc.width()) + 10), qMax(40, int(doc.height()) + 10));
+    });
+
+    toolbar = new PinToolbar(penWidth, currentColor);
+    connect(toolbar, &PinToolbar::toolClicked, this, &PinWidget::toolClicked);
+    connect(toolbar, &PinToolbar::widthChosen, this, [this](int width) { penWidth = width; });
+    connect(toolbar, &PinToolbar::colorClicked, this, &PinWidget::chooseColor);
+    connect(toolbar, &PinToolbar::undoClicked, this, &PinWidget::undo);
+    connect(toolbar, &PinToolbar::redoClicked, this, &PinWidget::redo);
+    connect(toolbar, &PinToolbar::saveClicked, this, &PinWidget::saveImage);
+    connect(toolbar, &PinToolbar::copyClicked, this, &PinWidget::copyPin);
+    connect(toolbar, &PinToolbar::closeClicked, this, [this] {
+        toolbar->hide();
+        currentTool = Tool::Select;
+        toolbar->setCurrentTool(currentTool);
+        emit activeFloatWin();
+    });
+    setMouseTracking(true);
+}
+
+bool PinWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == textEditor && event->type() == QEvent::FocusOut)
+        QMetaObject::invokeMethod(
+            this, [this] { commitText(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void PinWidget::takeSnapshot()
+{
+    history.takeSnapshot(canvas, items);
+}
+
+void PinWidget::recordHistory()
+{
+    history.recordHistory();
+}
+
+void PinWidget::toolClicked(Tool tool)
+{
+    commitText();
+    if (tool == Tool::Eraser) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - lastPinEraserClick < QApplication::doubleClickInterval()) {
+            takeSnapshot();
+            items.clear();
+            recordHistory();
+            update();
+            lastPinEraserClick = 0;
+        } else {
+            lastPinEraserClick = now;
+        }
+    }
+    if (drawing && currentTool == Tool::Polygon && tool != Tool::Polygon) {
+        // An unfinished polygon would otherwise record another tool's snapshot when it ends.
+        drawing = false;
+        polygonPoints.clear();
+    }
+    currentTool = tool;
+    if (tool == Tool::Step) nextStepNumber = 1;
+    if (toolbar) toolbar->setCurrentTool(tool);
+    update();
+}
+
+void PinWidget::undo()
+{
+    if (!history.undo(canvas, items)) return;
+    workingCanvas = canvas;
+    update();
+}
+
+void PinWidget::redo()
+{
+    if (!history.redo(canvas, items)) return;
+    workingCanvas = canvas;
+    update();
+}
+
+void PinWidget::chooseColor()
+{
+    const QColor color = QColorDialog::getColor(currentColor, this, QString());
+    if (!color.isValid()) return;
+    currentColor = color;
+    if (toolbar) toolbar->setSwatchColor(color);
+    QPalette palette = textEditor->palette();
+    palette.setColor(QPalette::All, QPalette::Text, color);
+    textEditor->setPalette(palette);
+}
+
+void PinWidget::toolPress(const QPoint &pos, Qt::KeyboardModifiers)
+{
+    commitText();
+    pressPos = currentPos = pos;
+    if (currentTool == Tool::Polygon) {
+        drawing = true;
+        if (polygonPoints.isEmpty()) takeSnapshot();
+        polygonPoints.append(pos);
+        update();
+        return;
+    }
+    takeSnapshot();
+    if (currentTool == Tool::Text) {
+        showTextEditor(pos);
+        return;
+    }
+    drawing = true;
+    workingCanvas = canvas;
+    switch (currentTool) {
+    case Tool::Pen:
+        lastStrokePoint = pos;
+        lastPointWidth = penWidth;
+        strokePoints = {PenPoint{double(pos.x()), double(pos.y()), double(penWidth)}};
+        straightStroke = false;
+        break;
+    case Tool::Step: {
+        auto step = std::make_shared<StepItem>();
+        step->position = pos;
+        step->number = nextStepNumber++;
+        step->color = currentColor;
+        step->width = penWidth;
+        step->scaleFactor = 1.0;
+        items.append(step);
+        recordHistory();
+        drawing = false;
+        break;
+    }
+    case Tool::Mosaic:
+        applyPinMosaic(workingCanvas, canvas, pos, penWidth);
+        break;
+    case Tool::Eraser:
+        applyEraser(workingCanvas, originalPixmap, pos, penWidth, canvas.rect());
+        removeItemsAt(items, pos);
+        break;
+    default:
+        break;
+    }
+    update();
+}
+
+void PinWidget::toolMove(const QPoint &pos, Qt::KeyboardModifiers modifiers)
+{
+    currentPos = pos;
+    if ((currentTool == Tool::Pen || currentTool == Tool::Arrow) && (modifiers & Qt::ShiftModifier))
+        currentPos = constrainAxis(pressPos, pos);
+    switch (currentTool) {
+    case Tool::Pen:
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
+            straightStroke = true;
+        } else {
+            straightStroke = false;
+            addPenPoint(currentPos);
+        }
+        break;
+    case Tool::Mosaic:
+        applyPinMosaic(workingCanvas, canvas, currentPos, penWidth);
+        break;
+    case Tool::Eraser:
+        applyEraser(workingCanvas, originalPixmap, currentPos, penWidth, canvas.rect());
+        removeItemsAt(items, currentPos);
+        break;
+    default:
+        break;
+    }
+    update();
+}
+
+void PinWidget::addPenPoint(const QPointF &p)
+{
+    const double d = QLineF(lastStrokePoint, p).length();
+    if (d < 2) return;
+    const double w = pinPointWidth(penWidth, lastPointWidth, d);
+    lastPointWidth = w;
+    paintPenDabs(workingCanvas, lastStrokePoint, p, w, currentColor);
+    lastStrokePoint = p;
+    strokePoints.append(PenPoint{p.x(), p.y(), w});
+}
+
+void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
+{
+    drawing = false;
+    ItemPtr item;
+    const QRect spanned = QRect(pressPos, currentPos).normalized();
+    switch (currentTool) {
+    case Tool::Pen:
+        if (straightStroke) {
+            auto line = std::make_shared<LineItem>();
+            line->start = pressPos;
+            line->end = currentPos;
+            line->dashed = modifiers & Qt::AltModifier;
+            item = line;
+            break;
+        }
+        Q_FALLTHROUGH();
+    case Tool::Mosaic:
+    case Tool::Eraser:
+        canvas = workingCanvas;
+        recordHistory();
+        break;
+    case Tool::Rect: {
+        auto rect = std::make_shared<RectItem>();
+        rect->rect = spanned;
+        rect->filled = modifiers & Qt::ControlModifier;
+        item = rect;
+        break;
+    }
+    case Tool::Ellipse: {
+        auto circle = std::make_shared<CircleItem>();
+        circle->rect = spanned;
+        circle->filled = modifiers & Qt::ControlModifier;
+        item = circle;
+        break;
+    }
+    case Tool::Arrow: {
+        auto arrow = std::make_shared<ArrowItem>();
+        arrow->start = pressPos;
+        arrow->end = currentPos;
+        item = arrow;
+        break;
+    }
+    default:
+        break;
+    }
+    if (item) {
+        item->color = currentColor;
+        item->width = penWidth;
+        items.append(item);
+        recordHistory();
+    }
+    update();
+}
+
+void PinWidget::finishPolygon(Qt::KeyboardModifiers modifiers)
+{
+    if (polygonPoints.size() >= 2) {
+        auto polygon = std::make_shared<PolygonItem>();
+        polygon->points = polygonPoints;
+        polygon->color = currentColor;
+        polygon->width = penWidth;
+        polygon->dashed = modifiers & Qt::AltModifier;
+        polygon->filled = modifiers & Qt::ControlModifier;
+        items.append(polygon);
+        recordHistory();
+    }
+    drawing = false;
+    polygonPoints.clear();
+    update();
+}
+
+void PinWidget::showTextEditor(const QPoint &imagePos)
+{
+    // The editor shows the text at the size it will have on the zoomed picture.
+    const double scale = double(height()) / originalPixmap.height();
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF((penWidth + 14) * scale);
+    font.setWeight(QFont::Bold);
+    textEditor->setFont(font);
+    QPalette palette = textEditor->palette();
+    palette.setColor(QPalette::All, QPalette::Text, currentColor);
+    textEditor->setPalette(palette);
+    const QPoint at(qRound(imagePos.x() * double(width()) / originalPixmap.width()),
+                    qRound(imagePos.y() * scale));
+    textEditor->setGeometry(at.x(), at.y(), 100, 40);
+    textEditor->show();
+    activateWindow();
+    textEditor->setFocus();
+}
+
+void PinWidget::commitText()
+{
+    if (textEditor->isHidden() && textEditor->document()->isEmpty()) return;
+    textEditor->hide();
+    const QString text = textEditor->toPlainText();
+    if (!text.trimmed().isEmpty()) {
+        takeSnapshot();
+        const QFont shown = textEditor->font();
+        const QPoint baseline(textEditor->x() + 5, textEditor->y() + QFontMetrics(shown).ascent() + 5);
+        auto item = std::make_shared<TextItem>();
+        item->text = text;
+        item->color = currentColor;
+        item->width = penWidth;
+        item->font = shown;
+        item->font.setPointSizeF(penWidth + 14);
+        item->position = toImage(baseline);
+        items.append(item);
+        recordHistory();
+    }
+    textEditor->clear();
+    update();
+}
+
+void PinWidget::pasteImage()
+{
+    const QString path = pinPastePath(QApplication::clipboard()->text());
+    if (path.isEmpty()) return;
+    QPixmap image(path);
+    commitText();
+    if (image.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
+        return;
+    }
+    takeSnapshot();
+    const QRect rect = pinPasteRect(image.size(), originalPixmap.size());
+    if (rect.size() != image.size())
+        image = image.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    auto item = std::make_shared<ImageItem>();
+    item->pixmap = image;
+    item->rect = QRect(rect.topLeft(), image.size());
+    item->color = currentColor;
+    item->width = penWidth;
+    items.append(item);
+    recordHistory();
+    currentTool = Tool::Select;
+    if (toolbar) toolbar->setCurrentTool(currentTool);
+    update();
+}
+
+bool PinWidget::rasterStrokeInProgress() const
+{
+    return drawing && (currentTool == Tool::Mosaic || currentTool == Tool::Eraser ||
+                       (currentTool == Tool::Pen && !straightStroke));
+}
+
+void PinWidget::paintPicture(QPainter &painter) const
+{
+    const QSize image = originalPixmap.size();
+    if (image.isEmpty()) return;
+    if (size() != image) {
+        painter.scale(double(width()) / image.width(), double(height()) / image.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    painter.drawPixmap(0, 0, rasterStrokeInProgress() ? workingCanvas : canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ItemPtr &item : qAsConst(items))
+        item->paint(painter);
+    if (!drawing) return;
+
+    const Qt::KeyboardModifiers live = QGuiApplication::queryKeyboardModifiers();
+    const Qt::PenStyle liveStyle = (live & Qt::AltModifier) ? Qt::DashLine : Qt::SolidLine;
+    switch (currentTool) {
+    case Tool::Polygon:
+        if (polygonPoints.isEmpty()) break;
+        painter.setPen(QPen(currentColor, penWidth, liveStyle, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(polygonPoints.constData(), polygonPoints.size());
+        painter.drawLine(polygonPoints.last(), currentPos);
+        if ((live & Qt::ControlModifier) && polygonPoints.size() >= 2) {
+            painter.setPen(QPen(currentColor, 1, Qt::DashLine));
+            painter.drawLine(currentPos, polygonPoints.first());
+        }
+        break;
+    case Tool::Pen:
+        if (!straightStroke) break;
+        painter.setPen(QPen(currentColor, penWidth, liveStyle, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(pressPos, currentPos);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse:
+    case Tool::Arrow: {
+        painter.setPen(QPen(currentColor, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush((live & Qt::ControlModifier) ? QBrush(currentColor) : QBrush(Qt::NoBrush));
+        const QRect spanned = QRect(pressPos, currentPos).normalized();
+        if (currentTool == Tool::Rect) {
+            painter.drawRect(spanned);
+        } else if (currentTool == Tool::Ellipse) {
+            painter.drawEllipse(spanned);
+        } else {
+            ArrowItem arrow;
+            arrow.start = pressPos;
+            arrow.end = currentPos;
+            arrow.color = currentColor;
+            arrow.width = penWidth;
+            arrow.paint(painter);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,265 @@
+// The pinned window itself: moving, zoom, shrink, menu, copy, closing and painting.
+#include "pin/pinwidget.h"
+
+#include "pin/pingeometry.h"
+#include "pin/pintoolbar.h"
+#include "shell/autoclosemessage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace
+{
+const QString showToolbarText = QStringLiteral("显示工具条");
+const QString hideToolbarText = QStringLiteral("隐藏工具条");
+const QString shrinkText = QStringLiteral("缩小图片");
+const QString restoreText = QStringLiteral("放大图片");
+} // namespace
+
+PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    originalPixmap = image;
+    canvas = image;
+    workingCanvas = image;
+    resize(image.size());
+    toolbarToggleText = showToolbarText;
+    zoomToggleText = shrinkText;
+    setupAnnotation();
+}
+
+PinWidget::~PinWidget()
+{
+    // A toolbar that a copy or a move only hid goes with its pin.
+    delete toolbar.data();
+}
+
+QPoint PinWidget::toImage(const QPoint &windowPos) const
+{
+    return pinImagePoint(windowPos, size(), originalPixmap.size());
+}
+
+void PinWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (currentTool == Tool::Select) {
+        dragOffset = event->globalPos() - frameGeometry().topLeft();
+        moving = true;
+        return;
+    }
+    toolPress(toImage(event->pos()), event->modifiers());
+}
+
+void PinWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (moving && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPos() - dragOffset);
+        if (toolbar) toolbar->hide();
+        return;
+    }
+    if (!drawing) return;
+    if (event->buttons() & Qt::LeftButton) {
+        toolMove(toImage(event->pos()), event->modifiers());
+    } else if (currentTool == Tool::Polygon) {
+        // The rubber band to the next vertex follows the mouse between clicks.
+        currentPos = toImage(event->pos());
+        update();
+    }
+}
+
+void PinWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (moving) {
+        moving = false;
+        placeToolbarAfterMove();
+        return;
+    }
+    if (drawing && currentTool != Tool::Polygon) toolRelease(event->modifiers());
+}
+
+void PinWidget::mouseDoubleClickEvent(QMouseEvent *)
+{
+    if (toolbar) toolbar->close();
+    close();
+}
+
+void PinWidget::placeToolbarAfterMove()
+{
+    if (!toolbar) return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->geometry().height() : 0;
+    const auto place = pinToolbarPlacement(frameGeometry(), toolbar->height(), screenHeight);
+    if (!place) return;
+    toolbar->move(*place);
+    if (toolbarToggleText == hideToolbarText && !shrunk) toolbar->show();
+}
+
+void PinWidget::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    const PinZoomStep step = pinZoomStep(zoomFactor, delta, originalPixmap.size());
+    zoomFactor = step.zoomFactor;
+    if (!step.accepted) return;
+    // The editor sits in window coordinates; its text belongs to the old scale.
+    commitText();
+    resize(step.size);
+    update();
+    event->accept();
+}
+
+void PinWidget::resizeKeepingTopLeft(const QSize &size)
+{
+    const QPoint topLeft = pos();
+    resize(size);
+    move(topLeft);
+}
+
+void PinWidget::toggleShrink()
+{
+    commitText();
+    if (!shrunk) {
+        resizeKeepingTopLeft(QSize(35, 35));
+        shrunk = true;
+        zoomToggleText = restoreText;
+        currentTool = Tool::Select;
+        if (toolbar) {
+            toolbar->setCurrentTool(currentTool);
+            toolbar->hide();
+        }
+    } else {
+        resizeKeepingTopLeft(originalPixmap.size());
+        shrunk = false;
+        zoomToggleText = shrinkText;
+    }
+    update();
+}
+
+void PinWidget::toggleToolbar()
+{
+    if (!toolbar) return;
+    if (toolbar->isHidden()) {
+        toolbar->adjustSize();
+        toolbar->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
+        toolbar->show();
+        toolbar->raise();
+        toolbarToggleText = hideToolbarText;
+    } else {
+        toolbar->hide();
+        toolbarToggleText = showToolbarText;
+    }
+}
+
+void PinWidget::copyPin()
+{
+    if (toolbar) toolbar->hide();
+    commitText();
+    const QPixmap pixmap = renderWindow();
+    if (pixmap.isNull()) return;
+    QApplication::clipboard()->setPixmap(pixmap);
+    showAutoCloseMessage(QStringLiteral("图片复制成功！"), 500);
+    emit activeFloatWin();
+    close();
+}
+
+void PinWidget::closePin()
+{
+    emit activeFloatWin();
+    if (toolbar) toolbar->close();
+    close();
+}
+
+void PinWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (drawing && currentTool == Tool::Polygon) {
+        finishPolygon(event->modifiers());
+        event->accept();
+        return;
+    }
+    QMenu menu;
+    menu.setStyleSheet(QStringLiteral(
+        "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px 0px; "
+        "}"
+        "QMenu::item { padding: 8px 30px 8px 30px; font-size: 10pt; color: #333; margin: 2px 5px; "
+        "border-radius: 3px; }QMenu::item:selected { background-color: #0078D4; color: white; }"
+        "QMenu::icon { padding-left: 10px; }"));
+    QAction *toggle = menu.addAction(toolbarToggleText);
+    QAction *copy = menu.addAction(QStringLiteral("复制图片"));
+    QAction *paste = menu.addAction(QStringLiteral("粘贴图片"));
+    QAction *save = menu.addAction(QStringLiteral("保存图片"));
+    QAction *zoom = menu.addAction(zoomToggleText);
+    QAction *closeAction = menu.addAction(QStringLiteral("关闭"));
+    QAction *chosen = menu.exec(event->globalPos());
+    if (chosen == toggle) {
+        toggleToolbar();
+    } else if (chosen == copy) {
+        copyPin();
+    } else if (chosen == paste) {
+        pasteImage();
+    } else if (chosen == save) {
+        emit saveImage();
+    } else if (chosen == zoom) {
+        toggleShrink();
+    } else if (chosen == closeAction) {
+        closePin();
+    }
+}
+
+void PinWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintPicture(painter);
+    paintOutline(painter);
+}
+
+void PinWidget::paintOutline(QPainter &painter) const
+{
+    painter.resetTransform();
+    // Aliased, so the dashes stay on the border pixels instead of smearing half a pixel inward.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(shrunk ? QColor(255, 0, 0, 200) : QColor(150, 150, 150, 100), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+QPixmap PinWidget::renderWindow() const
+{
+    if (size().isEmpty()) return QPixmap();
+    QPixmap pixmap(size());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintPicture(painter);
+    paintOutline(painter);
+    return pixmap;
+}
+
+QPixmap PinWidget::renderPicture() const
+{
+    if (canvas.isNull()) return QPixmap();
+    QPixmap pixmap(canvas.size());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawPixmap(0, 0, canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ItemPtr &item : qAsConst(items))
+        item->paint(painter);
+    return pixmap;
+}

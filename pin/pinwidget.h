@@ -1,0 +1,108 @@
+#pragma once
+
+#include "annotate/drawitem.h"
+#include "annotate/history.h"
+#include "annotate/tool.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+class PinToolbar;
+class QTextEdit;
+
+// A captured picture left on the desktop as a frameless always-on-top window, with its own
+// annotation tools. Marks are kept in image coordinates; a zoomed or shrunk pin shows picture
+// and marks scaled together to the window.
+class PinWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PinWidget(const QPixmap &image, QWidget *parent = nullptr);
+    ~PinWidget() override;
+
+    // The pixels and annotations at the image's own resolution, without the outline.
+    QPixmap renderPicture() const;
+    // What the window shows, at its size, outline included (what a copy puts on the clipboard).
+    QPixmap renderWindow() const;
+
+    // The context menu's actions.
+    void toggleToolbar();
+    void copyPin();
+    void pasteImage();
+    void toggleShrink();
+    void closePin();
+
+    // The toolbar's actions.
+    void toolClicked(Tool tool);
+    void undo();
+    void redo();
+
+    // Process-wide, so two quick clicks on the eraser buttons of two pins also clear.
+    static qint64 lastPinEraserClick;
+
+    QPixmap originalPixmap;
+    QPixmap canvas;
+    QPixmap workingCanvas;
+    double zoomFactor = 1.0;
+    bool shrunk = false;
+    bool moving = false;
+    QPoint dragOffset;
+    Tool currentTool = Tool::Select;
+    QPointer<PinToolbar> toolbar;
+    QString toolbarToggleText;
+    QString zoomToggleText;
+
+    ItemList items;
+    QColor currentColor;
+    int penWidth = 4;
+    bool drawing = false;
+    QPoint pressPos;
+    QPoint currentPos;
+    bool straightStroke = false;
+    QVector<PenPoint> strokePoints;
+    QPointF lastStrokePoint;
+    double lastPointWidth = 0.0;
+    QVector<QPoint> polygonPoints;
+    int nextStepNumber = 1;
+    QTextEdit *textEditor = nullptr;
+    History history;
+
+signals:
+    void saveImage();
+    void copyImage();
+    void activeFloatWin();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void setupAnnotation();
+    void placeToolbarAfterMove();
+    void resizeKeepingTopLeft(const QSize &size);
+    void paintPicture(QPainter &painter) const;
+    void paintOutline(QPainter &painter) const;
+    QPoint toImage(const QPoint &windowPos) const;
+
+    // Drawing, in image coordinates.
+    void toolPress(const QPoint &pos, Qt::KeyboardModifiers modifiers);
+    void toolMove(const QPoint &pos, Qt::KeyboardModifiers modifiers);
+    void toolRelease(Qt::KeyboardModifiers modifiers);
+    void finishPolygon(Qt::KeyboardModifiers modifiers);
+    void addPenPoint(const QPointF &p);
+    void showTextEditor(const QPoint &imagePos);
+    void commitText();
+    void chooseColor();
+    void takeSnapshot();
+    void recordHistory();
+    bool rasterStrokeInProgress() const;
+};

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Text recognition: the toolbar's OCR button uploads the selection to a loopback OCR server and the
+# "识别结果" window shows its lines cleaned; "复制全部" copies that text. With the server gone, the
+# error window appears instead; either way the overlay closes.
+source "$(dirname "$0")/common.sh"
+e2e_begin 800 600
+
+FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures
+[ -x "$FIXTURES/ocrpeer" ] || fail "build the ocrpeer target first (looked in $FIXTURES)"
+UPLOAD="$HARNESS_RUN/upload.png"
+
+spawn ocrpeer "$FIXTURES/ocrpeer" 0 "$UPLOAD"
+PEER_PID=$SPAWNED_PID
+_poll 5 grep -q '^listening' "$HARNESS_RUN/ocrpeer.log" || fail "OCR peer did not start"
+PORT=$(awk '/^listening/ { print $2; exit }' "$HARNESS_RUN/ocrpeer.log")
+mkdir -p "$XDG_CONFIG_HOME/vexshot"
+printf '[General]\nocrServerUrl=http://127.0.0.1:%s/api/tr-run/\n' "$PORT" >"$XDG_CONFIG_HOME/vexshot/vexshot.conf"
+
+# The selection, inclusive edges, in screen coordinates.
+SX=100 SY=80 SR=459 SB=319
+
+# ocr_button_x IMAGE: centre of the OCR button. The toolbar sits 10 px below the selection, right-
+# aligned, light grey #f0f0f0 inside a grey border; the OCR button is the seventh control from the
+# right (then translate, long screenshot, save, copy, settings, close), buttons 32 px wide, 3 px apart.
+ocr_button_x() {
+  local right
+  right=$(convert "$1" -crop "${HARNESS_SCREEN_W}x1+0+$((SB + 10 + 16))" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#F0F0F0/) last = $1 } END { if (last != "") print last + 1 }')
+  [ -n "$right" ] && echo $((right - 2 - 6 * 35 - 16))
+}
+
+# recognise: select the region and press the toolbar's OCR button.
+recognise() {
+  drag "$SX" "$SY" "$SR" "$SB" 10
+  sleep 0.4
+  screenshot "$HARNESS_RUN/toolbar-$1.png"
+  local x
+  x=$(ocr_button_x "$HARNESS_RUN/toolbar-$1.png") || return 1
+  hlog "OCR button at x=$x"
+  click "$x" $((SB + 10 + 2 + 16))
+}
+
+# copy_all WINDOW: press the window's "复制全部", the leftmost of the buttons along its bottom.
+# (xwininfo: xdotool reports decorated windows shifted by their title bar.)
+copy_all() {
+  local x y h
+  read -r x y h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF }
+    /Absolute upper-left Y/ { y = $NF } /^  Height:/ { h = $2 } END { print x, y, h }')
+  clipboard_clear
+  click $((x + 40)) $((y + h - 18))
+}
+
+start_app
+recognise ok || fail "toolbar not found"
+RESULT=$(wait_window '^识别结果$' 10 200 200) || fail "result window did not appear"
+check "the overlay closes" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
+check "the launcher is shown again" wait_window snipora 3 56 56 >/dev/null
+check "one POST to /api/tr-run/" test "$(grep -c '^request POST /api/tr-run/$' "$HARNESS_RUN/ocrpeer.log")" -eq 1
+check "the upload is the selected region" \
+  compare_region "$UPLOAD" "$BG" "$SX" "$SY" $((SR - SX + 1)) $((SB - SY + 1)) 0 >/dev/null
+check "the upload is no larger than the selection" test "$(identify -format '%wx%h' "$UPLOAD")" = "$((SR - SX + 1))x$((SB - SY + 1))"
+sleep 0.3
+screenshot "$HARNESS_RUN/result.png"
+copy_all "$RESULT"
+check "复制全部 closes the window" wait_no_window '^识别结果$' 5
+text=$(clipboard_text)
+expected=$'Snipora OCR check.\n\n<p>第一行second line'
+check "lines cleaned: paragraph after the full stop, other lines joined" test "$text" = "$expected"
+
+# Server gone: the upload fails.
+_stop_pid "$PEER_PID"
+key alt+x
+wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null || fail "Alt+X did not open the overlay"
+sleep 0.3
+recognise down || fail "toolbar not found"
+ERROR=$(wait_window '^错误提示$' 10 200 200) || fail "error window did not appear"
+check "the overlay closes on the error" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
+sleep 0.3
+screenshot "$HARNESS_RUN/error.png"
+copy_all "$ERROR"
+check "error window closes" wait_no_window '^错误提示$' 5
+check "error text" test "$(clipboard_text)" = "识别过程出错，请重新操作！"
+check "process stays resident" app_alive

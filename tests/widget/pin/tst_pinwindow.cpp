@@ -1,0 +1,283 @@
+// The pinned window driven like a user: construction, wheel zoom, shrink, moving with its
+// toolbar, the context menu, copy and closing.
+#include "pintestsupport.h"
+
+class TstPinWindow : public QObject
+{
+    Q_OBJECT
+    PinFixture fixture;
+    PinWidget *makePin(const QPixmap &image, const QPoint &at = QPoint(100, 100), bool show = true)
+    {
+        return fixture.makePin(image, at, show);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(fixture.useTemporarySettings()); }
+    void cleanup() { fixture.cleanup(); }
+
+    void constructionReadsSettings_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QColor>("expectedColor");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<QString>("boxText");
+        QTest::newRow("defaults") << QString() << QString() << QColor(Qt::red) << 4 << "4px";
+        QTest::newRow("saved blue 12px") << "#0000ff"
+                                         << "12px" << QColor(Qt::blue) << 12 << "12px";
+        QTest::newRow("7px not in the list") << "#00ff00"
+                                             << "7px" << QColor(Qt::green) << 7 << "2px";
+    }
+    void constructionReadsSettings()
+    {
+        QFETCH(QString, color);
+        QFETCH(QString, width);
+        QFETCH(QColor, expectedColor);
+        QFETCH(int, expectedWidth);
+        QFETCH(QString, boxText);
+        {
+            auto store = SettingsStore::open();
+            if (!color.isEmpty()) SettingsStore::write(*store, SettingKey::DefaultColor, color);
+            if (!width.isEmpty()) SettingsStore::write(*store, SettingKey::DefaultWidth, width);
+        }
+        PinWidget *pin = makePin(gradient(120, 80), QPoint(100, 100), false);
+        QCOMPARE(pin->currentColor, expectedColor);
+        QCOMPARE(pin->penWidth, expectedWidth);
+        QCOMPARE(pin->size(), QSize(120, 80));
+        QCOMPARE(pin->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        QVERIFY(pin->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(pin->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(pin->toolbar && pin->toolbar->isHidden());
+        QCOMPARE(pin->toolbar->widthBox->currentText(), boxText);
+        QCOMPARE(pin->toolbar->findChildren<QPushButton *>().size(), 10 + 1 + 5);
+        pin->toolbar->widthBox->setCurrentIndex(pin->toolbar->widthBox->findText("15px"));
+        QCOMPARE(pin->penWidth, 15);
+    }
+
+    void wheelZoom_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<double>("startFactor");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("200x100 up") << QSize(200, 100) << 1.0 << 120 << true << QList<QSize>{{220, 110}};
+        QTest::newRow("100x30 down, then refused")
+            << QSize(100, 30) << 1.0 << -120 << true
+            << QList<QSize>{{91, 27}, {83, 25}, {75, 23}, {68, 20}, {68, 20}, {68, 20}};
+        QTest::newRow("from 29 clamps at 30")
+            << QSize(200, 100) << 29.0 << 120 << true << QList<QSize>{{6000, 3000}, {6000, 3000}};
+        QTest::newRow("no ctrl, no zoom")
+            << QSize(200, 100) << 1.0 << 120 << false << QList<QSize>{{200, 100}};
+    }
+    void wheelZoom()
+    {
+        QFETCH(QSize, image);
+        QFETCH(double, startFactor);
+        QFETCH(int, delta);
+        QFETCH(bool, ctrl);
+        QFETCH(QList<QSize>, sizes);
+        PinWidget *pin = makePin(gradient(image.width(), image.height()), QPoint(0, 0), false);
+        pin->zoomFactor = startFactor;
+        for (const QSize &expected : sizes) {
+            wheel(pin, delta, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+            QCOMPARE(pin->size(), expected);
+        }
+        QVERIFY(pin->zoomFactor <= 30.0);
+    }
+
+    void shrinkAndRestore()
+    {
+        QPixmap white(200, 100);
+        white.fill(Qt::white);
+        PinWidget *pin = makePin(white, QPoint(300, 200));
+        pin->toggleToolbar();
+        pin->currentTool = Tool::Rect;
+        wheel(pin, 120, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+        const QPoint topLeft = pin->pos();
+
+        pin->toggleShrink();
+        QCOMPARE(pin->size(), QSize(35, 35));
+        QCOMPARE(pin->pos(), topLeft);
+        QVERIFY(pin->shrunk);
+        QCOMPARE(pin->zoomToggleText, QStringLiteral("放大图片"));
+        QCOMPARE(pin->currentTool, Tool::Select);
+        QVERIFY(pin->toolbar->isHidden());
+        QCOMPARE(pin->toolbarToggleText, QStringLiteral("隐藏工具条"));
+        const QImage shrunk = pin->renderWindow().toImage();
+        QCOMPARE(shrunk.size(), QSize(35, 35));
+        // the outline is red over the white picture
+        const QColor corner = shrunk.pixelColor(1, 0);
+        QCOMPARE(corner.red(), 255);
+        QVERIFY(corner.green() < 200 && corner.green() == corner.blue());
+        QCOMPARE(shrunk.pixelColor(17, 17), QColor(Qt::white));
+
+        // a drag of the thumbnail does not bring the toolbar back
+        drag(pin, QPoint(5, 5), QPoint(25, 25));
+        QVERIFY(pin->toolbar->isHidden());
+
+        pin->toggleShrink();
+        QCOMPARE(pin->size(), QSize(200, 100));
+        QVERIFY(!pin->shrunk);
+        QCOMPARE(pin->zoomToggleText, QStringLiteral("缩小图片"));
+        const QColor grey = pin->renderWindow().toImage().pixelColor(1, 0);
+        QVERIFY(grey.red() < 255 && grey.red() == grey.green() && grey.green() == grey.blue());
+        // the zoom factor survived: the next step continues from 1.1
+        wheel(pin, 120, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(242, 121));
+    }
+
+    void toolbarAfterMove_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("placement"); // 1 below, -1 above, 0 not placed
+        QTest::newRow("upper half, shown") << QSize(200, 100) << QPoint(100, 100) << true << 1;
+        QTest::newRow("lower half, shown") << QSize(200, 100) << QPoint(100, 560) << true << -1;
+        QTest::newRow("upper half, never shown") << QSize(200, 100) << QPoint(100, 100) << false << 1;
+        QTest::newRow("10x10") << QSize(10, 10) << QPoint(100, 560) << true << 0;
+    }
+    void toolbarAfterMove()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, start);
+        QFETCH(bool, shown);
+        QFETCH(int, placement);
+        PinWidget *pin = makePin(gradient(size.width(), size.height()), start);
+        if (shown) {
+            pin->toggleToolbar();
+            QCOMPARE(pin->toolbar->pos(), QPoint(start.x(), start.y() + size.height()));
+            QCOMPARE(pin->toolbarToggleText, QStringLiteral("隐藏工具条"));
+        }
+        const QPoint before = pin->toolbar->pos();
+        const QPoint offset(3, 3);
+        const QPoint globalPress = start + offset;
+        mouse(pin, QEvent::MouseButtonPress, offset, Qt::LeftButton, Qt::LeftButton, {}, globalPress);
+        mouse(pin, QEvent::MouseMove, offset, Qt::NoButton, Qt::LeftButton, {}, globalPress + QPoint(40, 30));
+        QCOMPARE(pin->pos(), start + QPoint(40, 30));
+        QVERIFY(pin->toolbar->isHidden());
+        mouse(pin, QEvent::MouseButtonRelease, offset, Qt::LeftButton, Qt::NoButton, {},
+              globalPress + QPoint(40, 30));
+        QVERIFY(!pin->moving);
+
+        const QRect moved(start + QPoint(40, 30), size);
+        const int toolbarHeight = pin->toolbar->height();
+        if (placement == 1) QCOMPARE(pin->toolbar->pos(), QPoint(moved.left(), moved.bottom() + 1 + 10));
+        if (placement == -1)
+            QCOMPARE(pin->toolbar->pos(), QPoint(moved.left(), moved.top() - toolbarHeight - 10));
+        if (placement == 0) QCOMPARE(pin->toolbar->pos(), before);
+        QCOMPARE(pin->toolbar->isVisible(), shown && placement != 0);
+    }
+
+    void toolbarToggleAndClose()
+    {
+        PinWidget *pin = makePin(gradient(200, 100));
+        QSignalSpy floatWin(pin, &PinWidget::activeFloatWin);
+        pin->toggleToolbar();
+        QVERIFY(pin->toolbar->isVisible());
+        pin->toggleToolbar();
+        QVERIFY(pin->toolbar->isHidden());
+        QCOMPARE(pin->toolbarToggleText, QStringLiteral("显示工具条"));
+        pin->toggleToolbar();
+        pin->toolClicked(Tool::Pen);
+        QPushButton *closeButton = pin->toolbar->findChildren<QPushButton *>().last();
+        closeButton->click();
+        QVERIFY(pin->toolbar->isHidden());
+        QCOMPARE(pin->currentTool, Tool::Select);
+        QCOMPARE(floatWin.count(), 1);
+        // the toggle follows the real visibility, not the text
+        QCOMPARE(pin->toolbarToggleText, QStringLiteral("隐藏工具条"));
+        pin->toggleToolbar();
+        QVERIFY(pin->toolbar->isVisible());
+    }
+
+    void contextMenuItems()
+    {
+        PinWidget *pin = makePin(gradient(200, 100));
+        QSignalSpy save(pin, &PinWidget::saveImage);
+        QStringList texts;
+        QString style;
+        const auto watch = whenPopup([&](QWidget *popup) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            QVERIFY(menu);
+            QVERIFY(!menu->parent());
+            style = menu->styleSheet();
+            for (QAction *a : menu->actions())
+                texts << a->text();
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), pin->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(pin, &event);
+        QCOMPARE(texts, (QStringList{"显示工具条", "复制图片", "粘贴图片", "保存图片", "缩小图片", "关闭"}));
+        QVERIFY(style.startsWith("QMenu { background-color: #ffffff;"));
+        QCOMPARE(save.count(), 1);
+    }
+
+    void drawingOnZoomedPin()
+    {
+        const QPixmap image = gradient(200, 100);
+        PinWidget *pin = makePin(image, QPoint(50, 50));
+        for (int i = 0; i < 8; ++i)
+            wheel(pin, 120, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(429, 214));
+        // exactly 2x, so positions are easy to read
+        pin->resize(400, 200);
+        pin->toolClicked(Tool::Rect);
+        drag(pin, QPoint(100, 60), QPoint(200, 120));
+        auto rect = std::dynamic_pointer_cast<RectItem>(pin->items.last());
+        QCOMPARE(rect->rect, QRect(QPoint(50, 30), QPoint(100, 60)));
+        pin->toolClicked(Tool::Mosaic);
+        const QImage before = pin->canvas.toImage();
+        mouse(pin, QEvent::MouseButtonPress, QPoint(300, 100), Qt::LeftButton, Qt::LeftButton);
+        mouse(pin, QEvent::MouseButtonRelease, QPoint(300, 100), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(changedArea(before, pin->canvas.toImage()), QRect(141, 41, 18, 18));
+        // picture and marks are shown scaled together
+        const QImage shown = pin->renderWindow().toImage();
+        QCOMPARE(shown.size(), QSize(400, 200));
+        QCOMPARE(shown.pixelColor(100, 90), QColor(Qt::red)); // left edge of the rect, window coordinates
+        QCOMPARE(pin->renderPicture().toImage().pixelColor(50, 45), QColor(Qt::red));
+        QCOMPARE(pin->renderPicture().size(), QSize(200, 100));
+    }
+
+    void copyPutsTheRenderingOnTheClipboard()
+    {
+        PinWidget *pin = makePin(gradient(200, 100));
+        QPointer<PinToolbar> toolbar = pin->toolbar;
+        pin->toggleToolbar();
+        pin->toolClicked(Tool::Rect);
+        drag(pin, QPoint(50, 30), QPoint(150, 70));
+        const QImage expected = pin->renderWindow().toImage();
+        QSignalSpy floatWin(pin, &PinWidget::activeFloatWin);
+        QPointer<PinWidget> guard(pin);
+        QElapsedTimer timer;
+        timer.start();
+        pin->copyPin();
+        QVERIFY(timer.elapsed() >= 450);
+        QCOMPARE(floatWin.count(), 1);
+        const QImage copied = QApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(200, 100));
+        QCOMPARE(copied.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY(toolbar.isNull());
+    }
+
+    void doubleClickCloses()
+    {
+        PinWidget *pin = makePin(gradient(200, 100));
+        pin->toggleToolbar();
+        QPointer<PinWidget> guard(pin);
+        QPointer<PinToolbar> toolbar = pin->toolbar;
+        mouse(pin, QEvent::MouseButtonDblClick, QPoint(30, 30), Qt::RightButton, Qt::RightButton);
+        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY(toolbar.isNull());
+    }
+};
+
+QTEST_MAIN(TstPinWindow)
+#include "tst_pinwindow.moc"
