@@ -66,19 +66,9 @@ void CaptureWidget::saveSelection()
     commitText();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString fileName = saveFileNameProvider()(
-        this, QStringLiteral("保存图片"), defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
-        QStringLiteral("Images (*.png);;Images (*.jpg)"));
-    if (fileName.isEmpty()) return;
-    QString error;
-    if (!writeImageFile(pixmap, fileName, &error)) {
-        // The overlay stays so the user can choose another place.
-        QMessageBox::warning(this, QStringLiteral("错误"),
-                             QStringLiteral("图片无法保存到\n%1\n\n原因：%2").arg(fileName, error));
-        return;
-    }
-    endCapture();
+    // A failed write keeps the overlay so the user can choose another place.
+    if (saveImageInteractively(this, pixmap.toImage()))
+        endCapture();
 }
 
 void CaptureWidget::pinSelection()
@@ -90,8 +80,12 @@ void CaptureWidget::pinSelection()
     pin->move(selection.left() + desktopRect.left(), selection.top() + desktopRect.top());
     pin->show();
     QApplication::clipboard()->setPixmap(pixmap);
-    // Later saves from the pinned window render whatever this controller then holds.
-    connect(pin, &PinWidget::saveImage, this, &CaptureWidget::saveSelection);
+    // A pin saves the picture it shows, not whatever capture this controller holds by then.
+    QPointer<PinWidget> guard(pin);
+    connect(pin, &PinWidget::saveImage, this, [guard] {
+        if (guard)
+            saveImageInteractively(guard, guard->renderPicture().toImage());
+    });
     endCapture();
 }
 

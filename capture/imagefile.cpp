@@ -1,5 +1,8 @@
 #include "capture/imagefile.h"
 
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -78,6 +81,23 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     }
     if (!file.commit()) {
         if (error) *error = fileErrorReason(file, fileName);
+        return false;
+    }
+    return true;
+}
+
+bool saveImageInteractively(QWidget *parent, const QImage &image)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString fileName = saveFileNameProvider()(parent, QStringLiteral("保存图片"),
+                                                    defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
+                                                    QStringLiteral("Images (*.png);;Images (*.jpg)"));
+    if (fileName.isEmpty())
+        return false;
+    QString error;
+    if (!writeImageAtomically(image, fileName, &error)) {
+        QMessageBox::warning(parent, QStringLiteral("错误"),
+                             QStringLiteral("图片无法保存到\n%1\n\n原因：%2").arg(fileName, error));
         return false;
     }
     return true;

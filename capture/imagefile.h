@@ -16,6 +16,10 @@ using SaveFileNameProvider =
     std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
 SaveFileNameProvider &saveFileNameProvider();
 
+// The save dialog with the capture's caption, default name and filter, then the write; a failed
+// write is shown over parent. True only when the file was written.
+bool saveImageInteractively(QWidget *parent, const QImage &image);
+
 // Writes the image in the format of the file's suffix. The file is replaced only when the whole
 // image was written, so a failure never leaves a truncated file. On failure error gets a
 // Chinese reason.

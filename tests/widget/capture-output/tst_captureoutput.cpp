@@ -205,14 +205,22 @@ void CaptureOutputTest::pinShowsWindowAtSelection()
     QCOMPARE(pin->pos(), QPoint(40, 30) + widget->desktopGeometry().topLeft());
     QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
              canvas.copy(40, 30, 90, 60).toImage());
-    // The pinned window's save goes through the controller's save.
+    // The pin saves the picture it shows through the capture's save dialog, even after the
+    // controller has moved on to another capture with another selection.
+    a->select(QRect(0, 0, 20, 20), canvas);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("pin.png"));
     int asked = 0;
-    saveFileNameProvider() = [&](QWidget *, const QString &, const QString &, const QString &) {
+    QString caption;
+    saveFileNameProvider() = [&](QWidget *, const QString &c, const QString &, const QString &) {
         ++asked;
-        return QString();
+        caption = c;
+        return target;
     };
     emit pin->saveImage();
     QCOMPARE(asked, 1);
+    QCOMPARE(caption, QStringLiteral("保存图片"));
+    QCOMPARE(QImage(target).convertToFormat(QImage::Format_RGB32), canvas.copy(40, 30, 90, 60).toImage());
     pin->close();
     QTRY_VERIFY(guard.isNull());
 }
