@@ -2,6 +2,7 @@
 #include "annotate/itemgeometry.h"
 #include "annotate/textitem.h"
 #include "annotate/toolgeometry.h"
+#include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
 
 #include <QFontMetrics>
@@ -11,19 +12,8 @@
 void CaptureWidget::createTextEditor()
 {
     textEditor = new QTextEdit(this);
-    textEditor->setAcceptRichText(false);
-    // Without wrapping the document width is the text's own width, so the editor grows with it.
-    textEditor->setLineWrapMode(QTextEdit::NoWrap);
-    textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textEditor->setStyleSheet(
-        QStringLiteral("QTextEdit { background: rgba(0,0,0,0); border: 1px dashed white; }"));
-    textEditor->hide();
+    setUpTextEditor(textEditor);
     textEditor->installEventFilter(this);
-    connect(textEditor, &QTextEdit::textChanged, this, [this] {
-        const QSizeF size = textEditor->document()->size();
-        textEditor->resize(qMax(100, int(size.width()) + 10), qMax(40, int(size.height()) + 10));
-    });
 }
 
 void CaptureWidget::beginText()

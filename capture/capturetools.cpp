@@ -2,6 +2,7 @@
 #include "annotate/itemgeometry.h"
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
+#include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
 #include "capture/selectiongeometry.h"
 
@@ -360,41 +361,20 @@ void CaptureWidget::paintAnnotationPreview(QPainter &p)
     const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     p.save();
     switch (currentTool) {
-    case Tool::Polygon: {
-        if (polygonPoints.isEmpty()) break;
-        p.setPen(QPen(currentColor, penWidth, (mods & Qt::AltModifier) ? Qt::DashLine : Qt::SolidLine,
-                      Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(polygonPoints.constData(), polygonPoints.size());
-        p.drawLine(polygonPoints.last(), currentPos);
-        if ((mods & Qt::ControlModifier) && polygonPoints.size() >= 2) {
-            p.setPen(QPen(currentColor, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-            p.drawLine(currentPos, polygonPoints.first());
-        }
+    case Tool::Polygon:
+        paintPolygonPreview(p, polygonPoints, currentPos, currentColor, penWidth, mods & Qt::AltModifier,
+                            mods & Qt::ControlModifier);
         break;
-    }
     case Tool::Pen:
         paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
         break;
     case Tool::Rect:
     case Tool::Ellipse:
     case Tool::Arrow: {
-        p.setPen(QPen(currentColor, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        p.setBrush((mods & Qt::ControlModifier) ? QBrush(currentColor) : QBrush(Qt::NoBrush));
         QRect r = spannedRect(pressPos, currentPos);
         if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
-        if (currentTool == Tool::Rect) {
-            p.drawRect(r);
-        } else if (currentTool == Tool::Ellipse) {
-            p.drawEllipse(r);
-        } else {
-            ArrowItem arrow;
-            arrow.color = currentColor;
-            arrow.width = penWidth;
-            arrow.start = pressPos;
-            arrow.end = currentPos;
-            arrow.paint(p);
-        }
+        paintShapePreview(p, currentTool, r, pressPos, currentPos, currentColor, penWidth,
+                          mods & Qt::ControlModifier);
         break;
     }
     default:

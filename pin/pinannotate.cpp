@@ -1,6 +1,7 @@
 // Annotation on a pinned window: the tools, text, paste, history and their painting.
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
+#include "annotate/toolpreview.h"
 #include "pin/pingeometry.h"
 #include "pin/pintoolbar.h"
 #include "pin/pinwidget.h"
@@ -24,17 +25,8 @@ void PinWidget::setupAnnotation()
     penWidth = SettingsStore::parseWidth(SettingsStore::read(SettingKey::DefaultWidth).toString());
 
     textEditor = new QTextEdit(this);
-    textEditor->setAcceptRichText(false);
-    textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textEditor->setStyleSheet(
-        QStringLiteral("QTextEdit { background: rgba(0,0,0,0); border: 1px dashed white; }"));
-    textEditor->hide();
+    setUpTextEditor(textEditor);
     textEditor->installEventFilter(this);
-    connect(textEditor, &QTextEdit::textChanged, this, [this] {
-        const QSizeF doc = textEditor->document()->size();
-        textEditor->resize(qMax(100, int(doc.width()) + 10), qMax(40, int(doc.height()) + 10));
-    });
 
     toolbar = new PinToolbar(penWidth, currentColor);
     connect(toolbar, &PinToolbar::toolClicked, this, &PinWidget::toolClicked);
@@ -373,15 +365,8 @@ void PinWidget::paintPicture(QPainter &painter) const
     const Qt::PenStyle liveStyle = (live & Qt::AltModifier) ? Qt::DashLine : Qt::SolidLine;
     switch (currentTool) {
     case Tool::Polygon:
-        if (polygonPoints.isEmpty()) break;
-        painter.setPen(QPen(currentColor, penWidth, liveStyle, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygonPoints.constData(), polygonPoints.size());
-        painter.drawLine(polygonPoints.last(), currentPos);
-        if ((live & Qt::ControlModifier) && polygonPoints.size() >= 2) {
-            painter.setPen(QPen(currentColor, 1, Qt::DashLine));
-            painter.drawLine(currentPos, polygonPoints.first());
-        }
+        paintPolygonPreview(painter, polygonPoints, currentPos, currentColor, penWidth,
+                            live & Qt::AltModifier, live & Qt::ControlModifier);
         break;
     case Tool::Pen:
         if (!straightStroke) break;
@@ -391,21 +376,8 @@ void PinWidget::paintPicture(QPainter &painter) const
     case Tool::Rect:
     case Tool::Ellipse:
     case Tool::Arrow: {
-        painter.setPen(QPen(currentColor, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.setBrush((live & Qt::ControlModifier) ? QBrush(currentColor) : QBrush(Qt::NoBrush));
-        const QRect spanned = QRect(pressPos, currentPos).normalized();
-        if (currentTool == Tool::Rect) {
-            painter.drawRect(spanned);
-        } else if (currentTool == Tool::Ellipse) {
-            painter.drawEllipse(spanned);
-        } else {
-            ArrowItem arrow;
-            arrow.start = pressPos;
-            arrow.end = currentPos;
-            arrow.color = currentColor;
-            arrow.width = penWidth;
-            arrow.paint(painter);
-        }
+        paintShapePreview(painter, currentTool, QRect(pressPos, currentPos).normalized(), pressPos,
+                          currentPos, currentColor, penWidth, live & Qt::ControlModifier);
         break;
     }
     default:
