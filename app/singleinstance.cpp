@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 static QString userKey(const QString &name)
 {
@@ -15,16 +16,29 @@ SingleInstance::SingleInstance(const QString &name)
     memory.setNativeKey(userKey(name));
 }
 
+// The key is derived from the lock file's inode: the file must exist before any attach, or a
+// stale segment whose key a reused inode now matches would go unnoticed.
+static void ensureKeyFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists() && f.open(QIODevice::WriteOnly))
+        f.close();
+}
+
+static void clearStaleSegment(const QString &nativeKey)
+{
+    QSharedMemory probe;
+    probe.setNativeKey(nativeKey);
+    // A detach by the last attached process destroys the segment: this clears a segment left by a
+    // dead instance and leaves a live one alone.
+    if (probe.attach())
+        probe.detach();
+}
+
 bool SingleInstance::anotherRunning()
 {
-    {
-        // A detach by the last attached process destroys the segment: this clears a segment
-        // left by a dead instance and leaves a live one alone.
-        QSharedMemory probe;
-        probe.setNativeKey(memory.nativeKey());
-        if (probe.attach())
-            probe.detach();
-    }
+    ensureKeyFile(memory.nativeKey());
+    clearStaleSegment(memory.nativeKey());
     if (memory.attach()) {
         memory.detach();
         return true;
@@ -34,5 +48,10 @@ bool SingleInstance::anotherRunning()
 
 bool SingleInstance::claim()
 {
+    if (memory.create(1))
+        return true;
+    if (memory.error() != QSharedMemory::AlreadyExists)
+        return false;
+    clearStaleSegment(memory.nativeKey());
     return memory.create(1);
 }

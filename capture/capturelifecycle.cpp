@@ -1,25 +1,22 @@
 // Grabbing the desktop, starting and ending a capture.
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
+#include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextEdit>
-#include <QThread>
 
 namespace {
-// A window manager takes the launcher's frame off the screen only after it has seen the
-// hide; grabbing at once can freeze the launcher into the picture.
-constexpr unsigned long kLauncherUnmapPauseMs = 80;
+// Hiding is asynchronous under a window manager: grabbing at once could freeze the launcher's
+// frame into the picture.
+constexpr int kLauncherHideTimeoutMs = 100;
 
 void hideLauncherBeforeGrab(QWidget *launcher)
 {
-    if (!launcher || !launcher->isVisible())
-        return;
-    launcher->hide();
-    QThread::msleep(kLauncherUnmapPauseMs);
+    WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
 }
 } // namespace
 

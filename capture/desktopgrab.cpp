@@ -1,4 +1,5 @@
 #include "capture/desktopgrab.h"
+#include "platform/screengrab.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -45,7 +46,20 @@ QVector<ScreenShot> grabAllScreens()
     QVector<ScreenShot> shots;
     const auto screens = QGuiApplication::screens();
     shots.reserve(screens.size());
-    for (QScreen *screen : screens)
-        shots.push_back({screen->geometry(), screen->grabWindow(0, 0, 0, -1, -1)});
+    for (QScreen *screen : screens) {
+        const QRect geometry = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        // Qt keeps a scaled screen's top-left at its native position and divides only the size.
+        const QRect native(geometry.topLeft(),
+                           QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
+        QImage image = ScreenGrab::grabDesktopArea(native);
+        if (image.isNull()) {
+            shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
+            continue;
+        }
+        // An opaque RGB32 image becomes the pixmap's own buffer on X11, without a copy; its
+        // device pixel ratio stays 1 since changing it would copy the pixels again.
+        shots.push_back({geometry, QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection)});
+    }
     return shots;
 }

@@ -40,7 +40,9 @@ FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
 void FloatWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        dragOffset = event->screenPos().toPoint() - frameGeometry().topLeft();
+        // Taken from the event itself: right after the launcher is shown again Qt may not yet
+        // know where the window manager put it, and frameGeometry() is then stale.
+        dragOffset = event->pos();
         dragged = false;
     } else if (event->button() == Qt::RightButton) {
         emit rightClicked();
@@ -51,7 +53,7 @@ void FloatWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton)) return;
     const QPoint target = event->screenPos().toPoint() - dragOffset;
-    if (!isDragStep(target, frameGeometry().topLeft())) return;
+    if (!isDragStep(target, event->screenPos().toPoint() - event->pos())) return;
     move(target);
     dragged = true;
 }

@@ -1,5 +1,7 @@
 #include "platform/windowhelpers.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
@@ -54,6 +56,39 @@ void makeInputTransparent(QWidget *window)
     window->setAttribute(Qt::WA_TransparentForMouseEvents);
     window->winId(); // the shape needs the native window
     applyEmptyInputShape(window);
+}
+
+void hideAndWait(QWidget *window, int timeoutMs)
+{
+    if (!window || !window->isVisible())
+        return;
+    Display *display = QX11Info::display();
+    if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) {
+        window->hide();
+        return;
+    }
+    // The outermost window of ours below the root: the window manager's frame when there is one.
+    Window top = Window(window->windowHandle()->winId());
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        top = parent;
+    }
+    window->hide();
+    XSync(display, False);
+    // The frame goes only when the window manager has seen the unmap; wait for that, not longer.
+    QElapsedTimer clock;
+    clock.start();
+    XWindowAttributes attributes;
+    while (XGetWindowAttributes(display, top, &attributes) && attributes.map_state == IsViewable &&
+           clock.elapsed() < timeoutMs)
+        QThread::usleep(500);
 }
 
 bool excludeFromCapture(QWidget *)

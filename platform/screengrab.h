@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+// Fast grabs of the whole desktop in native (device) pixels, for freezing it at capture start.
+// GUI thread only: the grabs use the application's own display connection.
+namespace ScreenGrab
+{
+// How a grab got its pixels.
+enum class Method { None, SharedMemory, GetImage };
+
+// The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
+// an opaque Format_RGB32 image that owns its pixels. Null where this system has no such grab
+// (then QScreen::grabWindow is the way) or when the server refuses.
+QImage grabDesktopArea(const QRect &nativeRect);
+// True when grabDesktopArea can work here.
+bool isAvailable();
+// Connects to the server's shared-memory grab and sizes its buffer for grabs up to nativeSize,
+// so that the first real grab costs no more than the later ones.
+void warmUp(const QSize &nativeSize);
+// How the last grabDesktopArea call got its pixels.
+Method lastMethod();
+// Makes grabs ignore shared memory as on a remote display; false restores the normal choice.
+void setSharedMemoryDisabled(bool disabled);
+} // namespace ScreenGrab
