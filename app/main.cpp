@@ -1,5 +1,6 @@
 #include "app/singleinstance.h"
 #include "capture/capturewidget.h"
+#include "platform/termination.h"
 #include "shell/autoclosemessage.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     }
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    quitEventLoopOnTerminationRequest();
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
     CaptureWidget controller;
     return app.exec();

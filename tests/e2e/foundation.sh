@@ -31,3 +31,9 @@ check "first instance unaffected" app_alive
 kill -9 "$APP_PID"; wait "$APP_PID" 2>/dev/null
 start_app
 check "restart after kill -9 shows the overlay" app_alive
+
+# A termination request (logout) ends the process cleanly and releases its single-instance segment.
+kill -TERM "$APP_PID"
+wait "$APP_PID"; rc=$?
+check "SIGTERM ends the process with status 0" test "$rc" -eq 0
+check "no shared-memory segment is left behind" bash -c "! ipcs -m -p | awk '{print \$3}' | grep -qx $APP_PID"
