@@ -7,7 +7,8 @@
 static QString userKey(const QString &name)
 {
     // Per user: the home folder names the user without asking the platform.
-    const QByteArray user = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    const QByteArray user =
+        QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QDir::tempPath() + QStringLiteral("/%1-%2.lock").arg(name, QString::fromLatin1(user));
 }
 
@@ -21,8 +22,7 @@ SingleInstance::SingleInstance(const QString &name)
 static void ensureKeyFile(const QString &path)
 {
     QFile f(path);
-    if (!f.exists() && f.open(QIODevice::WriteOnly))
-        f.close();
+    if (!f.exists() && f.open(QIODevice::WriteOnly)) f.close();
 }
 
 static void clearStaleSegment(const QString &nativeKey)
@@ -31,8 +31,7 @@ static void clearStaleSegment(const QString &nativeKey)
     probe.setNativeKey(nativeKey);
     // A detach by the last attached process destroys the segment: this clears a segment left by a
     // dead instance and leaves a live one alone.
-    if (probe.attach())
-        probe.detach();
+    if (probe.attach()) probe.detach();
 }
 
 bool SingleInstance::anotherRunning()
@@ -48,10 +47,8 @@ bool SingleInstance::anotherRunning()
 
 bool SingleInstance::claim()
 {
-    if (memory.create(1))
-        return true;
-    if (memory.error() != QSharedMemory::AlreadyExists)
-        return false;
+    if (memory.create(1)) return true;
+    if (memory.error() != QSharedMemory::AlreadyExists) return false;
     clearStaleSegment(memory.nativeKey());
     return memory.create(1);
 }

@@ -11,7 +11,8 @@
 #include <QSettings>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 enum HotkeyId {
     IdCapture = 101,
     IdFreeCapture = 102,
@@ -36,9 +37,12 @@ void CaptureWidget::registerHotkeys()
     const Hotkey quit = parseHotkey(text(SettingKey::HotkeyQuit));
 
     // A combination held by another program, or a key with no equivalent, silently gives no hotkey.
-    const std::pair<int, Hotkey> order[] = {{IdCapture, capture},   {IdFullScreenEdit, fullScreen},
-                                            {IdFreeCapture, freeCapture}, {IdMagnify, magnify},
-                                            {IdQuit, quit},         {IdClearCapture, clear},
+    const std::pair<int, Hotkey> order[] = {{IdCapture, capture},
+                                            {IdFullScreenEdit, fullScreen},
+                                            {IdFreeCapture, freeCapture},
+                                            {IdMagnify, magnify},
+                                            {IdQuit, quit},
+                                            {IdClearCapture, clear},
                                             {IdLongCapture, longCapture}};
     for (const auto &entry : order)
         if (entry.second.virtualKey != 0)
@@ -47,7 +51,8 @@ void CaptureWidget::registerHotkeys()
 
 void CaptureWidget::unregisterHotkeys()
 {
-    for (int id : {IdCapture, IdFreeCapture, IdQuit, IdClearCapture, IdLongCapture, IdFullScreenEdit, IdMagnify})
+    for (int id :
+         {IdCapture, IdFreeCapture, IdQuit, IdClearCapture, IdLongCapture, IdFullScreenEdit, IdMagnify})
         GlobalHotkeys::unregisterHotkey(this, id);
 }
 
@@ -98,8 +103,7 @@ void CaptureWidget::confirmQuit()
         std::exit(0);
     case FloatQuitChoice::Hide:
         // Hidden until the next capture ends.
-        if (floatWindow)
-            floatWindow->hide();
+        if (floatWindow) floatWindow->hide();
         break;
     default:
         break;

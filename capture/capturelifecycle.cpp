@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 // Hiding is asynchronous under a window manager: grabbing at once could freeze the launcher's
 // frame into the picture.
 constexpr int kLauncherHideTimeoutMs = 100;
@@ -47,8 +48,7 @@ void CaptureWidget::abandonPolygon()
 {
     // A polygon left unfinished must not continue into the next one.
     polygonPoints.clear();
-    if (currentTool == Tool::Polygon)
-        drawing = false;
+    if (currentTool == Tool::Polygon) drawing = false;
 }
 
 void CaptureWidget::showOverlay()
@@ -81,13 +81,12 @@ void CaptureWidget::startCapture()
     hitVertex = -1;
     resetAnnotations();
 
-    if (toolbar)
-        toolbar->hide();
+    if (toolbar) toolbar->hide();
     showOverlay();
 
     const int side = int(logicalDpiX() * 25 / 96);
-    QPixmap cursorPixmap =
-        QPixmap(QStringLiteral(":/res/mouse.png")).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap cursorPixmap = QPixmap(QStringLiteral(":/res/mouse.png"))
+                               .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     setCursor(QCursor(cursorPixmap, 0, 0));
     update();
 }
@@ -121,11 +120,9 @@ void CaptureWidget::startFullScreenCapture()
 void CaptureWidget::endCapture()
 {
     commitText();
-    if (toolbar)
-        toolbar->hide();
+    if (toolbar) toolbar->hide();
     hide();
-    if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow)
-        floatWindow->show();
+    if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

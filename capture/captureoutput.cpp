@@ -67,8 +67,7 @@ void CaptureWidget::saveSelection()
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
-    if (saveImageInteractively(this, pixmap.toImage()))
-        endCapture();
+    if (saveImageInteractively(this, pixmap.toImage())) endCapture();
 }
 
 void CaptureWidget::pinSelection()
@@ -83,8 +82,7 @@ void CaptureWidget::pinSelection()
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
     QPointer<PinWidget> guard(pin);
     connect(pin, &PinWidget::saveImage, this, [guard] {
-        if (guard)
-            saveImageInteractively(guard, guard->renderPicture().toImage());
+        if (guard) saveImageInteractively(guard, guard->renderPicture().toImage());
     });
     endCapture();
 }

@@ -44,18 +44,17 @@ CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
 CaptureWidget::~CaptureWidget()
 {
     unregisterHotkeys();
-    if (floatWindow)
-        floatWindow->deleteLater();
+    if (floatWindow) floatWindow->deleteLater();
 }
 
 void CaptureWidget::loadSettings()
 {
     auto store = SettingsStore::open();
-    currentColor = SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
+    currentColor =
+        SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
     penWidth = SettingsStore::parseWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
     applyServiceSettings(*store);
-    if (floatWindow)
-        floatWindow->setVisible(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
+    if (floatWindow) floatWindow->setVisible(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
     unregisterHotkeys();
     registerHotkeys();
     update();
@@ -71,14 +70,12 @@ void CaptureWidget::initServices()
     connect(textServices, &TextServicesFlow::translateSelectionRequested, this, [this] {
         emit closeShowRes();
         const QPixmap shot = renderSelection();
-        if (!shot.isNull())
-            textServices->recognize(shot.toImage(), true);
+        if (!shot.isNull()) textServices->recognize(shot.toImage(), true);
     });
 
     longShot = new LongShotSession(this);
     connect(longShot, &LongShotSession::aboutToStart, this, [this] {
-        if (toolbar)
-            toolbar->hide();
+        if (toolbar) toolbar->hide();
         hide();
     });
     connect(longShot, &LongShotSession::finished, this, &CaptureWidget::endCapture);
@@ -125,8 +122,8 @@ void CaptureWidget::initFloatWindow()
     connect(floatWindow, &FloatWindow::rightClicked, this, [this] {
         ShellActions a = shellActions();
         a.openSettings = [this] {
-            ::openSettingsDialog(this, SettingsEntry::Launcher, [this] { unregisterHotkeys(); },
-                                 [this] { loadSettings(); });
+            ::openSettingsDialog(
+                this, SettingsEntry::Launcher, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
         };
         a.hideFloatWindow = [this] { hideFloatWindowForGood(this, floatWindow); };
         a.quit = [this] { confirmQuitFromFloat(this, floatWindow); };
@@ -141,15 +138,14 @@ void CaptureWidget::initTray()
     if (trayMenu) {
         ShellActions a = shellActions();
         a.openSettings = [this] {
-            ::openSettingsDialog(this, SettingsEntry::Tray, [this] { unregisterHotkeys(); },
-                                 [this] { loadSettings(); });
+            ::openSettingsDialog(
+                this, SettingsEntry::Tray, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
         };
         fillTrayMenu(trayMenu, a);
     }
     trayIcon->setIcon(QIcon(QStringLiteral(":/res/logo.png")));
     trayIcon->setToolTip(QStringLiteral("Snipora助手，单击截图，双击全屏截图"));
-    if (trayMenu)
-        trayIcon->setContextMenu(trayMenu);
+    if (trayMenu) trayIcon->setContextMenu(trayMenu);
     trayIcon->setVisible(true);
     connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (trayActionFor(reason)) {
@@ -168,12 +164,12 @@ void CaptureWidget::initTray()
 
 void CaptureWidget::openSettingsDialog()
 {
-    ::openSettingsDialog(this, SettingsEntry::Toolbar, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
+    ::openSettingsDialog(
+        this, SettingsEntry::Toolbar, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
 }
 
 void CaptureWidget::startLongCapture()
 {
-    if (!hasSelection())
-        return;
+    if (!hasSelection()) return;
     longShot->start(selection.translated(desktopRect.topLeft()));
 }

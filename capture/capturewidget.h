@@ -135,7 +135,10 @@ private:
     void finishSelection();
     void placeToolbarNearSelection();
     void updateCursor(QPoint p);
-    bool hasSelection() const { return selection.right() >= selection.left() && selection.bottom() >= selection.top(); }
+    bool hasSelection() const
+    {
+        return selection.right() >= selection.left() && selection.bottom() >= selection.top();
+    }
     bool selectionIsWholeOverlay() const;
 
     // --- painting and loupe (capturepaint.cpp)
@@ -148,10 +151,11 @@ private:
     // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
 
     // --- annotation tools and item selection (capturetools.cpp)
-    void toolPress(QPoint pos, Qt::KeyboardModifiers mods);        // left press, tool != Select
-    bool itemPress(QPoint pos, Qt::KeyboardModifiers mods);        // left press with Select; true if an item/handle took it
+    void toolPress(QPoint pos, Qt::KeyboardModifiers mods); // left press, tool != Select
+    bool itemPress(QPoint pos,
+                   Qt::KeyboardModifiers mods); // left press with Select; true if an item/handle took it
     void polygonRightPress(QPoint pos);
-    bool selectItemAt(QPoint pos);                                 // right press inside the selection
+    bool selectItemAt(QPoint pos); // right press inside the selection
     QPoint constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const;
     void rubberBandMove();
     void itemDragMove();
@@ -163,7 +167,7 @@ private:
     void finishPolygon();
     void deleteSelectedItems();
     void recomputeSelectionBounds();
-    int itemAt(QPoint p) const;                                    // topmost item containing p, -1 if none
+    int itemAt(QPoint p) const; // topmost item containing p, -1 if none
     bool polygonVertexNear(QPoint p, int tolerance) const;
     void paintAnnotationPreview(QPainter &p);
     void paintItemSelection(QPainter &p);
@@ -255,6 +259,6 @@ private:
     bool tabletActive = false;
     int nextStepNumber = 1;
 
-    History history; // pendingState, undoStack, redoStack
+    History history;           // pendingState, undoStack, redoStack
     DimmedCanvas dimmedCanvas; // dimmed copy of canvasPixmap for painting
 };

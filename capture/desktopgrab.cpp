@@ -15,11 +15,11 @@ QRect unitedDesktopRect(const QVector<QRect> &geometries)
 
 QPixmap composeDesktop(const QRect &desktopRect, const QVector<ScreenShot> &shots)
 {
-    if (desktopRect.isEmpty())
-        return QPixmap();
+    if (desktopRect.isEmpty()) return QPixmap();
     // The common case, one screen at scale 1 covering the whole desktop: its grab already is
     // the frozen desktop, so no full-size copy is made.
-    if (shots.size() == 1 && shots[0].geometry == desktopRect && shots[0].pixmap.size() == desktopRect.size()) {
+    if (shots.size() == 1 && shots[0].geometry == desktopRect &&
+        shots[0].pixmap.size() == desktopRect.size()) {
         QPixmap pm = shots[0].pixmap;
         pm.setDevicePixelRatio(1.0);
         return pm;
@@ -29,8 +29,7 @@ QPixmap composeDesktop(const QRect &desktopRect, const QVector<ScreenShot> &shot
     pm.fill(Qt::black);
     QPainter p(&pm);
     for (const ScreenShot &s : shots) {
-        if (s.pixmap.isNull())
-            continue; // an empty grab leaves its area black
+        if (s.pixmap.isNull()) continue; // an empty grab leaves its area black
         QPixmap src = s.pixmap;
         src.setDevicePixelRatio(1.0);
         const QRect target(s.geometry.topLeft() - desktopRect.topLeft(), s.geometry.size());

@@ -1,13 +1,13 @@
 #include "capture/imagefile.h"
 
-#include <QMessageBox>
-#include <QStandardPaths>
-#include <QWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QWidget>
 
 QString defaultCaptureFileName(const QString &dir, const QDateTime &time)
 {
@@ -89,11 +89,10 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
 bool saveImageInteractively(QWidget *parent, const QImage &image)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString fileName = saveFileNameProvider()(parent, QStringLiteral("保存图片"),
-                                                    defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
-                                                    QStringLiteral("Images (*.png);;Images (*.jpg)"));
-    if (fileName.isEmpty())
-        return false;
+    const QString fileName = saveFileNameProvider()(
+        parent, QStringLiteral("保存图片"), defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
+        QStringLiteral("Images (*.png);;Images (*.jpg)"));
+    if (fileName.isEmpty()) return false;
     QString error;
     if (!writeImageAtomically(image, fileName, &error)) {
         QMessageBox::warning(parent, QStringLiteral("错误"),

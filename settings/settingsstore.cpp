@@ -7,7 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace SettingsStore {
+namespace SettingsStore
+{
 
 const QVector<SettingDef> &table()
 {
@@ -33,13 +34,18 @@ const QVector<SettingDef> &table()
 static const SettingDef &def(SettingKey key)
 {
     for (const SettingDef &d : table())
-        if (d.key == key)
-            return d;
+        if (d.key == key) return d;
     Q_UNREACHABLE();
 }
 
-QString keyName(SettingKey key) { return QString::fromLatin1(def(key).name); }
-QVariant defaultValue(SettingKey key) { return def(key).defaultValue; }
+QString keyName(SettingKey key)
+{
+    return QString::fromLatin1(def(key).name);
+}
+QVariant defaultValue(SettingKey key)
+{
+    return def(key).defaultValue;
+}
 
 std::unique_ptr<QSettings> open()
 {
@@ -51,10 +57,8 @@ QVariant read(const QSettings &store, SettingKey key)
     const SettingDef &d = def(key);
     QVariant v = store.value(QString::fromLatin1(d.name), d.defaultValue);
     // INI stores everything as text: hand back the type the table declares.
-    if (d.defaultValue.type() == QVariant::Bool)
-        return v.toBool();
-    if (d.defaultValue.type() == QVariant::String)
-        return v.toString();
+    if (d.defaultValue.type() == QVariant::Bool) return v.toBool();
+    if (d.defaultValue.type() == QVariant::String) return v.toString();
     return v;
 }
 
@@ -99,8 +103,7 @@ bool hotkeysConflict(const QStringList &sixHotkeys)
 {
     QStringList used;
     for (const QString &h : sixHotkeys)
-        if (!h.isEmpty())
-            used << h;
+        if (!h.isEmpty()) used << h;
     const int before = used.size();
     used.removeDuplicates();
     return used.size() != before;
@@ -108,17 +111,16 @@ bool hotkeysConflict(const QStringList &sixHotkeys)
 
 SaveResult save(const SavedValues &values, const QString &executablePath)
 {
-    if (hotkeysConflict(values.hotkeys))
-        return SaveResult::Conflict;
+    if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
     {
         auto store = open();
         write(*store, SettingKey::AutoStart, values.autoStart);
         write(*store, SettingKey::FloatWindow, values.floatWindow);
         write(*store, SettingKey::DefaultColor, storedColorName(values.color));
         write(*store, SettingKey::DefaultWidth, values.widthText);
-        static const SettingKey order[] = {SettingKey::HotkeyCapture,      SettingKey::HotkeyFullScreenEdit,
-                                           SettingKey::HotkeyFreeCapture,  SettingKey::HotkeyClearCapture,
-                                           SettingKey::HotkeyLongCapture,  SettingKey::HotkeyQuit};
+        static const SettingKey order[] = {SettingKey::HotkeyCapture,     SettingKey::HotkeyFullScreenEdit,
+                                           SettingKey::HotkeyFreeCapture, SettingKey::HotkeyClearCapture,
+                                           SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit};
         for (int i = 0; i < 6; ++i)
             write(*store, order[i], values.hotkeys.value(i));
         store->sync();
@@ -132,7 +134,8 @@ SaveResult save(const SavedValues &values, const QString &executablePath)
 
 } // namespace SettingsStore
 
-namespace Autostart {
+namespace Autostart
+{
 
 QString entryPath()
 {
@@ -147,8 +150,7 @@ static QString quoteExec(const QString &path)
 {
     QString q;
     for (QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            q += '\\';
+        if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
         q += c;
     }
     // The desktop-entry string format itself escapes backslashes once more.
@@ -161,8 +163,7 @@ bool set(const QString &executablePath)
     const QString path = entryPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     const QString exe = QFileInfo(executablePath).absoluteFilePath();
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
                                   "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
@@ -178,6 +179,9 @@ bool clear()
     return !f.exists() || f.remove();
 }
 
-bool isSet() { return QFileInfo::exists(entryPath()); }
+bool isSet()
+{
+    return QFileInfo::exists(entryPath());
+}
 
 } // namespace Autostart

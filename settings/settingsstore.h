@@ -33,7 +33,8 @@ struct SettingDef {
     QVariant defaultValue;
 };
 
-namespace SettingsStore {
+namespace SettingsStore
+{
 
 const QVector<SettingDef> &table();
 QString keyName(SettingKey key);
@@ -75,7 +76,8 @@ SaveResult save(const SavedValues &values, const QString &executablePath);
 
 } // namespace SettingsStore
 
-namespace Autostart {
+namespace Autostart
+{
 // $XDG_CONFIG_HOME/autostart/vexshot.desktop (default ~/.config/autostart).
 QString entryPath();
 // Writes the entry starting the given executable; false when it cannot be written.

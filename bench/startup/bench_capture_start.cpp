@@ -18,8 +18,7 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         CaptureWidget::paintEvent(e);
-        if (paintedAt < 0 && clock.isValid())
-            paintedAt = clock.nsecsElapsed();
+        if (paintedAt < 0 && clock.isValid()) paintedAt = clock.nsecsElapsed();
     }
 };
 
@@ -66,7 +65,8 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     std::sort(syncTimes.begin(), syncTimes.end());
     const QSize size = QGuiApplication::primaryScreen()->size();
-    out << QStringLiteral("screen %1x%2: start-up capture (construction included) %3 ms; median %4 ms, min %5 ms, max %6 ms over %7 captures\n")
+    out << QStringLiteral("screen %1x%2: start-up capture (construction included) %3 ms; median %4 ms, min "
+                          "%5 ms, max %6 ms over %7 captures\n")
                .arg(size.width())
                .arg(size.height())
                .arg(first, 0, 'f', 1)
@@ -75,7 +75,8 @@ int main(int argc, char *argv[])
                .arg(times.last(), 0, 'f', 1)
                .arg(times.size());
     out << QStringLiteral("  first requested capture after start-up: %1 ms\n").arg(firstRequested, 0, 'f', 1);
-    out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n").arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
+    out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n")
+               .arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
     delete w;
     return 0;
 }

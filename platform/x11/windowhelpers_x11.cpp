@@ -60,8 +60,7 @@ void makeInputTransparent(QWidget *window)
 
 void hideAndWait(QWidget *window, int timeoutMs)
 {
-    if (!window || !window->isVisible())
-        return;
+    if (!window || !window->isVisible()) return;
     Display *display = QX11Info::display();
     if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) {
         window->hide();
@@ -72,12 +71,9 @@ void hideAndWait(QWidget *window, int timeoutMs)
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count))
-            break;
-        if (children)
-            XFree(children);
-        if (!parent || parent == root)
-            break;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
         top = parent;
     }
     window->hide();

@@ -40,7 +40,7 @@ private slots:
             composeDesktop(desk, {{primary, solid({200, 100}, Qt::red)}, {left, solid({120, 60}, Qt::blue)}})
                 .toImage();
         QCOMPARE(img.size(), QSize(320, 100));
-        QCOMPARE(QColor(img.pixel(0, 20)), QColor(Qt::blue));  // the left screen starts at overlay x 0
+        QCOMPARE(QColor(img.pixel(0, 20)), QColor(Qt::blue)); // the left screen starts at overlay x 0
         QCOMPARE(QColor(img.pixel(119, 79)), QColor(Qt::blue));
         QCOMPARE(QColor(img.pixel(0, 19)), QColor(Qt::black)); // gap above the smaller screen
         QCOMPARE(QColor(img.pixel(0, 80)), QColor(Qt::black)); // and below it
@@ -69,8 +69,9 @@ private slots:
     void emptyGrabLeavesItsAreaBlack()
     {
         const QRect a(0, 0, 50, 50), b(50, 0, 50, 50);
-        const QImage img = composeDesktop(unitedDesktopRect({a, b}), {{a, solid({50, 50}, Qt::red)}, {b, QPixmap()}})
-                               .toImage();
+        const QImage img =
+            composeDesktop(unitedDesktopRect({a, b}), {{a, solid({50, 50}, Qt::red)}, {b, QPixmap()}})
+                .toImage();
         QCOMPARE(QColor(img.pixel(75, 25)), QColor(Qt::black));
         QCOMPARE(QColor(img.pixel(25, 25)), QColor(Qt::red));
     }

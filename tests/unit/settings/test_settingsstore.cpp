@@ -91,7 +91,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("hotkeys");
         QTest::addColumn<bool>("conflict");
-        QTest::newRow("defaults") << QStringList{"Alt+X", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"} << false;
+        QTest::newRow("defaults") << QStringList{"Alt+X", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"}
+                                  << false;
         QTest::newRow("duplicate") << QStringList{"Alt+X", "Alt+X", "", "", "", ""} << true;
         QTest::newRow("empty texts") << QStringList{"", "", "Alt+Z", "", "", ""} << false;
         QTest::newRow("case sensitive") << QStringList{"Alt+X", "alt+x", "", "", "", ""} << false;
