@@ -1,7 +1,9 @@
 #include "shell/floatwindow.h"
+#include "platform/windowhelpers.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QTimer>
 #include <cmath>
@@ -20,12 +22,18 @@ bool isDragStep(const QPoint &target, const QPoint &current)
 
 FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
 {
-    // On X11 the stay-on-top hint already asks the window manager to keep it above.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    WindowHelpers::setTopmost(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     const int side = floatWindowSide(logicalDpiX());
     setFixedSize(side, side);
+    // Without a compositing manager the see-through corners would show black: cut them off.
+    if (!WindowHelpers::hasTranslucentWindows()) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(0, 0, side, side), 12, 12);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
     setToolTip(QStringLiteral("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
     logo.load(QStringLiteral(":/res/logo.png"));
 
@@ -93,6 +101,10 @@ void FloatWindow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int w = width();
     const int h = height();
+    // Nothing shows through without a compositing manager: give the launcher a light ground of
+    // its own instead of the black the server would show.
+    if (!WindowHelpers::hasTranslucentWindows())
+        p.fillRect(rect(), QColor(0xf0, 0xf0, 0xf0));
     p.setOpacity(hovered ? 1.0 : 120 / 255.0);
 
     if (hovered) {
