@@ -39,6 +39,7 @@ CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
 
     activateWindow();
     startCapture();
+    constructing = false;
 }
 
 CaptureWidget::~CaptureWidget()
@@ -54,7 +55,10 @@ void CaptureWidget::loadSettings()
         SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
     penWidth = SettingsStore::parseWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
     applyServiceSettings(*store);
-    if (floatWindow) floatWindow->setVisible(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
+    const bool showLauncher = SettingsStore::read(*store, SettingKey::FloatWindow).toBool();
+    // During construction the first capture would hide the launcher again at once; it appears
+    // when that capture ends, so showing it now would only delay the first overlay.
+    if (floatWindow && !(constructing && showLauncher)) floatWindow->setVisible(showLauncher);
     unregisterHotkeys();
     registerHotkeys();
     update();

@@ -206,6 +206,7 @@ private:
     void startLongCapture();
 
     // ===== members (names as the design gives them) =====
+    bool constructing = true;
     QPointer<QSystemTrayIcon> trayIcon;
     QPointer<QMenu> trayMenu;
     FloatWindow *floatWindow = nullptr;
