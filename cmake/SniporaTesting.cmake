@@ -19,5 +19,5 @@ function(snipora_e2e_test name script)
   add_test(NAME ${name} COMMAND bash ${script})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SNIPORA_BIN=$<TARGET_FILE:snipora>;SNIPORA_SRC=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 180 LABELS e2e)
+    TIMEOUT 180 LABELS e2e SKIP_RETURN_CODE 77)
 endfunction()

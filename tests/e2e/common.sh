@@ -29,9 +29,10 @@ trap e2e_end EXIT
 fail() { hlog "FAIL: $*"; E2E_FAILED=1; exit 1; }
 check() { local what=$1; shift; "$@" || fail "$what"; hlog "ok: $what"; }
 
-# e2e_begin W H: display W x H with openbox and the known background at $BG.
+# e2e_begin W H [W2 H2]: display W x H (and a second screen W2 x H2 to its right) with openbox
+# and the known background at $BG.
 e2e_begin() {
-  start_display "$1" "$2" || fail "display"
+  start_display "$@" || fail "display"
   BG="$HARNESS_RUN/background.png"
   make_test_image "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" "$BG" || fail "background image"
   set_background "$BG" || fail "background shown"
