@@ -1,6 +1,9 @@
 #include "annotate/toolpreview.h"
 
 #include "annotate/arrowitem.h"
+#include "annotate/circleitem.h"
+#include "annotate/itemgeometry.h"
+#include "annotate/rectitem.h"
 
 #include <QPainter>
 #include <QTextEdit>
@@ -52,4 +55,33 @@ void setUpTextEditor(QTextEdit *editor)
         const QSizeF doc = editor->document()->size();
         editor->resize(qMax(100, int(doc.width()) + 10), qMax(40, int(doc.height()) + 10));
     });
+}
+
+ItemPtr makeShapeItem(Tool tool, const QPoint &press, const QPoint &end, const QColor &color, int penWidth,
+                      bool filled, bool dashed)
+{
+    ItemPtr item;
+    if (tool == Tool::Rect) {
+        auto rect = std::make_shared<RectItem>();
+        rect->rect = spannedRect(press, end);
+        rect->filled = filled;
+        rect->dashed = dashed;
+        item = rect;
+    } else if (tool == Tool::Ellipse) {
+        auto ellipse = std::make_shared<CircleItem>();
+        ellipse->rect = spannedRect(press, end);
+        ellipse->filled = filled;
+        ellipse->dashed = dashed;
+        item = ellipse;
+    } else if (tool == Tool::Arrow) {
+        auto arrow = std::make_shared<ArrowItem>();
+        arrow->start = press;
+        arrow->end = end;
+        item = arrow;
+    }
+    if (item) {
+        item->color = color;
+        item->width = penWidth;
+    }
+    return item;
 }

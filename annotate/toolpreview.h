@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotate/drawitem.h"
 #include "annotate/tool.h"
 
 #include <QColor>
@@ -19,6 +20,11 @@ void paintPolygonPreview(QPainter &p, const QVector<QPoint> &points, const QPoin
 // rectangle r (always solid; filled when Ctrl is held).
 void paintShapePreview(QPainter &p, Tool tool, const QRect &r, const QPoint &press, const QPoint &cursor,
                        const QColor &color, int penWidth, bool filled);
+
+// The item a rectangle, ellipse or arrow gesture from press to end makes, in colour and width;
+// null for other tools. Rectangles and ellipses span the normalised rectangle of the two points.
+ItemPtr makeShapeItem(Tool tool, const QPoint &press, const QPoint &end, const QColor &color, int penWidth,
+                      bool filled, bool dashed);
 
 // The in-place text editor of the text tool: plain text, no scroll bars, transparent with a
 // dashed frame, growing with what is typed.

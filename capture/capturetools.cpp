@@ -275,28 +275,13 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
     case Tool::Ellipse: {
         const QPoint corner =
             (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, currentPos) : currentPos;
-        if (currentTool == Tool::Rect) {
-            auto rect = std::make_shared<RectItem>();
-            rect->rect = spannedRect(pressPos, corner);
-            rect->filled = mods & Qt::ControlModifier;
-            rect->dashed = mods & Qt::AltModifier;
-            item = rect;
-        } else {
-            auto ellipse = std::make_shared<CircleItem>();
-            ellipse->rect = spannedRect(pressPos, corner);
-            ellipse->filled = mods & Qt::ControlModifier;
-            ellipse->dashed = mods & Qt::AltModifier;
-            item = ellipse;
-        }
+        item = makeShapeItem(currentTool, pressPos, corner, currentColor, penWidth,
+                             mods & Qt::ControlModifier, mods & Qt::AltModifier);
         break;
     }
-    case Tool::Arrow: {
-        auto arrow = std::make_shared<ArrowItem>();
-        arrow->start = pressPos;
-        arrow->end = currentPos;
-        item = arrow;
+    case Tool::Arrow:
+        item = makeShapeItem(currentTool, pressPos, currentPos, currentColor, penWidth, false, false);
         break;
-    }
     case Tool::Step: {
         auto step = std::make_shared<StepItem>();
         step->position = pressPos;

@@ -206,7 +206,6 @@ void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
 {
     drawing = false;
     ItemPtr item;
-    const QRect spanned = QRect(pressPos, currentPos).normalized();
     switch (currentTool) {
     case Tool::Pen:
         if (straightStroke) {
@@ -223,27 +222,12 @@ void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
         canvas = workingCanvas;
         recordHistory();
         break;
-    case Tool::Rect: {
-        auto rect = std::make_shared<RectItem>();
-        rect->rect = spanned;
-        rect->filled = modifiers & Qt::ControlModifier;
-        item = rect;
+    case Tool::Rect:
+    case Tool::Ellipse:
+    case Tool::Arrow:
+        item = makeShapeItem(currentTool, pressPos, currentPos, currentColor, penWidth,
+                             currentTool != Tool::Arrow && (modifiers & Qt::ControlModifier), false);
         break;
-    }
-    case Tool::Ellipse: {
-        auto circle = std::make_shared<CircleItem>();
-        circle->rect = spanned;
-        circle->filled = modifiers & Qt::ControlModifier;
-        item = circle;
-        break;
-    }
-    case Tool::Arrow: {
-        auto arrow = std::make_shared<ArrowItem>();
-        arrow->start = pressPos;
-        arrow->end = currentPos;
-        item = arrow;
-        break;
-    }
     default:
         break;
     }
