@@ -1,11 +1,12 @@
 #include "annotate/drawitem.h"
 
+#include "annotate/itemgeometry.h"
+
 DrawItem::~DrawItem() = default;
 
 QPointF DrawItem::center() const
 {
-    const QRect b = boundingRect();
-    return QPointF((b.left() + b.right()) / 2, (b.top() + b.bottom()) / 2);
+    return integerCentre(boundingRect());
 }
 
 ItemList cloneItems(const ItemList &items)

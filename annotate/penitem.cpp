@@ -40,7 +40,7 @@ void PenItem::paint(QPainter &painter) const
 {
     if (points.isEmpty()) return;
     painter.save();
-    applyRotation(painter, rotationCentre(), angle);
+    if (!angleIsZero(angle)) applyRotation(painter, rotationCentre(), angle);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (highlighter || dashed) {
         QColor ink = color;

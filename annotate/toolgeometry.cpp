@@ -6,49 +6,29 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+namespace
+{
+// Scale along one axis of extent pixels starting at low when its edge moves by delta: the low edge
+// (edge < 0) keeps the high edge fixed, the high edge (edge > 0) the low one, no edge (0) changes nothing.
+void scaleAxis(int edge, int low, int extent, int delta, double &scale, double &origin)
+{
+    scale = edge == 0 || extent == 0 ? 1.0 : double(extent + edge * delta) / extent;
+    origin = edge < 0 ? low + extent : low;
+}
+} // namespace
+
 ResizeSpec resizeFactors(int zone, const QRect &startBounds, int dx, int dy)
 {
-    const int left = startBounds.left();
-    const int top = startBounds.top();
-    const int a = startBounds.right() - left + 1;
-    const int c = startBounds.bottom() - top + 1;
-    double sx = 1.0, sy = 1.0;
-    double ox = left, oy = top;
-    switch (zone) {
-    case 2:
-    case 8:
-    case 9:
-        sx = a == 0 ? 1.0 : double(a - dx) / a;
-        ox = left + a;
-        break;
-    case 4:
-    case 5:
-    case 6:
-        sx = a == 0 ? 1.0 : double(a + dx) / a;
-        break;
-    default:
-        break;
-    }
-    switch (zone) {
-    case 2:
-    case 3:
-    case 4:
-        sy = c == 0 ? 1.0 : double(c - dy) / c;
-        oy = top + c;
-        break;
-    case 6:
-    case 7:
-    case 8:
-        sy = c == 0 ? 1.0 : double(c + dy) / c;
-        break;
-    default:
-        break;
-    }
+    // Zones 2..9 run clockwise from the top-left corner.
+    const int xEdge = (zone == 2 || zone == 8 || zone == 9) ? -1 : (zone >= 4 && zone <= 6) ? 1 : 0;
+    const int yEdge = (zone >= 2 && zone <= 4) ? -1 : (zone >= 6 && zone <= 8) ? 1 : 0;
+    double sx, sy, ox, oy;
+    scaleAxis(xEdge, startBounds.left(), startBounds.right() - startBounds.left() + 1, dx, sx, ox);
+    scaleAxis(yEdge, startBounds.top(), startBounds.bottom() - startBounds.top() + 1, dy, sy, oy);
     // Dragging past the opposite edge stops at a sliver instead of mirroring.
     return ResizeSpec{std::max(0.01, sx), std::max(0.01, sy), QPointF(ox, oy)};
 }
@@ -61,39 +41,44 @@ QPoint shiftSquareCorner(const QPoint &press, const QPoint &current)
     return QPoint(press.x() + (dx > 0 ? t : -t), press.y() + (dy > 0 ? t : -t));
 }
 
-QPoint constrainAxis(const QPoint &press, const QPoint &pos)
-{
-    if (std::abs(pos.y() - press.y()) < std::abs(pos.x() - press.x())) return QPoint(pos.x(), press.y());
-    return QPoint(press.x(), pos.y());
-}
-
 QPointF constrainAxis(const QPointF &press, const QPointF &pos)
 {
     if (std::abs(pos.y() - press.y()) < std::abs(pos.x() - press.x())) return QPointF(pos.x(), press.y());
     return QPointF(press.x(), pos.y());
 }
 
+QPoint constrainAxis(const QPoint &press, const QPoint &pos)
+{
+    return constrainAxis(QPointF(press), QPointF(pos)).toPoint();
+}
+
+QRect centredSquare(const QPoint &p, int side, const QRect &clip)
+{
+    return QRect(p.x() - side / 2, p.y() - side / 2, side, side).intersected(clip);
+}
+
 QRect mosaicBlock(const QPoint &p, int penWidth, const QRect &clip)
 {
-    const int s = 2 * penWidth + 3;
-    const int h = s / 2;
-    return QRect(p.x() - h, p.y() - h, s, s).intersected(clip);
+    return centredSquare(p, 2 * penWidth + 3, clip);
 }
 
 QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip)
 {
-    const int s = 4 * penWidth + 10;
-    return QRect(p.x() - s / 2, p.y() - s / 2, s, s).intersected(clip);
+    return centredSquare(p, 4 * penWidth + 10, clip);
 }
 
 void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip)
 {
-    const QRect block = mosaicBlock(p, penWidth, clip.intersected(canvas.rect()));
+    fillWithCentreColour(canvas, canvas, mosaicBlock(p, penWidth, clip.intersected(canvas.rect())));
+}
+
+void fillWithCentreColour(QPixmap &target, const QPixmap &source, const QRect &block)
+{
     if (block.isEmpty()) return;
     // Reading one pixel through a 1x1 copy avoids converting the whole desktop picture.
     const QPoint centre = integerCentre(block);
-    const QColor colour = canvas.copy(QRect(centre, QSize(1, 1))).toImage().pixelColor(0, 0);
-    QPainter painter(&canvas);
+    const QColor colour = source.copy(QRect(centre, QSize(1, 1))).toImage().pixelColor(0, 0);
+    QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(block, colour);
 }
@@ -122,11 +107,7 @@ bool removeItemsAt(ItemList &items, const QPoint &p)
 
 QPoint rotatePoint(const QPoint &p, const QPoint &centre, double degrees)
 {
-    QTransform t;
-    t.translate(centre.x(), centre.y());
-    t.rotate(degrees);
-    t.translate(-centre.x(), -centre.y());
-    return roundHalfUp(t.map(QPointF(p)));
+    return unrotatePoint(p, centre, -degrees);
 }
 
 double dragAngle(const QPoint &p, const QRect &bounds)

@@ -29,6 +29,8 @@ QPoint shiftSquareCorner(const QPoint &press, const QPoint &current);
 QPoint constrainAxis(const QPoint &press, const QPoint &pos);
 QPointF constrainAxis(const QPointF &press, const QPointF &pos);
 
+// The square of the given side whose top-left is p - side / 2, clipped; empty when nothing is left.
+QRect centredSquare(const QPoint &p, int side, const QRect &clip);
 // The (2W + 3)-pixel mosaic block centred on p, clipped; empty when nothing is left.
 QRect mosaicBlock(const QPoint &p, int penWidth, const QRect &clip);
 // The (4W + 10)-pixel eraser square centred on p, clipped; empty when nothing is left.
@@ -36,6 +38,8 @@ QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip);
 
 // Fills the mosaic block at p with the canvas colour at the block's centre.
 void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip);
+// Fills block in target with the colour of source at the block's integer centre.
+void fillWithCentreColour(QPixmap &target, const QPixmap &source, const QRect &block);
 // Copies the screen pixels of the eraser square at p back into the canvas.
 void applyEraser(QPixmap &canvas, const QPixmap &screen, const QPoint &p, int penWidth, const QRect &clip);
 // Removes every item that contains p; true when any was removed.

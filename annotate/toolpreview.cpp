@@ -61,18 +61,16 @@ ItemPtr makeShapeItem(Tool tool, const QPoint &press, const QPoint &end, const Q
                       bool filled, bool dashed)
 {
     ItemPtr item;
-    if (tool == Tool::Rect) {
-        auto rect = std::make_shared<RectItem>();
-        rect->rect = spannedRect(press, end);
-        rect->filled = filled;
-        rect->dashed = dashed;
-        item = rect;
-    } else if (tool == Tool::Ellipse) {
-        auto ellipse = std::make_shared<CircleItem>();
-        ellipse->rect = spannedRect(press, end);
-        ellipse->filled = filled;
-        ellipse->dashed = dashed;
-        item = ellipse;
+    std::shared_ptr<BoxItem> box;
+    if (tool == Tool::Rect)
+        box = std::make_shared<RectItem>();
+    else if (tool == Tool::Ellipse)
+        box = std::make_shared<CircleItem>();
+    if (box) {
+        box->rect = spannedRect(press, end);
+        box->filled = filled;
+        box->dashed = dashed;
+        item = box;
     } else if (tool == Tool::Arrow) {
         auto arrow = std::make_shared<ArrowItem>();
         arrow->start = press;

@@ -62,7 +62,6 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
                 board = (board + 1) % 3;
                 const QVariant preTool = watched->property("preTool");
                 if (preTool.isValid()) currentTool = static_cast<Tool>(preTool.toInt());
-                phase = Selected;
                 freeForm = false;
                 updateCursor(currentPos);
                 update();

@@ -9,14 +9,12 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QStandardPaths>
 
 QPixmap CaptureWidget::renderSelection()
 {
@@ -54,11 +52,6 @@ void CaptureWidget::copySelection()
     QApplication::clipboard()->setPixmap(pixmap);
     endCapture();
     if (floatWindow) floatWindow->activateWindow();
-}
-
-bool CaptureWidget::writeImageFile(const QPixmap &pixmap, const QString &fileName, QString *error)
-{
-    return writeImageAtomically(pixmap.toImage(), fileName, error);
 }
 
 void CaptureWidget::saveSelection()

@@ -1,6 +1,7 @@
 // Overlay painting and the loupe.
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
+#include "capture/selectiongeometry.h"
 #include "shell/autoclosemessage.h"
 
 #include <QClipboard>
@@ -67,7 +68,6 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
             p.setClipPath(freePath, Qt::ReplaceClip);
         else
             p.setClipRect(selection, Qt::ReplaceClip);
-        p.setRenderHint(QPainter::Antialiasing);
         if (board == 1)
             p.fillRect(rect(), Qt::white);
         else if (board == 2)
@@ -86,16 +86,11 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
 
 void CaptureWidget::paintHandles(QPainter &p, const QRect &r)
 {
-    const int cx = (r.left() + r.right()) / 2;
-    const int cy = (r.top() + r.bottom()) / 2;
-    const QPoint centres[] = {{r.left(), r.top()}, {cx, r.top()},          {r.right(), r.top()},
-                              {r.left(), cy},      {r.right(), cy},        {r.left(), r.bottom()},
-                              {cx, r.bottom()},    {r.right(), r.bottom()}};
     p.save();
     p.setPen(QPen(Qt::white));
     p.setBrush(Qt::cyan);
-    for (const QPoint &c : centres)
-        p.drawRect(QRect(QPoint(c.x() - 3, c.y() - 3), QPoint(c.x() + 2, c.y() + 2)));
+    for (const QRect &h : handleRects(r))
+        p.drawRect(h);
     p.restore();
 }
 

@@ -59,7 +59,7 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     }
 
     if (currentTool != Tool::Select) {
-        toolPress(pos, mods);
+        toolPress(pos);
         update();
         return;
     }
@@ -133,7 +133,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         return;
     }
 
-    if (drawing && (mods & Qt::ShiftModifier)) pos = constrainDrawPos(pos, mods);
+    pos = constrainDrawPos(pos, mods);
     currentPos = pos;
 
     if (!(buttons & Qt::LeftButton)) {
@@ -173,7 +173,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         itemDragMove();
         update();
     } else if (drawing) {
-        toolMove(mods);
+        toolMove();
         update();
     }
 }
@@ -223,12 +223,10 @@ int CaptureWidget::selectionPressZone(QPoint p)
     if (selection.isNull()) return Zone::None;
     if (!freeForm) return hitZone(p, selection);
     if (currentTool != Tool::Select) return Zone::None;
-    for (int i = 0; i < freePoints.size(); ++i) {
-        const QPoint d = freePoints.at(i) - p;
-        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) {
-            hitVertex = i;
-            return Zone::OutlinePoint;
-        }
+    const int point = freePointAt(p);
+    if (point >= 0) {
+        hitVertex = point;
+        return Zone::OutlinePoint;
     }
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
 }
@@ -241,11 +239,17 @@ int CaptureWidget::selectionHoverZone(QPoint p) const
         return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
     }
     if (currentTool != Tool::Select) return Zone::None;
-    for (const QPoint &point : freePoints) {
-        const QPoint d = point - p;
-        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) return Zone::OutlinePoint;
-    }
+    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
+}
+
+int CaptureWidget::freePointAt(QPoint p) const
+{
+    for (int i = 0; i < freePoints.size(); ++i) {
+        const QPoint d = freePoints.at(i) - p;
+        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) return i;
+    }
+    return -1;
 }
 
 void CaptureWidget::rebuildFreePath()
@@ -293,7 +297,7 @@ void CaptureWidget::updateCursor(QPoint p)
         setCursor(toolCursor);
         return;
     }
-    if (polygonVertexNear(p, 6)) {
+    if (polygonVertexNear(p)) {
         setCursor(Qt::CrossCursor);
         return;
     }

@@ -1,12 +1,11 @@
 // Text, mosaic, eraser and clearing.
-#include "annotate/itemgeometry.h"
 #include "annotate/textitem.h"
 #include "annotate/toolgeometry.h"
 #include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
+#include "capture/selectiongeometry.h"
 
 #include <QFontMetrics>
-#include <QTextDocument>
 #include <QTextEdit>
 
 void CaptureWidget::createTextEditor()
@@ -59,11 +58,7 @@ void CaptureWidget::commitText()
 
 QRect CaptureWidget::toolClipRect() const
 {
-    if (freeForm && !freePath.isEmpty()) {
-        const QRectF b = freePath.boundingRect();
-        return QRect(QPoint(roundHalfUp(b.x()), roundHalfUp(b.y())),
-                     QPoint(roundHalfUp(b.x() + b.width()) - 1, roundHalfUp(b.y() + b.height()) - 1));
-    }
+    if (freeForm && !freePath.isEmpty()) return freePathBounds(freePath.boundingRect());
     return selection;
 }
 

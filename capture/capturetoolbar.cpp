@@ -1,6 +1,7 @@
 // The annotation toolbar and the tool state it changes.
 #include "annotate/colorwheelfilter.h"
 #include "capture/capturewidget.h"
+#include "shell/shellprompts.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -139,7 +140,7 @@ void CaptureWidget::initToolbar()
             &QPushButton::clicked, this, &CaptureWidget::copySelection);
     QPushButton *settings = addButton(QStringLiteral("://res/setting.png"), QString());
     settings->setFocusPolicy(Qt::StrongFocus);
-    connect(settings, &QPushButton::clicked, this, [this] { openSettingsDialog(); });
+    connect(settings, &QPushButton::clicked, this, [this] { openSettingsDialog(SettingsEntry::Toolbar); });
     connect(addButton(QStringLiteral(":/res/close.png"), QStringLiteral("退出当前截图(Esc)")),
             &QPushButton::clicked, this, &CaptureWidget::endCapture);
 

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTabletEvent>
-#include <cstdlib>
 #include <functional>
 
 namespace
@@ -33,10 +32,9 @@ ItemList clonesOf(const ItemList &items, const QList<int> &indices)
 
 // ---------------------------------------------------------------- press
 
-void CaptureWidget::toolPress(QPoint pos, Qt::KeyboardModifiers)
+void CaptureWidget::toolPress(QPoint pos)
 {
     pressPos = currentPos = pos;
-    if (currentTool == Tool::Select) return;
     drawing = true;
     if (currentTool == Tool::Polygon) {
         // The first vertex starts the gesture; later vertices belong to the same undo step.
@@ -60,26 +58,25 @@ bool CaptureWidget::itemPress(QPoint pos, Qt::KeyboardModifiers mods)
     pressPos = currentPos = pos;
     dragChanged = false;
 
-    if (selectedItems.size() == 1 && selectedItems.first() >= 0 && selectedItems.first() < items.size()) {
-        if (auto *polygon = dynamic_cast<PolygonItem *>(items.at(selectedItems.first()).get())) {
-            const int vertex = polygonVertexAt(*polygon, pos);
-            if (vertex >= 0) {
-                dragZone = 12;
-                hitVertex = vertex;
-                dragStartBounds = selectionBounds;
-                dragOriginals = ItemList{polygon->clone()};
-                takeSnapshot();
-                return true;
-            }
+    if (const PolygonItem *polygon = selectedPolygon()) {
+        const int vertex = polygonVertexAt(*polygon, pos);
+        if (vertex >= 0) {
+            dragZone = Zone::PolygonVertex;
+            hitVertex = vertex;
+            dragStartBounds = selectionBounds;
+            dragOriginals = ItemList{polygon->clone()};
+            takeSnapshot();
+            return true;
         }
     }
 
-    const int zone = selectedItems.isEmpty() || selectionBounds.isNull() ? 0 : hitZone(pos, selectionBounds);
+    const int zone =
+        selectedItems.isEmpty() || selectionBounds.isNull() ? Zone::None : hitZone(pos, selectionBounds);
     dragZone = zone;
-    if (zone != 0) {
+    if (zone != Zone::None) {
         dragStartBounds = selectionBounds;
         dragOriginals = clonesOf(items, selectedItems);
-        if (zone == 11) rotateStartAngle = dragAngle(pos, dragStartBounds);
+        if (zone == Zone::RotationBox) rotateStartAngle = dragAngle(pos, dragStartBounds);
         takeSnapshot();
         return true;
     }
@@ -91,7 +88,7 @@ bool CaptureWidget::itemPress(QPoint pos, Qt::KeyboardModifiers mods)
         selectedItems.append(hit);
     }
     recomputeSelectionBounds();
-    dragZone = 1;
+    dragZone = Zone::Inside;
     dragStartBounds = selectionBounds;
     dragOriginals = clonesOf(items, selectedItems);
     takeSnapshot();
@@ -121,7 +118,7 @@ bool CaptureWidget::selectItemAt(QPoint pos)
     selectedItems = QList<int>{hit};
     recomputeSelectionBounds();
     currentTool = Tool::Select;
-    dragZone = 0;
+    dragZone = Zone::None;
     dragOriginals.clear();
     updateCursor(pos);
     update();
@@ -183,7 +180,7 @@ void CaptureWidget::itemDragMove()
     };
 
     switch (dragZone) {
-    case 12: {
+    case Zone::PolygonVertex: {
         auto *original =
             dragOriginals.isEmpty() ? nullptr : dynamic_cast<PolygonItem *>(dragOriginals.first().get());
         if (!original || selectedItems.size() != 1 || hitVertex < 0 || hitVertex >= original->points.size())
@@ -198,18 +195,18 @@ void CaptureWidget::itemDragMove()
         recomputeSelectionBounds();
         return;
     }
-    case 1:
+    case Zone::Inside:
         selectionBounds = dragStartBounds.translated(delta);
         replaceSelected([delta](DrawItem &item) { item.moveBy(delta.x(), delta.y()); });
         break;
-    case 11: {
+    case Zone::RotationBox: {
         const double degrees = rotationDegrees(rotateStartAngle, currentPos, dragStartBounds);
         replaceSelected([degrees](DrawItem &item) { item.angle += degrees; });
         recomputeSelectionBounds();
         break;
     }
     default: {
-        if (dragZone < 2 || dragZone > 9) return;
+        if (dragZone < Zone::TopLeft || dragZone > Zone::Left) return;
         const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
         replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
         recomputeSelectionBounds();
@@ -219,7 +216,7 @@ void CaptureWidget::itemDragMove()
     dragChanged = delta != QPoint(0, 0);
 }
 
-void CaptureWidget::toolMove(Qt::KeyboardModifiers)
+void CaptureWidget::toolMove()
 {
     if (!drawing) return;
     switch (currentTool) {
@@ -325,17 +322,17 @@ int CaptureWidget::itemAt(QPoint p) const
     return hitTestTopmost(items, p);
 }
 
-bool CaptureWidget::polygonVertexNear(QPoint p, int tolerance) const
+PolygonItem *CaptureWidget::selectedPolygon() const
 {
-    if (selectedItems.size() != 1 || selectedItems.first() < 0 || selectedItems.first() >= items.size())
-        return false;
-    const auto *polygon = dynamic_cast<const PolygonItem *>(items.at(selectedItems.first()).get());
-    if (!polygon) return false;
-    const QVector<QPoint> shown = shownVertices(*polygon);
-    for (const QPoint &v : shown) {
-        if (std::abs(p.x() - v.x()) <= tolerance && std::abs(p.y() - v.y()) <= tolerance) return true;
-    }
-    return false;
+    if (selectedItems.size() != 1) return nullptr;
+    const int i = selectedItems.first();
+    return i >= 0 && i < items.size() ? dynamic_cast<PolygonItem *>(items.at(i).get()) : nullptr;
+}
+
+bool CaptureWidget::polygonVertexNear(QPoint p) const
+{
+    const PolygonItem *polygon = selectedPolygon();
+    return polygon && polygonVertexAt(*polygon, p) >= 0;
 }
 
 // ---------------------------------------------------------------- painting
@@ -383,24 +380,16 @@ void CaptureWidget::paintItemSelection(QPainter &p)
         if (!selectionBounds.isNull()) {
             const QRect &b = selectionBounds;
             const int cx = (b.left() + b.right()) / 2;
-            const int cy = (b.top() + b.bottom()) / 2;
             p.setPen(dashedPen(Qt::yellow));
             p.drawRect(b);
             p.setBrush(Qt::green);
             p.drawEllipse(QRect(QPoint(cx - 5, b.top() - 30), QPoint(cx + 4, b.top() - 21)));
             p.setBrush(Qt::yellow);
             p.setPen(QPen(Qt::black, 1));
-            const QPoint handles[] = {{b.left(), b.top()}, {cx, b.top()},          {b.right(), b.top()},
-                                      {b.left(), cy},      {b.right(), cy},        {b.left(), b.bottom()},
-                                      {cx, b.bottom()},    {b.right(), b.bottom()}};
-            for (const QPoint &h : handles)
-                p.drawRect(QRect(h - QPoint(3, 3), h + QPoint(2, 2)));
+            for (const QRect &h : handleRects(b))
+                p.drawRect(h);
 
-            const int only = selectedItems.size() == 1 ? selectedItems.first() : -1;
-            const auto *polygon = only >= 0 && only < items.size()
-                                      ? dynamic_cast<const PolygonItem *>(items.at(only).get())
-                                      : nullptr;
-            if (polygon) {
+            if (const PolygonItem *polygon = selectedPolygon()) {
                 p.setBrush(Qt::red);
                 p.setPen(Qt::white);
                 const QPoint centre = polygon->rotationCentre();

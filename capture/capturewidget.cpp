@@ -125,10 +125,7 @@ void CaptureWidget::initFloatWindow()
     });
     connect(floatWindow, &FloatWindow::rightClicked, this, [this] {
         ShellActions a = shellActions();
-        a.openSettings = [this] {
-            ::openSettingsDialog(
-                this, SettingsEntry::Launcher, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
-        };
+        a.openSettings = [this] { openSettingsDialog(SettingsEntry::Launcher); };
         a.hideFloatWindow = [this] { hideFloatWindowForGood(this, floatWindow); };
         a.quit = [this] { confirmQuitFromFloat(this, floatWindow); };
         runLauncherMenu(QCursor::pos(), a);
@@ -141,10 +138,7 @@ void CaptureWidget::initTray()
 {
     if (trayMenu) {
         ShellActions a = shellActions();
-        a.openSettings = [this] {
-            ::openSettingsDialog(
-                this, SettingsEntry::Tray, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
-        };
+        a.openSettings = [this] { openSettingsDialog(SettingsEntry::Tray); };
         fillTrayMenu(trayMenu, a);
     }
     trayIcon->setIcon(QIcon(QStringLiteral(":/res/logo.png")));
@@ -166,10 +160,10 @@ void CaptureWidget::initTray()
     });
 }
 
-void CaptureWidget::openSettingsDialog()
+void CaptureWidget::openSettingsDialog(SettingsEntry entry)
 {
     ::openSettingsDialog(
-        this, SettingsEntry::Toolbar, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
+        this, entry, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
 }
 
 void CaptureWidget::startLongCapture()

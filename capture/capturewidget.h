@@ -29,6 +29,8 @@ class TrWebOcrAPI;
 class LibreTranslateAPI;
 class TextServicesFlow;
 class LongShotSession;
+class PolygonItem;
+enum class SettingsEntry;
 
 // The one resident controller and the full-screen capture overlay. Its work is split across
 // files by concern: capturewidget.cpp (construction, settings, hotkeys), capturelifecycle.cpp
@@ -129,6 +131,7 @@ private:
     void handleDoubleClick(QPoint pos);
     int selectionPressZone(QPoint p);
     int selectionHoverZone(QPoint p) const;
+    int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
     QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
     void rebuildFreePath();
@@ -151,7 +154,7 @@ private:
     // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
 
     // --- annotation tools and item selection (capturetools.cpp)
-    void toolPress(QPoint pos, Qt::KeyboardModifiers mods); // left press, tool != Select
+    void toolPress(QPoint pos); // left press, tool != Select
     bool itemPress(QPoint pos,
                    Qt::KeyboardModifiers mods); // left press with Select; true if an item/handle took it
     void polygonRightPress(QPoint pos);
@@ -159,7 +162,7 @@ private:
     QPoint constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const;
     void rubberBandMove();
     void itemDragMove();
-    void toolMove(Qt::KeyboardModifiers mods);
+    void toolMove();
     void finishRubberBand();
     void endItemDrag();
     void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
@@ -167,8 +170,9 @@ private:
     void finishPolygon();
     void deleteSelectedItems();
     void recomputeSelectionBounds();
-    int itemAt(QPoint p) const; // topmost item containing p, -1 if none
-    bool polygonVertexNear(QPoint p, int tolerance) const;
+    int itemAt(QPoint p) const;           // topmost item containing p, -1 if none
+    PolygonItem *selectedPolygon() const; // the only selected item when it is a polygon
+    bool polygonVertexNear(QPoint p) const;
     void paintAnnotationPreview(QPainter &p);
     void paintItemSelection(QPainter &p);
     void takeSnapshot();
@@ -192,7 +196,6 @@ private:
 
     // --- output helpers (captureoutput.cpp)
     void showContextMenu(QPoint globalPos);
-    bool writeImageFile(const QPixmap &pixmap, const QString &fileName, QString *error);
     void recognizeRendering(bool translateAfter, bool closeOpenWindows);
 
     // --- toolbar (capturetoolbar.cpp)
@@ -200,7 +203,7 @@ private:
     void cycleColor(int delta);
     static qint64 lastPenClick;    // ms since the epoch; detects a pen button double click
     static qint64 lastEraserClick; // the same for the eraser button
-    void openSettingsDialog();
+    void openSettingsDialog(SettingsEntry entry);
 
     // --- long screenshot and text services hooks
     void startLongCapture();

@@ -1,19 +1,8 @@
 #include "capture/pasteparse.h"
 
-#include <QRegularExpression>
-#include <QUrl>
-
 QStringList pasteLines(const QString &text)
 {
     return text.trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool isImageFileLine(const QString &line)
-{
-    for (const char *suffix : {".png", ".jpg", ".jpeg", ".bmp"}) {
-        if (line.contains(QLatin1String(suffix))) return true;
-    }
-    return false;
 }
 
 QString imageFilePath(const QString &line)
@@ -21,14 +10,8 @@ QString imageFilePath(const QString &line)
     const QString trimmed = line.trimmed();
     const QStringList parts = trimmed.split(QStringLiteral(":///"), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return QString();
-    QString path = parts.last();
-    if (trimmed.startsWith(QLatin1String("file:///"))) {
-        // File managers percent-encode names; "file:///home/a.png" names "/home/a.png".
-        path = QUrl::fromPercentEncoding(path.toUtf8());
-        static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[/\\\\]"));
-        if (!drive.match(path).hasMatch()) path.prepend(QLatin1Char('/'));
-    }
-    return path;
+    if (trimmed.startsWith(QLatin1String("file:///"))) return fileUrlPath(parts.last());
+    return parts.last();
 }
 
 QRect pasteArea(const QRect &selection, bool selected, const QSize &overlaySize)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "annotate/imagepath.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -10,8 +12,6 @@
 
 // Clipboard text trimmed and split at "\n", empty parts dropped.
 QStringList pasteLines(const QString &text);
-// A line names an image file when it contains ".png", ".jpg", ".jpeg" or ".bmp" (case-sensitive).
-bool isImageFileLine(const QString &line);
 // The path a line names: the last non-empty part after ":///", so "file:///C:/a.png" and
 // "C:/a.png" both give "C:/a.png". A file URL of an absolute Unix path keeps its leading slash.
 QString imageFilePath(const QString &line);

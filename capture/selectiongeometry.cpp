@@ -34,6 +34,19 @@ int hitZone(const QPoint &p, const QRect &r, bool withRotationBox)
     return Zone::None;
 }
 
+std::array<QRect, 8> handleRects(const QRect &r)
+{
+    const int cx = (r.left() + r.right()) / 2;
+    const int cy = (r.top() + r.bottom()) / 2;
+    const QPoint centres[] = {{r.left(), r.top()}, {cx, r.top()},          {r.right(), r.top()},
+                              {r.left(), cy},      {r.right(), cy},        {r.left(), r.bottom()},
+                              {cx, r.bottom()},    {r.right(), r.bottom()}};
+    std::array<QRect, 8> rects;
+    for (int i = 0; i < 8; ++i)
+        rects[i] = QRect(centres[i] - QPoint(3, 3), centres[i] + QPoint(2, 2));
+    return rects;
+}
+
 Qt::CursorShape zoneCursor(int zone)
 {
     switch (zone) {

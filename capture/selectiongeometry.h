@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QSize>
 #include <Qt>
+#include <array>
 
 // Zone codes of hitZone, shared by the capture selection and the item selection.
 namespace Zone
@@ -30,6 +31,9 @@ enum : int {
 // Zone of p against the inclusive rectangle r; the rotation box above r is tested only
 // when withRotationBox is set.
 int hitZone(const QPoint &p, const QRect &r, bool withRotationBox = true);
+
+// The eight 6 x 6 handle squares on r's corners and edge midpoints.
+std::array<QRect, 8> handleRects(const QRect &r);
 
 // Cursor shape that a zone shows.
 Qt::CursorShape zoneCursor(int zone);

@@ -136,7 +136,6 @@ void PinWidget::toolPress(const QPoint &pos, Qt::KeyboardModifiers)
     case Tool::Pen:
         lastStrokePoint = pos;
         lastPointWidth = penWidth;
-        strokePoints = {PenPoint{double(pos.x()), double(pos.y()), double(penWidth)}};
         straightStroke = false;
         break;
     case Tool::Step: {
@@ -199,7 +198,6 @@ void PinWidget::addPenPoint(const QPointF &p)
     lastPointWidth = w;
     paintPenDabs(workingCanvas, lastStrokePoint, p, w, currentColor);
     lastStrokePoint = p;
-    strokePoints.append(PenPoint{p.x(), p.y(), w});
 }
 
 void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
@@ -212,6 +210,8 @@ void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
             auto line = std::make_shared<LineItem>();
             line->start = pressPos;
             line->end = currentPos;
+            line->color = currentColor;
+            line->width = penWidth;
             line->dashed = modifiers & Qt::AltModifier;
             item = line;
             break;
@@ -232,8 +232,6 @@ void PinWidget::toolRelease(Qt::KeyboardModifiers modifiers)
         break;
     }
     if (item) {
-        item->color = currentColor;
-        item->width = penWidth;
         items.append(item);
         recordHistory();
     }

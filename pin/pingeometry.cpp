@@ -1,9 +1,10 @@
 #include "pin/pingeometry.h"
 
+#include "annotate/imagepath.h"
+#include "annotate/toolgeometry.h"
+
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -78,38 +79,22 @@ void paintPenDabs(QPixmap &canvas, const QPointF &from, const QPointF &to, doubl
 
 QRect pinMosaicSquare(const QPoint &p, int penWidth, const QRect &clip)
 {
-    const int s = 2 * penWidth + 10;
-    return QRect(p.x() - s / 2, p.y() - s / 2, s, s).intersected(clip);
+    return centredSquare(p, 2 * penWidth + 10, clip);
 }
 
 void applyPinMosaic(QPixmap &target, const QPixmap &source, const QPoint &p, int penWidth)
 {
-    const QRect square = pinMosaicSquare(p, penWidth, source.rect().intersected(target.rect()));
-    if (square.isEmpty()) return;
-    const QPoint centre((square.left() + square.right()) / 2, (square.top() + square.bottom()) / 2);
-    const QColor colour = source.copy(QRect(centre, QSize(1, 1))).toImage().pixelColor(0, 0);
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(square, colour);
+    fillWithCentreColour(target, source,
+                         pinMosaicSquare(p, penWidth, source.rect().intersected(target.rect())));
 }
 
 QString pinPastePath(const QString &clipboardText)
 {
-    if (clipboardText.isEmpty()) return QString();
-    bool named = false;
-    for (const char *suffix : {".png", ".jpg", ".jpeg", ".bmp"})
-        named = named || clipboardText.contains(QLatin1String(suffix));
-    if (!named) return QString();
+    if (!isImageFileLine(clipboardText)) return QString();
     // File managers end the text with a line break.
     const QString text = clipboardText.trimmed();
-    QString path = text.split(QStringLiteral(":///")).last();
-    if (text.contains(QStringLiteral(":///"))) {
-        path = QUrl::fromPercentEncoding(path.toUtf8());
-        // "file:///home/a.png" names "/home/a.png"; "file:///C:/a.png" names "C:/a.png".
-        static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[/\\\\]"));
-        if (!drive.match(path).hasMatch()) path.prepend(QLatin1Char('/'));
-    }
-    return path;
+    const QString path = text.split(QStringLiteral(":///")).last();
+    return text.contains(QStringLiteral(":///")) ? fileUrlPath(path) : path;
 }
 
 QRect pinPasteRect(const QSize &image, const QSize &pin)

@@ -62,7 +62,6 @@ public:
     QPoint pressPos;
     QPoint currentPos;
     bool straightStroke = false;
-    QVector<PenPoint> strokePoints;
     QPointF lastStrokePoint;
     double lastPointWidth = 0.0;
     QVector<QPoint> polygonPoints;

@@ -13,10 +13,10 @@ TextServicesFlow::TextServicesFlow(TrWebOcrAPI *ocrApi, LibreTranslateAPI *trans
     connect(ocr, &TrWebOcrAPI::ocrError, this, &TextServicesFlow::onOcrError);
     connect(translator, &LibreTranslateAPI::detectSuccess, this,
             [this](const QString &language) { onDetectSuccess(language); });
-    connect(translator, &LibreTranslateAPI::detectError, this, &TextServicesFlow::onDetectError);
+    connect(translator, &LibreTranslateAPI::detectError, this, &TextServicesFlow::onTranslateError);
     connect(translator, &LibreTranslateAPI::translationSuccess, this,
             [this](const QString &translatedText) { onTranslationSuccess(translatedText); });
-    connect(translator, &LibreTranslateAPI::translationError, this, &TextServicesFlow::onTranslationError);
+    connect(translator, &LibreTranslateAPI::translationError, this, &TextServicesFlow::onTranslateError);
 }
 
 void TextServicesFlow::recognize(const QImage &image, bool translateAfter, bool closeOpenWindows)
@@ -86,19 +86,13 @@ void TextServicesFlow::onDetectSuccess(const QString &language)
     translator->translate(resultText, QStringLiteral("auto"), target);
 }
 
-void TextServicesFlow::onDetectError()
-{
-    showResultWindow(QStringLiteral("错误提示"), QStringLiteral("翻译过程出错，请重新操作！"), QString());
-}
-
 void TextServicesFlow::onTranslationSuccess(const QString &translatedText)
 {
-    const QString sourceText = resultText;
-    showResultWindow(QStringLiteral("翻译结果"), translatedText, sourceText);
-    resultText.clear();
+    // The window copies the texts before showResultWindow clears resultText.
+    showResultWindow(QStringLiteral("翻译结果"), translatedText, resultText);
 }
 
-void TextServicesFlow::onTranslationError()
+void TextServicesFlow::onTranslateError()
 {
     showResultWindow(QStringLiteral("错误提示"), QStringLiteral("翻译过程出错，请重新操作！"), QString());
 }

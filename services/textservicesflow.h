@@ -44,9 +44,9 @@ private:
     void onOcrSuccess(const QString &allText);
     void onOcrError();
     void onDetectSuccess(const QString &language);
-    void onDetectError();
     void onTranslationSuccess(const QString &translatedText);
-    void onTranslationError();
+    // Detection and translation failures show the same window.
+    void onTranslateError();
     void translateFromMenu(const QString &sourceText, const QString &targetCode);
 
     TrWebOcrAPI *ocr;

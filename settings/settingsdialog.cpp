@@ -146,9 +146,7 @@ void SettingsDialog::loadFromStore()
     auto store = SettingsStore::open();
     autoStartBox->setChecked(SettingsStore::read(*store, SettingKey::AutoStart).toBool());
     floatWindowBox->setChecked(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
-    for (SettingKey key :
-         {SettingKey::HotkeyCapture, SettingKey::HotkeyFreeCapture, SettingKey::HotkeyFullScreenEdit,
-          SettingKey::HotkeyClearCapture, SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit}) {
+    for (SettingKey key : SettingsStore::editedHotkeys()) {
         const QString text = SettingsStore::read(*store, key).toString();
         hotkeyEditor(key)->setKeySequence(QKeySequence::fromString(text, QKeySequence::NativeText));
     }
@@ -184,10 +182,9 @@ void SettingsDialog::saveSettings()
     values.floatWindow = floatWindowBox->isChecked();
     values.color = currentColor;
     values.widthText = widthList->currentText();
-    for (HotkeyEdit *edit : {hotkeyCaptureEdit, hotkeyFullScreenEdit, hotkeyFreeCaptureEdit,
-                             hotkeyClearCaptureEdit, hotkeyLongCaptureEdit, hotkeyQuitEdit})
+    for (SettingKey key : SettingsStore::editedHotkeys())
         values.hotkeys << SettingsStore::firstCombination(
-            edit->keySequence().toString(QKeySequence::PortableText));
+            hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
 
     if (SettingsStore::save(values, QCoreApplication::applicationFilePath()) ==
         SettingsStore::SaveResult::Conflict) {

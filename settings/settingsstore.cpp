@@ -42,10 +42,6 @@ QString keyName(SettingKey key)
 {
     return QString::fromLatin1(def(key).name);
 }
-QVariant defaultValue(SettingKey key)
-{
-    return def(key).defaultValue;
-}
 
 std::unique_ptr<QSettings> open()
 {
@@ -99,6 +95,14 @@ QString firstCombination(const QString &portableText)
     return portableText.split(QStringLiteral(", ")).first();
 }
 
+const QVector<SettingKey> &editedHotkeys()
+{
+    static const QVector<SettingKey> keys = {SettingKey::HotkeyCapture,     SettingKey::HotkeyFullScreenEdit,
+                                             SettingKey::HotkeyFreeCapture, SettingKey::HotkeyClearCapture,
+                                             SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit};
+    return keys;
+}
+
 bool hotkeysConflict(const QStringList &sixHotkeys)
 {
     QStringList used;
@@ -118,11 +122,9 @@ SaveResult save(const SavedValues &values, const QString &executablePath)
         write(*store, SettingKey::FloatWindow, values.floatWindow);
         write(*store, SettingKey::DefaultColor, storedColorName(values.color));
         write(*store, SettingKey::DefaultWidth, values.widthText);
-        static const SettingKey order[] = {SettingKey::HotkeyCapture,     SettingKey::HotkeyFullScreenEdit,
-                                           SettingKey::HotkeyFreeCapture, SettingKey::HotkeyClearCapture,
-                                           SettingKey::HotkeyLongCapture, SettingKey::HotkeyQuit};
-        for (int i = 0; i < 6; ++i)
-            write(*store, order[i], values.hotkeys.value(i));
+        const QVector<SettingKey> &hotkeys = editedHotkeys();
+        for (int i = 0; i < hotkeys.size(); ++i)
+            write(*store, hotkeys.at(i), values.hotkeys.value(i));
         store->sync();
     }
     if (values.autoStart)

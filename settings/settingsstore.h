@@ -38,7 +38,6 @@ namespace SettingsStore
 
 const QVector<SettingDef> &table();
 QString keyName(SettingKey key);
-QVariant defaultValue(SettingKey key);
 
 // The per-user store ("vexshot", "vexshot"), opened afresh for one read or one save.
 std::unique_ptr<QSettings> open();
@@ -57,6 +56,8 @@ QString storedColorName(const QColor &color);
 // Portable key-sequence text with only its first combination kept ("" for an empty editor).
 QString firstCombination(const QString &portableText);
 
+// The six hotkeys the dialog edits, in the order of SavedValues::hotkeys.
+const QVector<SettingKey> &editedHotkeys();
 // The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit.
 bool hotkeysConflict(const QStringList &sixHotkeys);
 

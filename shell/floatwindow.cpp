@@ -35,7 +35,9 @@ FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
         setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
     setToolTip(QStringLiteral("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
-    logo.load(QStringLiteral(":/res/logo.png"));
+    // The size is fixed, so the logo is scaled once here rather than on every paint.
+    if (logo.load(QStringLiteral(":/res/logo.png")))
+        logo = logo.scaled(QSize(side - 16, side - 16), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     clickTimer = new QTimer(this);
     clickTimer->setSingleShot(true);
@@ -103,8 +105,7 @@ void FloatWindow::paintEvent(QPaintEvent *)
     const int h = height();
     // Nothing shows through without a compositing manager: give the launcher a light ground of
     // its own instead of the black the server would show.
-    if (!WindowHelpers::hasTranslucentWindows())
-        p.fillRect(rect(), QColor(0xf0, 0xf0, 0xf0));
+    if (!WindowHelpers::hasTranslucentWindows()) p.fillRect(rect(), QColor(0xf0, 0xf0, 0xf0));
     p.setOpacity(hovered ? 1.0 : 120 / 255.0);
 
     if (hovered) {
@@ -125,7 +126,5 @@ void FloatWindow::paintEvent(QPaintEvent *)
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("截"));
         return;
     }
-    const QSize inner(w - 16, h - 16);
-    const QPixmap scaled = logo.scaled(inner, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    p.drawPixmap(QRect(QPoint(8, 8), inner), scaled);
+    p.drawPixmap(QRect(QPoint(8, 8), QSize(w - 16, h - 16)), logo);
 }

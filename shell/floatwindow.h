@@ -41,5 +41,5 @@ private:
     // The release that ends a double click must not start another single click.
     bool doubleClickRelease = false;
     QTimer *clickTimer = nullptr;
-    QPixmap logo;
+    QPixmap logo; // already scaled to the launcher
 };

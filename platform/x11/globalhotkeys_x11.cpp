@@ -122,12 +122,7 @@ public:
 
     void remove(const QWidget *owner, int id)
     {
-        for (int i = grabs.size() - 1; i >= 0; --i) {
-            if (grabs[i].ownerKey == owner && grabs[i].id == id) {
-                ungrabKey(grabs[i].keycode, grabs[i].modifiers, grabs[i].lockVariants);
-                grabs.removeAt(i);
-            }
-        }
+        releaseWhere([&](const KeyGrab &grab) { return grab.ownerKey == owner && grab.id == id; });
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
@@ -150,8 +145,13 @@ public:
 private:
     void removeOwner(const QWidget *owner)
     {
+        releaseWhere([&](const KeyGrab &grab) { return grab.ownerKey == owner; });
+    }
+
+    template <typename Match> void releaseWhere(Match match)
+    {
         for (int i = grabs.size() - 1; i >= 0; --i) {
-            if (grabs[i].ownerKey == owner) {
+            if (match(grabs[i])) {
                 ungrabKey(grabs[i].keycode, grabs[i].modifiers, grabs[i].lockVariants);
                 grabs.removeAt(i);
             }

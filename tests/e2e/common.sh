@@ -7,6 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/harness.sh"
 
 SNIPORA_BIN=${SNIPORA_BIN:-$here/../../build/app/snipora}
+FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures
 E2E_NAME=$(basename "$0" .sh)
 HARNESS_RUN=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
 APP_PID=
@@ -54,3 +55,63 @@ dimmed() { convert "$1" -fill black -colorize 47.06% -alpha off "PNG24:$2"; }
 pixel() { convert "$1" -format "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]" -crop "1x1+$2+$3" info:; }
 
 app_alive() { _alive "$APP_PID"; }
+
+not() { ! "$@"; }
+
+# write_settings LINE...: the app's settings file holds these [General] lines (before a start).
+write_settings() {
+  mkdir -p "$XDG_CONFIG_HOME/vexshot"
+  { echo '[General]'; printf '%s\n' "$@"; } >"$XDG_CONFIG_HOME/vexshot/vexshot.conf"
+}
+
+# crop_cmp SHOT X Y W H REF [MAX_AE] [FUZZ]: the W x H part of SHOT at X,Y equals REF there.
+crop_cmp() {
+  local crop="$HARNESS_RUN/crop-$2-$3-$RANDOM.png"
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$crop" || return 1
+  compare_region "$crop" "$6" "$2" "$3" "$4" "$5" "${7:-0}" "${8:-0}" >/dev/null
+}
+
+# shot_until OUT CMD...: screenshot into OUT until CMD (which looks at OUT) passes, up to 5 s.
+shot_until() { _poll 5 _shot_and "$@"; }
+_shot_and() { screenshot "$1" && "${@:2}"; }
+
+# is_red IMAGE X Y: the pixel at X,Y is the pens' red.
+is_red() {
+  local rgb r g b
+  rgb=$(pixel "$1" "$2" "$3")
+  IFS=, read -r r g b <<<"$rgb"
+  (( r >= 200 && g <= 60 && b <= 60 )) || { hlog "pixel $2,$3 is $rgb, not red"; return 1; }
+}
+
+# toolbar_row IMAGE Y: "first last" x of the toolbar's light grey (#F0F0F0) on row Y.
+toolbar_row() {
+  convert "$1" -crop "${HARNESS_SCREEN_W}x1+0+$2" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/^[0-9]/ && /#F0F0F0/ { if (min == "") min = $1; max = $1 } END { if (min != "") print min, max }'
+}
+
+# sized_window PATTERN W H: print "ID X Y" of the visible PATTERN window of exactly W x H.
+sized_window() {
+  local id WINDOW X Y WIDTH HEIGHT SCREEN
+  for id in $(xdotool search --onlyvisible --class "$1" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+    (( WIDTH == $2 && HEIGHT == $3 )) && { echo "$id $X $Y"; return 0; }
+  done
+  return 1
+}
+
+# launcher_geometry: print "X Y" of the launcher, the 56 x 56 snipora window.
+launcher_geometry() {
+  local id x y
+  read -r id x y < <(sized_window snipora 56 56) && echo "$x $y"
+}
+
+# client_geometry ID: "X Y W H" of the window's inside on the screen (xdotool reports decorated
+# windows shifted by their title bar).
+client_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print x, y, w, h }'
+}
+
+quit_box() { xdotool search --onlyvisible --name '^操作提示：$' 2>/dev/null | head -n1; }
+has_quit_box() { [ -n "$(quit_box)" ]; }
+clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }

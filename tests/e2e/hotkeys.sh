@@ -4,7 +4,6 @@
 # clears three annotations and one Ctrl+Z brings them back, "隐藏" in the Alt+Q box hides the
 # launcher until the next capture ends; an empty quit hotkey gives no quit box.
 source "$(dirname "$0")/common.sh"
-not() { ! "$@"; }
 e2e_begin 1024 700
 W=$HARNESS_SCREEN_W H=$HARNESS_SCREEN_H
 dimmed "$BG" "$HARNESS_RUN/expected-dim.png"
@@ -14,26 +13,9 @@ LX=$((W - 1 - 70)) LY=$((H - 1 - 100))
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora 5 "$W" "$H"; }
-# The launcher is the 56 x 56 snipora window (the overlay is the other one).
-_launcher_visible() {
-  local id WINDOW X Y WIDTH HEIGHT SCREEN
-  for id in $(xdotool search --onlyvisible --class snipora 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-    (( WIDTH == 56 && HEIGHT == 56 )) && return 0
-  done
-  return 1
-}
+_launcher_visible() { launcher_geometry >/dev/null; }
 launcher_shown() { _poll 5 _launcher_visible; }
 launcher_gone() { _poll 5 not _launcher_visible; }
-quit_box() { xdotool search --onlyvisible --name '^操作提示：$' 2>/dev/null | head -n1; }
-has_quit_box() { [ -n "$(quit_box)" ]; }
-
-# crop_cmp SHOT X Y W H REF [MAX_AE] [FUZZ]: the W x H part of SHOT at X,Y equals REF there.
-crop_cmp() {
-  local crop="$HARNESS_RUN/crop-$RANDOM.png"
-  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$crop" || return 1
-  compare_region "$crop" "$6" "$2" "$3" "$4" "$5" "${7:-0}" "${8:-0}" >/dev/null
-}
 
 # focus_other: an unrelated window (xmessage) holds the keyboard focus.
 focus_other() {
@@ -66,6 +48,7 @@ xdotool mousedown 1
 for p in 200,150 300,150 400,150 400,250 400,350 350,300 300,250 250,200 200,160 152,152; do
   xdotool mousemove "${p%,*}" "${p#*,}"; sleep 0.03
 done
+# A fixed wait: the inside is undimmed while the lasso is drawn already, before the outside settles.
 sleep 0.05; xdotool mouseup 1; sleep 0.4
 screenshot "$HARNESS_RUN/lasso.png"
 check "inside the lasso is undimmed" crop_cmp "$HARNESS_RUN/lasso.png" 330 170 50 40 "$BG"
@@ -79,15 +62,9 @@ check "focus back on the other application" focus_other
 screenshot "$HARNESS_RUN/live.png"
 key alt+a
 check "Alt+A opens the overlay" overlay_shown
-sleep 0.3
-screenshot "$HARNESS_RUN/full.png"
-check "the whole desktop is undimmed" crop_cmp "$HARNESS_RUN/full.png" 5 5 $((W - 10)) $((LY - 10)) "$HARNESS_RUN/live.png"
+check "the whole desktop is undimmed" \
+  shot_until "$HARNESS_RUN/full.png" crop_cmp "$HARNESS_RUN/full.png" 5 5 $((W - 10)) $((LY - 10)) "$HARNESS_RUN/live.png"
 check "the launcher is not frozen into the picture" crop_cmp "$HARNESS_RUN/full.png" "$LX" "$LY" 56 40 "$BG"
-# toolbar_row IMAGE Y: x range of the toolbar's light grey (#F0F0F0) on row Y.
-toolbar_row() {
-  convert "$1" -crop "${W}x1+0+$2" +repage -depth 8 txt:- |
-    awk -F'[,: ]+' '/^[0-9]/ && /#F0F0F0/ { if (min == "") min = $1; max = $1 } END { if (min != "") print min, max }'
-}
 read -r tl tr < <(toolbar_row "$HARNESS_RUN/full.png" $((H - 16)))
 hlog "full-screen toolbar row: ${tl:-none}..${tr:-none}"
 check "the toolbar sits at the bottom centre" \
@@ -116,22 +93,14 @@ drag 450 110 550 180 6; sleep 0.15
 drag 600 200 850 340 6; sleep 0.3
 pointer_to 600 600; sleep 0.3
 screenshot "$HARNESS_RUN/three.png"
-# is_red IMAGE X Y
-is_red() {
-  local r g b
-  IFS=, read -r r g b <<<"$(pixel "$1" "$2" "$3")"
-  (( r >= 200 && g <= 60 && b <= 60 ))
-}
 three_red() { is_red "$1" 300 145 && is_red "$1" 450 145 && is_red "$1" 600 270; }
 check "three red rectangles drawn" three_red "$HARNESS_RUN/three.png"
 key alt+d
-sleep 0.4
-screenshot "$HARNESS_RUN/cleared.png"
-check "Alt+D removes them" crop_cmp "$HARNESS_RUN/cleared.png" $((SX + 5)) $((SY + 5)) $((SR - SX - 10)) $((SB - SY - 10)) "$BG"
+check "Alt+D removes them" shot_until "$HARNESS_RUN/cleared.png" \
+  crop_cmp "$HARNESS_RUN/cleared.png" $((SX + 5)) $((SY + 5)) $((SR - SX - 10)) $((SB - SY - 10)) "$BG"
 key ctrl+z
-sleep 0.4
-screenshot "$HARNESS_RUN/undone.png"
-check "one Ctrl+Z brings all three back" crop_cmp "$HARNESS_RUN/undone.png" "$SX" "$SY" $((SR - SX)) $((SB - SY)) "$HARNESS_RUN/three.png"
+check "one Ctrl+Z brings all three back" shot_until "$HARNESS_RUN/undone.png" \
+  crop_cmp "$HARNESS_RUN/undone.png" "$SX" "$SY" $((SR - SX)) $((SB - SY)) "$HARNESS_RUN/three.png"
 key ctrl+z
 sleep 0.3
 screenshot "$HARNESS_RUN/undone-twice.png"
@@ -156,8 +125,7 @@ check "the launcher reappears when the capture ends" launcher_shown
 
 # An empty quit hotkey: Alt+Q does nothing, Alt+X still works.
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null
-mkdir -p "$XDG_CONFIG_HOME/vexshot"
-printf '[General]\nhotkeyQuit=\n' >"$XDG_CONFIG_HOME/vexshot/vexshot.conf"
+write_settings 'hotkeyQuit='
 start_app
 key Escape
 check "Esc hides the overlay of the second start" overlay_gone

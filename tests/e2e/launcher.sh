@@ -3,7 +3,6 @@
 # 250 ms later, a drag moves it and opens nothing, a capture hotkey saved through the
 # launcher's "参数设置" works at once, and "退出软件" → "退出" ends the process with status 0.
 source "$(dirname "$0")/common.sh"
-not() { ! "$@"; }
 e2e_begin 640 480
 # The tray host comes after the background check (its panel covers part of the root).
 start_tray || fail "tray host"
@@ -15,19 +14,8 @@ SETTINGS_TITLE='^设置中心 - Sniporav1.3$'
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora "${1:-5}" "$W" "$H"; }
-# launcher_geometry: print "X Y" of the visible 56 x 56 snipora window.
-launcher_geometry() {
-  local id WINDOW X Y WIDTH HEIGHT SCREEN
-  for id in $(xdotool search --onlyvisible --class snipora 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-    (( WIDTH == 56 && HEIGHT == 56 )) && { echo "$X $Y"; return 0; }
-  done
-  return 1
-}
 launcher_at() { [ "$(launcher_geometry)" = "$1 $2" ]; }
 ms() { echo $(($(date +%s%N) / 1000000)); }
-quit_box() { xdotool search --onlyvisible --name '^操作提示：$' 2>/dev/null | head -n1; }
-has_quit_box() { [ -n "$(quit_box)" ]; }
 
 # launcher_menu N: right-click the launcher and run its N-th item (1-based) from the keyboard.
 launcher_menu() {

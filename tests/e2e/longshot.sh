@@ -5,7 +5,6 @@
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
 
-FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures
 [ -x "$FIXTURES/scrollview" ] || fail "build the scrollview target first (looked in $FIXTURES)"
 PAGE="$HARNESS_RUN/page.png"
 NOTCHES=4 STEP=100
@@ -31,13 +30,6 @@ screen_shows_page() {
 
 screenshot "$HARNESS_RUN/before.png"
 check "the scroll view shows the top of the page" screen_shows_page "$HARNESS_RUN/before.png" "$ROW"
-
-# client_geometry ID: "X Y W H" of the window's inside on the screen (xdotool reports decorated
-# windows shifted by their title bar).
-client_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-    /^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print x, y, w, h }'
-}
 
 panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
 

@@ -2,7 +2,6 @@
 # Alt+M opens a round 300 x 300 lens centred on the pointer that shows the desktop around it
 # enlarged twice; F1 makes the lens square; a right click anywhere closes it.
 source "$(dirname "$0")/common.sh"
-not() { ! "$@"; }
 e2e_begin 640 480
 
 CX=250 CY=200                       # pointer
@@ -20,11 +19,7 @@ lens_part() {
   compare_region "$crop" "$6" "$7" "$8" "$4" "$5" $(($4 * $5 / 100)) 10 >/dev/null
 }
 # desktop_part SHOT X Y W H: the W x H part of SHOT at screen X,Y is the plain background.
-desktop_part() {
-  local crop="$HARNESS_RUN/desk-$2-$3-$RANDOM.png"
-  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$crop" || return 1
-  compare_region "$crop" "$BG" "$2" "$3" "$4" "$5" 0 >/dev/null
-}
+desktop_part() { crop_cmp "$@" "$BG"; }
 magnifier() { wait_window snipora 5 300 300; }
 lens_at() {
   local WINDOW X Y WIDTH HEIGHT SCREEN
@@ -40,9 +35,8 @@ pointer_to "$CX" "$CY"
 key alt+m
 MAG=$(magnifier) || fail "Alt+M shows no lens"
 check "the lens is 300 x 300 and centred on the pointer" lens_at "$MAG"
-sleep 0.4
-screenshot "$HARNESS_RUN/round.png"
-check "the lens centre shows the desktop enlarged 2x" lens_part "$HARNESS_RUN/round.png" 100 100 100 100 "$LENS" 100 100
+check "the lens centre shows the desktop enlarged 2x" \
+  shot_until "$HARNESS_RUN/round.png" lens_part "$HARNESS_RUN/round.png" 100 100 100 100 "$LENS" 100 100
 check "a 1 px shifted picture would not pass" \
   not lens_part "$HARNESS_RUN/round.png" 100 100 100 100 "$LENS" 102 100
 # The round lens leaves its window's corners to the desktop below.
@@ -52,9 +46,8 @@ check "round lens: bottom-right corner shows the desktop" \
   desktop_part "$HARNESS_RUN/round.png" $((LX + 277)) $((LY + 277)) 20 20
 
 key F1
-sleep 0.4
-screenshot "$HARNESS_RUN/square.png"
-check "square lens: top-left corner shows the lens" lens_part "$HARNESS_RUN/square.png" 3 3 20 20 "$LENS" 3 3
+check "square lens: top-left corner shows the lens" \
+  shot_until "$HARNESS_RUN/square.png" lens_part "$HARNESS_RUN/square.png" 3 3 20 20 "$LENS" 3 3
 check "square lens: bottom-right corner shows the lens" lens_part "$HARNESS_RUN/square.png" 277 277 20 20 "$LENS" 277 277
 check "square lens: centre unchanged" lens_part "$HARNESS_RUN/square.png" 100 100 100 100 "$LENS" 100 100
 

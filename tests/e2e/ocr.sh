@@ -5,7 +5,6 @@
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
 
-FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures
 [ -x "$FIXTURES/ocrpeer" ] || fail "build the ocrpeer target first (looked in $FIXTURES)"
 UPLOAD="$HARNESS_RUN/upload.png"
 
@@ -13,8 +12,7 @@ spawn ocrpeer "$FIXTURES/ocrpeer" 0 "$UPLOAD"
 PEER_PID=$SPAWNED_PID
 _poll 5 grep -q '^listening' "$HARNESS_RUN/ocrpeer.log" || fail "OCR peer did not start"
 PORT=$(awk '/^listening/ { print $2; exit }' "$HARNESS_RUN/ocrpeer.log")
-mkdir -p "$XDG_CONFIG_HOME/vexshot"
-printf '[General]\nocrServerUrl=http://127.0.0.1:%s/api/tr-run/\n' "$PORT" >"$XDG_CONFIG_HOME/vexshot/vexshot.conf"
+write_settings "ocrServerUrl=http://127.0.0.1:$PORT/api/tr-run/"
 
 # The selection, inclusive edges, in screen coordinates.
 SX=100 SY=80 SR=459 SB=319
@@ -24,9 +22,8 @@ SX=100 SY=80 SR=459 SB=319
 # right (then translate, long screenshot, save, copy, settings, close), buttons 32 px wide, 3 px apart.
 ocr_button_x() {
   local right
-  right=$(convert "$1" -crop "${HARNESS_SCREEN_W}x1+0+$((SB + 10 + 16))" +repage -depth 8 txt:- |
-    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#F0F0F0/) last = $1 } END { if (last != "") print last + 1 }')
-  [ -n "$right" ] && echo $((right - 2 - 6 * 35 - 16))
+  read -r _ right < <(toolbar_row "$1" $((SB + 10 + 16)))
+  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
 }
 
 # recognise: select the region and press the toolbar's OCR button.
@@ -44,8 +41,7 @@ recognise() {
 # (xwininfo: xdotool reports decorated windows shifted by their title bar.)
 copy_all() {
   local x y h
-  read -r x y h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF }
-    /Absolute upper-left Y/ { y = $NF } /^  Height:/ { h = $2 } END { print x, y, h }')
+  read -r x y _ h < <(client_geometry "$1")
   clipboard_clear
   click $((x + 40)) $((y + h - 18))
 }

@@ -14,11 +14,9 @@ dimmed "$BG" "$HARNESS_RUN/expected-dim.png"
 
 start_app
 drag 100 80 400 300 10
-sleep 0.4
-screenshot "$HARNESS_RUN/selected.png"
 # Inside, away from the outline: the background as it is.
-convert "$HARNESS_RUN/selected.png" -crop 290x210+105+85 +repage "$HARNESS_RUN/inside.png"
-check "inside the selection is undimmed" compare_region "$HARNESS_RUN/inside.png" "$BG" 105 85 290 210 0
+check "inside the selection is undimmed" \
+  shot_until "$HARNESS_RUN/selected.png" crop_cmp "$HARNESS_RUN/selected.png" 105 85 290 210 "$BG"
 # Above the selection (away from the toolbar below it): dimmed.
 check "outside the selection is dimmed" compare_region "$HARNESS_RUN/selected.png" "$HARNESS_RUN/expected-dim.png" 0 0 640 70 0 1
 check "outline is cyan" test "$(pixel "$HARNESS_RUN/selected.png" 99 200 | cut -d, -f2,3 | tr , ' ' | awk '{print ($1 > 150 && $2 > 150)}')" = 1
@@ -27,25 +25,23 @@ click 600 40 3
 check "a right press outside closes the overlay" wait_no_window snipora 5 640 480
 check "the process stays" app_alive
 
-# Colour picker: a fresh overlay from the tray-less start (restart the app).
-kill "$APP_PID"; wait "$APP_PID" 2>/dev/null
-start_app
-focus_window "$OVERLAY" || true
-pointer_to 520 400
-xdotool mousemove 521 401 && sleep 0.2
-clipboard_clear
+# over_red: a fresh overlay from the tray-less start (restart the app), the pointer on the red
+# square, the clipboard cleared.
+over_red() {
+  kill "$APP_PID"; wait "$APP_PID" 2>/dev/null
+  start_app
+  focus_window "$OVERLAY" || true
+  pointer_to 520 400
+  xdotool mousemove 521 401 && sleep 0.2
+  clipboard_clear
+}
+
+over_red
 key c
-sleep 1.5
-check "C copies the hexadecimal code" test "$(clipboard_text)" = "#FF0000"
+check "C copies the hexadecimal code" _poll 5 clipboard_is "#FF0000"
 check "C closes the overlay" wait_no_window snipora 5 640 480
 
-kill "$APP_PID"; wait "$APP_PID" 2>/dev/null
-start_app
-focus_window "$OVERLAY" || true
-pointer_to 520 400
-xdotool mousemove 521 401 && sleep 0.2
-clipboard_clear
+over_red
 key shift
 key c
-sleep 1.5
-check "Shift then C copies the decimal code" test "$(clipboard_text)" = "255,0,0"
+check "Shift then C copies the decimal code" _poll 5 clipboard_is "255,0,0"

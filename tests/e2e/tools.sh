@@ -9,13 +9,6 @@ SX=100 SY=80 SR=500 SB=380
 RX1=300 RY1=150 RX2=450 RY2=300
 AX1=150 AY1=320 AX2=250 AY2=220
 
-# toolbar_left IMAGE: x of the toolbar's left border on its middle row (the bar sits 10 px
-# below the selection, right-aligned, and is light grey #f0f0f0 inside a grey border).
-toolbar_left() {
-  local y=$((SB + 10 + 16))
-  convert "$1" -crop "${HARNESS_SCREEN_W}x1+0+$y" +repage -depth 8 txt:- |
-    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#F0F0F0/) { print $1; exit } }'
-}
 # button_x LEFT INDEX: centre of the INDEX-th control: 2 px margin, then buttons of 28 px
 # minimum content plus 2 px padding on each side, 3 px apart.
 button_x() { echo $(($1 + 2 + $2 * 35 + 16)); }
@@ -31,7 +24,8 @@ start_app
 drag "$SX" "$SY" "$SR" "$SB" 10
 sleep 0.4
 screenshot "$HARNESS_RUN/toolbar.png"
-left=$(toolbar_left "$HARNESS_RUN/toolbar.png")
+# The bar sits 10 px below the selection, right-aligned, light grey inside a grey border.
+read -r left _ < <(toolbar_row "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16)))
 check "toolbar shown below the selection" test -n "$left"
 # The grey border is the pixel before the first light one.
 left=$((left - 1))
@@ -53,20 +47,15 @@ key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
 check "clipboard holds the selection ($size)" test "$size" = "$((SR - SX + 1))x$((SB - SY + 1))"
 
-is_red() {
-  local rgb r g b
-  rgb=$(pixel "$HARNESS_RUN/clip.png" "$1" "$2")
-  IFS=, read -r r g b <<<"$rgb"
-  (( r >= 200 && g <= 60 && b <= 60 )) || { hlog "pixel $1,$2 is $rgb, not red"; return 1; }
-}
+CLIP="$HARNESS_RUN/clip.png"
 # Rectangle edges, midway along each side.
 mx=$(((RX1 + RX2) / 2 - SX)) my=$(((RY1 + RY2) / 2 - SY))
-check "left edge red" is_red $((RX1 - SX)) "$my"
-check "right edge red" is_red $((RX2 - SX)) "$my"
-check "top edge red" is_red "$mx" $((RY1 - SY))
-check "bottom edge red" is_red "$mx" $((RY2 - SY))
+check "left edge red" is_red "$CLIP" $((RX1 - SX)) "$my"
+check "right edge red" is_red "$CLIP" $((RX2 - SX)) "$my"
+check "top edge red" is_red "$CLIP" "$mx" $((RY1 - SY))
+check "bottom edge red" is_red "$CLIP" "$mx" $((RY2 - SY))
 # Inside the arrow head, 20 px back from the tip along the shaft.
-check "arrow head red" is_red $((AX2 - 14 - SX)) $((AY2 + 14 - SY))
+check "arrow head red" is_red "$CLIP" $((AX2 - 14 - SX)) $((AY2 + 14 - SY))
 # Background untouched: the rectangle's inside and a strip clear of both shapes.
 check "inside of the rectangle is the background" \
   compare_region_at "$HARNESS_RUN/clip.png" $((RX1 + 10 - SX)) $((RY1 + 10 - SY)) $((RX2 - RX1 - 20)) $((RY2 - RY1 - 20))

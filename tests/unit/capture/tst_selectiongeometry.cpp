@@ -10,6 +10,7 @@ private slots:
     void hitZoneTable_data();
     void hitZoneTable();
     void hoverWithoutRotationBox();
+    void handleSquares();
     void zoneCursors_data();
     void zoneCursors();
     void roundedPos_data();
@@ -84,6 +85,15 @@ void TestSelectionGeometry::hoverWithoutRotationBox()
     QCOMPARE(hitZone(QPoint(200, 75), sel, true), 11);
     QCOMPARE(hitZone(QPoint(200, 75), sel, false), 0);
     QCOMPARE(hitZone(QPoint(200, 95), sel, false), 3);
+}
+
+void TestSelectionGeometry::handleSquares()
+{
+    // sel has its centre at (200, 150); each square spans centre - 3 .. centre + 2.
+    const std::array<QRect, 8> expected = {QRect(97, 97, 6, 6),   QRect(197, 97, 6, 6),  QRect(297, 97, 6, 6),
+                                           QRect(97, 147, 6, 6),  QRect(297, 147, 6, 6), QRect(97, 197, 6, 6),
+                                           QRect(197, 197, 6, 6), QRect(297, 197, 6, 6)};
+    QCOMPARE(handleRects(sel), expected);
 }
 
 void TestSelectionGeometry::zoneCursors_data()

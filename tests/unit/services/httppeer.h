@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -11,6 +12,12 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+// A pattern that matches exactly this text.
+inline QString exactPattern(const QString &text)
+{
+    return QRegularExpression::anchoredPattern(QRegularExpression::escape(text));
+}
 
 struct HttpAnswer {
     int status = 200;
@@ -34,6 +41,12 @@ public:
     }
 
     bool start() { return listen(QHostAddress::LocalHost, 0); }
+    // A loopback port that was just free and has no listener: connections to it are refused.
+    static quint16 closedPort()
+    {
+        HttpPeer closed;
+        return closed.start() ? closed.serverPort() : 0;
+    }
     // Speaks TLS with a self-signed certificate that no client trusts.
     bool startTls()
     {

@@ -7,14 +7,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace
-{
-QString exact(const QString &s)
-{
-    return QRegularExpression::anchoredPattern(QRegularExpression::escape(s));
-}
-} // namespace
-
 class TestLibreTranslateAPI : public QObject
 {
     Q_OBJECT
@@ -107,15 +99,16 @@ void TestLibreTranslateAPI::translateAnswers_data()
     QTest::newRow("translated") << 200 << QByteArray("{\"translatedText\":\"你好\"}") << true
                                 << QStringLiteral("你好");
     QTest::newRow("error wins") << 200 << QByteArray("{\"error\":\"quota\",\"translatedText\":\"x\"}")
-                                << false << exact(QStringLiteral("API Error: quota"));
+                                << false << exactPattern(QStringLiteral("API Error: quota"));
     QTest::newRow("error not a string")
-        << 200 << QByteArray("{\"error\":42}") << false << exact(QStringLiteral("API Error: "));
+        << 200 << QByteArray("{\"error\":42}") << false << exactPattern(QStringLiteral("API Error: "));
     QTest::newRow("neither member") << 200 << QByteArray("{\"text\":\"x\"}") << false
-                                    << exact(QStringLiteral("Unknown API Response format."));
+                                    << exactPattern(QStringLiteral("Unknown API Response format."));
     QTest::newRow("array") << 200 << QByteArray("[{\"translatedText\":\"x\"}]") << false
-                           << exact(QStringLiteral("Unknown API Response format."));
+                           << exactPattern(QStringLiteral("Unknown API Response format."));
     QTest::newRow("invalid json") << 200 << QByteArray("not json") << false
-                                  << exact(QStringLiteral("JSON Parse Error: ") + parseError.errorString());
+                                  << exactPattern(QStringLiteral("JSON Parse Error: ") +
+                                                  parseError.errorString());
     QTest::newRow("http 400 with error body")
         << 400 << QByteArray("{\"error\":\"bad\"}") << false
         << QStringLiteral("^Network Error: .*server replied: Bad Request$");
@@ -165,13 +158,14 @@ void TestLibreTranslateAPI::detectAnswers_data()
     QTest::newRow("no confidence") << 200 << QByteArray("[{\"language\":\"zh-Hant\"}]") << true
                                    << QStringLiteral("zh-Hant") << 0.0;
     QTest::newRow("error") << 200 << QByteArray("{\"error\":\"quota\"}") << false
-                           << exact(QStringLiteral("API Error: quota")) << 0.0;
+                           << exactPattern(QStringLiteral("API Error: quota")) << 0.0;
     QTest::newRow("empty array") << 200 << QByteArray("[]") << false
-                                 << exact(QStringLiteral("Unknown API Response format.")) << 0.0;
+                                 << exactPattern(QStringLiteral("Unknown API Response format.")) << 0.0;
     QTest::newRow("not json") << 200 << QByteArray("garbage") << false
-                              << exact(QStringLiteral("Unknown API Response format.")) << 0.0;
-    QTest::newRow("object without error") << 200 << QByteArray("{\"language\":\"en\"}") << false
-                                          << exact(QStringLiteral("Unknown API Response format.")) << 0.0;
+                              << exactPattern(QStringLiteral("Unknown API Response format.")) << 0.0;
+    QTest::newRow("object without error")
+        << 200 << QByteArray("{\"language\":\"en\"}") << false
+        << exactPattern(QStringLiteral("Unknown API Response format.")) << 0.0;
     QTest::newRow("http 500 with error body")
         << 500 << QByteArray("{\"error\":\"down\"}") << false
         << QStringLiteral("^Network Error: .*server replied: Internal Server Error$") << 0.0;
@@ -209,12 +203,8 @@ void TestLibreTranslateAPI::detectAnswers()
 
 void TestLibreTranslateAPI::connectionRefused()
 {
-    quint16 port;
-    {
-        HttpPeer closed;
-        QVERIFY(closed.start());
-        port = closed.serverPort();
-    }
+    const quint16 port = HttpPeer::closedPort();
+    QVERIFY(port != 0);
     LibreTranslateAPI api;
     api.setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     QSignalSpy translateError(&api, &LibreTranslateAPI::translationError);

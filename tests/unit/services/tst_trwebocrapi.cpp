@@ -102,9 +102,6 @@ void TestTrWebOcrAPI::answers_data()
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("expected"); // text on success, message pattern on error
 
-    auto exact = [](const QString &s) {
-        return QRegularExpression::anchoredPattern(QRegularExpression::escape(s));
-    };
     QJsonParseError parseError;
     QJsonDocument::fromJson("{\"code\":", &parseError);
 
@@ -119,17 +116,18 @@ void TestTrWebOcrAPI::answers_data()
     QTest::newRow("success without lines")
         << 200 << QByteArray("{\"code\":200,\"data\":{}}") << true << QString();
     QTest::newRow("invalid json") << 200 << QByteArray("{\"code\":") << false
-                                  << exact(QStringLiteral("JSON 解析失败: ") + parseError.errorString());
+                                  << exactPattern(QStringLiteral("JSON 解析失败: ") +
+                                                  parseError.errorString());
     QTest::newRow("code with msg") << 200 << QByteArray("{\"code\":500,\"msg\":\"busy\"}") << false
-                                   << exact(QStringLiteral("API返回错误: busy"));
-    QTest::newRow("code without msg")
-        << 200 << QByteArray("{\"code\":500}") << false << exact(QStringLiteral("API返回错误: 未知错误"));
+                                   << exactPattern(QStringLiteral("API返回错误: busy"));
+    QTest::newRow("code without msg") << 200 << QByteArray("{\"code\":500}") << false
+                                      << exactPattern(QStringLiteral("API返回错误: 未知错误"));
     QTest::newRow("code as text") << 200 << QByteArray("{\"code\":\"200\",\"data\":{\"raw_out\":[]}}")
-                                  << false << exact(QStringLiteral("API返回错误: 未知错误"));
+                                  << false << exactPattern(QStringLiteral("API返回错误: 未知错误"));
     QTest::newRow("missing code with msg") << 200 << QByteArray("{\"msg\":\"no code\"}") << false
-                                           << exact(QStringLiteral("API返回错误: no code"));
+                                           << exactPattern(QStringLiteral("API返回错误: no code"));
     QTest::newRow("array body") << 200 << QByteArray("[1,2]") << false
-                                << exact(QStringLiteral("API返回错误: 未知错误"));
+                                << exactPattern(QStringLiteral("API返回错误: 未知错误"));
     QTest::newRow("http 404 with json") << 404 << QByteArray("{\"code\":200,\"data\":{}}") << false
                                         << QStringLiteral("^网络错误: .*server replied: Not Found$");
     QTest::newRow("http 500 not json")
@@ -183,12 +181,8 @@ void TestTrWebOcrAPI::nullImage()
 
 void TestTrWebOcrAPI::connectionRefused()
 {
-    quint16 port;
-    {
-        HttpPeer closed;
-        QVERIFY(closed.start());
-        port = closed.serverPort();
-    }
+    const quint16 port = HttpPeer::closedPort();
+    QVERIFY(port != 0);
     TrWebOcrAPI api;
     api.setApiUrl(QStringLiteral("http://127.0.0.1:%1/api/tr-run/").arg(port));
     QSignalSpy error(&api, &TrWebOcrAPI::ocrError);

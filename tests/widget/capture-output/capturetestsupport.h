@@ -49,10 +49,6 @@ public:
     QVector<QPoint> &polygonPoints() { return w->polygonPoints; }
     QPushButton *colorButton() { return w->colorButton; }
     QComboBox *widthBox() { return w->widthBox; }
-    bool writeImageFile(const QPixmap &p, const QString &name, QString *error)
-    {
-        return w->writeImageFile(p, name, error);
-    }
     void detachTextServices() { w->textServices = nullptr; }
     void showContextMenu(QPoint globalPos) { w->showContextMenu(globalPos); }
     static void resetClickTimes() { CaptureWidget::lastPenClick = CaptureWidget::lastEraserClick = 0; }

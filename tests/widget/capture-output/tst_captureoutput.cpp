@@ -90,8 +90,8 @@ void CaptureOutputTest::renderFreeFormTransparentOutside()
 
     QTemporaryDir dir;
     QString error;
-    QVERIFY(a->writeImageFile(out, dir.filePath("f.png"), &error));
-    QVERIFY(a->writeImageFile(out, dir.filePath("f.jpg"), &error));
+    QVERIFY(writeImageAtomically(out.toImage(), dir.filePath("f.png"), &error));
+    QVERIFY(writeImageAtomically(out.toImage(), dir.filePath("f.jpg"), &error));
     const QImage png(dir.filePath("f.png"));
     QVERIFY(png.hasAlphaChannel());
     QCOMPARE(qAlpha(png.pixel(190, 190)), 0);
