@@ -9,10 +9,15 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+QString timestampedImageName(const QString &dir, const QString &prefix, const QDateTime &time)
+{
+    return dir + QLatin1Char('/') + prefix + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".png");
+}
+
 QString defaultCaptureFileName(const QString &dir, const QDateTime &time)
 {
-    return dir + QStringLiteral("/lumo_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-           QStringLiteral(".png");
+    return timestampedImageName(dir, QStringLiteral("lumo_"), time);
 }
 
 SaveFileNameProvider &saveFileNameProvider()

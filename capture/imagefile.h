@@ -7,6 +7,9 @@
 class QImage;
 class QWidget;
 
+// dir + "/" + prefix + time as "yyyyMMdd_HHmmss" + ".png".
+QString timestampedImageName(const QString &dir, const QString &prefix, const QDateTime &time);
+
 // Default name of a saved capture: dir + "/lumo_" + time as "yyyyMMdd_HHmmss" + ".png".
 QString defaultCaptureFileName(const QString &dir, const QDateTime &time);
 

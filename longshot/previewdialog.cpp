@@ -1,17 +1,15 @@
 #include "longshot/previewdialog.h"
+#include "capture/imagefile.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -41,8 +39,7 @@ QSize previewDialogSize(const QSize &imageSize, const QSize &availableSize)
 
 QString longShotFileName(const QString &desktopDir, const QDateTime &time)
 {
-    return desktopDir + QStringLiteral("/lumo_long_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-           QStringLiteral(".png");
+    return timestampedImageName(desktopDir, QStringLiteral("lumo_long_"), time);
 }
 
 PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
@@ -100,35 +97,8 @@ void PreviewDialog::saveImage()
     const QString fileName = fileNameProvider(this, longShotFileName(desktop, QDateTime::currentDateTime()));
     if (fileName.isEmpty()) return;
     QString error;
-    if (!writeImage(fileName, &error))
+    if (!writeImageAtomically(image, fileName, &error))
         QMessageBox::warning(
             this, QStringLiteral("保存失败"),
             QStringLiteral("图片保存失败：%1\n%2").arg(QDir::toNativeSeparators(fileName), error));
-}
-
-// Written to a temporary file and renamed on success, so a failed save never leaves a truncated file
-// behind or damages an existing one.
-bool PreviewDialog::writeImage(const QString &fileName, QString *error) const
-{
-    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
-        *error = QStringLiteral("不支持的图片格式");
-        return false;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        *error = writer.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }

@@ -31,8 +31,6 @@ public:
     void saveImage();
 
 private:
-    bool writeImage(const QString &fileName, QString *error) const;
-
     QImage image;
     FileNameProvider fileNameProvider;
 };
