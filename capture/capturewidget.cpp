@@ -9,6 +9,7 @@
 #include "shell/floatwindow.h"
 #include "shell/shellmenus.h"
 #include "shell/shellprompts.h"
+#include "shell/trayclicks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -145,18 +146,15 @@ void CaptureWidget::initTray()
     trayIcon->setToolTip(QStringLiteral("Snipora助手，单击截图，双击全屏截图"));
     if (trayMenu) trayIcon->setContextMenu(trayMenu);
     trayIcon->setVisible(true);
-    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        switch (trayActionFor(reason)) {
-        case TrayAction::Capture:
-            startCapture();
-            break;
-        case TrayAction::FullScreenCapture:
-            freeFormRequested = false;
-            startFullScreenCapture();
-            break;
-        case TrayAction::None:
-            break;
-        }
+    auto *clicks = new TrayClicks(trayIcon);
+    connect(trayIcon, &QSystemTrayIcon::activated, clicks, &TrayClicks::activate);
+    connect(clicks, &TrayClicks::singleClicked, this, [this] {
+        // A capture begun by a hotkey while the click waited wins.
+        if (!isVisible()) startCapture();
+    });
+    connect(clicks, &TrayClicks::doubleClicked, this, [this] {
+        freeFormRequested = false;
+        startFullScreenCapture();
     });
 }
 

@@ -1,5 +1,9 @@
 #include "settings/hotkeyedit.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolTip>
+
 const char *const HotkeyEdit::idleStyle =
     "QKeySequenceEdit { background-color: #f9f9f9; border: 1px dashline #D24373; border-radius: 3px; "
     "padding: 2px; }QKeySequenceEdit[active=\"true\"] { background-color: #D24373; border: 1px solid "
@@ -11,15 +15,54 @@ const char *const HotkeyEdit::blurredStyle =
     "QKeySequenceEdit { background-color: #f9f9f9; border: 1px dashline #D24373; border-radius: 3px; "
     "padding: 2px; }";
 
+bool hotkeyKeyAllowed(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return true;
+    switch (key) {
+    case Qt::Key_Print:
+    case Qt::Key_SysReq:
+    case Qt::Key_Pause:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        // Media, browser and launch keys type nothing.
+        return key >= Qt::Key_Back && key < Qt::Key_unknown;
+    }
+}
+
+QString HotkeyEdit::refusalMessage()
+{
+    return QStringLiteral("请配合 Ctrl、Alt 或 Win 键（F1–F24、Print 等功能键可单独使用）");
+}
+
 HotkeyEdit::HotkeyEdit(QWidget *parent) : QKeySequenceEdit(parent)
 {
     setStyleSheet(QString::fromLatin1(idleStyle));
+    // The inner line edit's context menu edits only the shown text: make its Delete (or Cut)
+    // clear the hotkey, and undo any other edit of the text.
+    if (auto *line = findChild<QLineEdit *>()) {
+        connect(line, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (text.isEmpty())
+                clearByUser();
+            else
+                setKeySequence(keySequence());
+        });
+    }
+    connect(this, &QKeySequenceEdit::editingFinished, this, [this] { settled = keySequence(); });
+}
+
+void HotkeyEdit::clearByUser()
+{
+    clear();
+    settled = QKeySequence();
 }
 
 void HotkeyEdit::focusInEvent(QFocusEvent *event)
 {
     setStyleSheet(QString::fromLatin1(focusedStyle));
     update();
+    settled = keySequence();
     QKeySequenceEdit::focusInEvent(event);
 }
 
@@ -28,4 +71,54 @@ void HotkeyEdit::focusOutEvent(QFocusEvent *event)
     setStyleSheet(QString::fromLatin1(blurredStyle));
     update();
     QKeySequenceEdit::focusOutEvent(event);
+}
+
+void HotkeyEdit::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        // Still being held: the base editor waits for the key that completes the combination.
+        QKeySequenceEdit::keyPressEvent(event);
+        return;
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_AltGr:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        // Modifiers the base editor would record as keys of their own.
+        event->accept();
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (modifiers == Qt::NoModifier) {
+            clearByUser();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Left to the dialog (close, save) rather than recorded.
+        if (modifiers == Qt::NoModifier) {
+            event->ignore();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!hotkeyKeyAllowed(key, modifiers)) {
+        event->accept();
+        if (keySequence().isEmpty() && !settled.isEmpty()) setKeySequence(settled);
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), refusalMessage(), this, QRect(), 4000);
+        emit keyRefused();
+        return;
+    }
+    QKeySequenceEdit::keyPressEvent(event);
 }

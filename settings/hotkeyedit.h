@@ -2,7 +2,14 @@
 
 #include <QKeySequenceEdit>
 
-// Key-combination editor of the settings dialog; it only restyles itself while it has the focus.
+// Whether a key may be a global hotkey with only these modifiers. A key that types or edits in
+// other programs (letters, digits, space, arrows...) needs Ctrl, Alt or Win; function keys, Print
+// and the like may stand alone. Shift alone does not count: Shift+K types a capital K.
+bool hotkeyKeyAllowed(int key, Qt::KeyboardModifiers modifiers);
+
+// Key-combination editor of the settings dialog. It restyles itself while it has the focus,
+// refuses keys that would take typing away from other programs, and clears on Backspace or
+// Delete (or the Delete of its context menu).
 class HotkeyEdit : public QKeySequenceEdit
 {
     Q_OBJECT
@@ -12,8 +19,20 @@ public:
     static const char *const idleStyle;
     static const char *const focusedStyle;
     static const char *const blurredStyle;
+    static QString refusalMessage();
+
+signals:
+    void keyRefused();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void clearByUser();
+
+    // The hotkey before the recording in progress: a modifier press starts a recording by
+    // clearing the field, and a refused key then brings this back.
+    QKeySequence settled;
 };

@@ -186,11 +186,23 @@ void SettingsDialog::saveSettings()
         values.hotkeys << SettingsStore::firstCombination(
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
 
-    if (SettingsStore::save(values, QCoreApplication::applicationFilePath()) ==
-        SettingsStore::SaveResult::Conflict) {
+    QString autostartProblem;
+    switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &autostartProblem)) {
+    case SettingsStore::SaveResult::Conflict:
         QMessageBox::warning(this, QStringLiteral("操作提示"),
                              QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
         return;
+    case SettingsStore::SaveResult::AutostartFailed:
+        // Everything else is stored and applied; the dialog stays open showing the real state.
+        autoStartBox->setChecked(Autostart::isSet());
+        emit settingsUpdated();
+        QMessageBox::warning(this, QStringLiteral("操作提示"),
+                             (values.autoStart ? QStringLiteral("开机自动启动未能开启")
+                                               : QStringLiteral("开机自动启动未能关闭")) +
+                                 QStringLiteral("，其余设置已保存。\n\n") + autostartProblem);
+        return;
+    case SettingsStore::SaveResult::Saved:
+        break;
     }
     emit settingsUpdated();
     accept();

@@ -113,12 +113,14 @@ bool hotkeysConflict(const QStringList &sixHotkeys)
     return used.size() != before;
 }
 
-SaveResult save(const SavedValues &values, const QString &executablePath)
+SaveResult save(const SavedValues &values, const QString &executablePath, QString *autostartProblem)
 {
     if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
+    const bool autostartChanged = values.autoStart ? Autostart::set(executablePath, autostartProblem)
+                                                   : Autostart::clear(autostartProblem);
     {
         auto store = open();
-        write(*store, SettingKey::AutoStart, values.autoStart);
+        write(*store, SettingKey::AutoStart, autostartChanged ? values.autoStart : Autostart::isSet());
         write(*store, SettingKey::FloatWindow, values.floatWindow);
         write(*store, SettingKey::DefaultColor, storedColorName(values.color));
         write(*store, SettingKey::DefaultWidth, values.widthText);
@@ -127,11 +129,7 @@ SaveResult save(const SavedValues &values, const QString &executablePath)
             write(*store, hotkeys.at(i), values.hotkeys.value(i));
         store->sync();
     }
-    if (values.autoStart)
-        Autostart::set(executablePath);
-    else
-        Autostart::clear();
-    return SaveResult::Saved;
+    return autostartChanged ? SaveResult::Saved : SaveResult::AutostartFailed;
 }
 
 } // namespace SettingsStore
@@ -147,43 +145,92 @@ QString entryPath()
     return config + QStringLiteral("/autostart/vexshot.desktop");
 }
 
-// Quoting of an Exec argument: inside double quotes, escape " ` $ and backslash.
-static QString quoteExec(const QString &path)
+static void setProblem(QString *problem, const QString &text)
 {
-    QString q;
-    for (QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
-        q += c;
-    }
-    // The desktop-entry string format itself escapes backslashes once more.
-    q.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    return '"' + q + '"';
+    if (problem) *problem = text;
 }
 
-bool set(const QString &executablePath)
+QString execValue(const QString &executablePath)
+{
+    QString value = QStringLiteral("\"");
+    for (QChar c : executablePath) {
+        switch (c.unicode()) {
+        // Inside a quoted argument ", `, $ and the backslash take a backslash, and the string
+        // format of the file doubles every backslash once more.
+        case '"':
+        case '`':
+        case '$':
+            value += QLatin1String("\\\\") + c;
+            break;
+        case '\\':
+            value += QLatin1String("\\\\\\\\");
+            break;
+        case '%': // field codes start with %; a literal one is written twice
+            value += QLatin1String("%%");
+            break;
+        case '\n':
+            value += QLatin1String("\\n");
+            break;
+        case '\t':
+            value += QLatin1String("\\t");
+            break;
+        case '\r':
+            value += QLatin1String("\\r");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control) return QString();
+            value += c;
+        }
+    }
+    return value + QLatin1Char('"');
+}
+
+bool set(const QString &executablePath, QString *problem)
+{
+    const QString exe = QFileInfo(executablePath).absoluteFilePath();
+    const QString exec = execValue(exe);
+    if (exec.isEmpty()) {
+        setProblem(problem, QStringLiteral("程序路径含有控制字符：") + exe);
+        return false;
+    }
+    const QString path = entryPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        setProblem(problem, QStringLiteral("无法创建文件夹 ") + folder);
+        return false;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        return false;
+    }
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
+                                        "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(exec);
+    f.write(text.toUtf8());
+    if (!f.commit()) {
+        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool clear(QString *problem)
 {
     const QString path = entryPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    const QString exe = QFileInfo(executablePath).absoluteFilePath();
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
-                                  "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
-                                  "X-GNOME-Autostart-enabled=true\n")
-                       .arg(quoteExec(exe));
-    f.write(text.toUtf8());
-    return f.commit();
-}
-
-bool clear()
-{
-    QFile f(entryPath());
-    return !f.exists() || f.remove();
+    const QFileInfo info(path);
+    // Only a file (or a link) there is an entry that a session would start.
+    if (!info.isFile() && !info.isSymLink()) return true;
+    QFile f(path);
+    if (f.remove()) return true;
+    setProblem(problem, path + QStringLiteral("：") + f.errorString());
+    return false;
 }
 
 bool isSet()
 {
-    return QFileInfo::exists(entryPath());
+    return QFileInfo(entryPath()).isFile();
 }
 
 } // namespace Autostart

@@ -69,11 +69,14 @@ struct SavedValues {
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
 };
 
-enum class SaveResult { Saved, Conflict };
+enum class SaveResult { Saved, Conflict, AutostartFailed };
 
-// The one writer of the store: refuses (and writes nothing) on a hotkey conflict, otherwise writes
-// every value in its fixed order and sets or removes the autostart entry.
-SaveResult save(const SavedValues &values, const QString &executablePath);
+// The one writer of the store: refuses (and writes nothing) on a hotkey conflict, otherwise sets or
+// removes the autostart entry and writes every value in its fixed order. When the entry could not
+// be changed, autoStart is stored as what the entry really is, the reason goes to autostartProblem
+// and the result is AutostartFailed.
+SaveResult save(const SavedValues &values, const QString &executablePath,
+                QString *autostartProblem = nullptr);
 
 } // namespace SettingsStore
 
@@ -81,9 +84,14 @@ namespace Autostart
 {
 // $XDG_CONFIG_HOME/autostart/vexshot.desktop (default ~/.config/autostart).
 QString entryPath();
-// Writes the entry starting the given executable; false when it cannot be written.
-bool set(const QString &executablePath);
+// The Exec value starting the executable: one quoted argument, escaped for the desktop-entry
+// format; empty for a path that no entry can hold (control characters).
+QString execValue(const QString &executablePath);
+// Writes the entry starting the given executable; false (and the reason in problem) when it
+// cannot be written.
+bool set(const QString &executablePath, QString *problem = nullptr);
 // Removes the entry; removing an absent entry is no error.
-bool clear();
+bool clear(QString *problem = nullptr);
+// Whether the entry exists as a file.
 bool isSet();
 } // namespace Autostart

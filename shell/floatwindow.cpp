@@ -54,14 +54,17 @@ void FloatWindow::mousePressEvent(QMouseEvent *event)
         // know where the window manager put it, and frameGeometry() is then stale.
         dragOffset = event->pos();
         dragged = false;
+        leftPressed = true;
     } else if (event->button() == Qt::RightButton) {
+        // The menu takes over: a click begun or pending before it must not start a capture later.
+        resetClickState();
         emit rightClicked();
     }
 }
 
 void FloatWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (!leftPressed || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint target = event->screenPos().toPoint() - dragOffset;
     if (!isDragStep(target, event->screenPos().toPoint() - event->pos())) return;
     move(target);
@@ -71,17 +74,29 @@ void FloatWindow::mouseMoveEvent(QMouseEvent *event)
 void FloatWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
-    if (!dragged && !doubleClickRelease) clickTimer->start(clickInterval);
+    if (leftPressed && !dragged) clickTimer->start(clickInterval);
+    leftPressed = false;
     dragged = false;
-    doubleClickRelease = false;
 }
 
 void FloatWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
-    clickTimer->stop();
-    doubleClickRelease = true;
+    resetClickState();
     emit doubleClicked();
+}
+
+void FloatWindow::resetClickState()
+{
+    clickTimer->stop();
+    leftPressed = false;
+    dragged = false;
+}
+
+void FloatWindow::hideEvent(QHideEvent *event)
+{
+    resetClickState();
+    QWidget::hideEvent(event);
 }
 
 void FloatWindow::enterEvent(QEvent *)

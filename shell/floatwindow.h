@@ -20,6 +20,9 @@ public:
 
     static constexpr int clickInterval = 250;
 
+    // Forgets a half-done press, click or double click, so the next press starts afresh.
+    void resetClickState();
+
 signals:
     void singleClicked();
     void doubleClicked();
@@ -32,14 +35,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QPoint dragOffset;
     bool dragged = false;
     bool hovered = false;
-    // The release that ends a double click must not start another single click.
-    bool doubleClickRelease = false;
+    // A release counts as a click only after a left press seen here since the last reset: the
+    // release that ends a double click, or one arriving after the window hid, starts nothing.
+    bool leftPressed = false;
     QTimer *clickTimer = nullptr;
     QPixmap logo; // already scaled to the launcher
 };

@@ -1,8 +1,12 @@
 #include "settings/settingsstore.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestSettingsStore : public QObject
 {
@@ -154,6 +158,160 @@ private slots:
         // Removing an absent entry is no error.
         QCOMPARE(SettingsStore::save(v, "/opt/my tools/snipora"), SettingsStore::SaveResult::Saved);
         QVERIFY(Autostart::clear());
+    }
+
+    // Reads an Exec value back as a desktop-entry reader does: the string escapes first, then one
+    // quoted argument, then the doubled percent sign.
+    static QString readExec(const QString &value)
+    {
+        QString unescaped;
+        for (int i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size()) {
+                const QChar next = value[++i];
+                if (next == 'n')
+                    unescaped += '\n';
+                else if (next == 't')
+                    unescaped += '\t';
+                else if (next == 'r')
+                    unescaped += '\r';
+                else if (next == 's')
+                    unescaped += ' ';
+                else if (next == '\\')
+                    unescaped += '\\';
+                else
+                    unescaped += QString('\\') + next;
+            } else {
+                unescaped += value[i];
+            }
+        }
+        if (unescaped.size() < 2 || !unescaped.startsWith('"') || !unescaped.endsWith('"'))
+            return "<unquoted>";
+        QString arg;
+        for (int i = 1; i < unescaped.size() - 1; ++i) {
+            QChar c = unescaped[i];
+            if (c == '"' || c == '`' || c == '$') return "<unescaped " + QString(c) + ">";
+            if (c == '\\') {
+                c = unescaped[++i];
+                if (c != '"' && c != '`' && c != '$' && c != '\\') return "<bad escape>";
+            } else if (c == '%') {
+                if (i + 1 >= unescaped.size() - 1 || unescaped[i + 1] != '%') return "<field code>";
+                ++i;
+            }
+            arg += c;
+        }
+        return arg;
+    }
+
+    void autostartExecLine_data()
+    {
+        QTest::addColumn<QString>("exe");
+        QTest::newRow("plain") << "/opt/snipora/snipora";
+        QTest::newRow("space") << "/opt/my tools/snipora";
+        QTest::newRow("percent") << "/opt/100%/snipora";
+        QTest::newRow("field code look-alike") << "/opt/%U%f%%/snipora";
+        QTest::newRow("double quote") << "/opt/say \"cheese\"/snipora";
+        QTest::newRow("backslash") << "/opt/back\\slash\\/snipora";
+        QTest::newRow("dollar and backtick") << "/opt/$HOME/`id`/snipora";
+        QTest::newRow("single quote and shell signs") << "/opt/it's;a|b&c<d>e~f#g*h?(i)/snipora";
+        QTest::newRow("tab and newline") << "/opt/a\tb\nc/snipora";
+        QTest::newRow("Chinese") << "/opt/截图 工具/snipora";
+        QTest::newRow("everything") << "/opt/ 50% \\\"$`\\\\ %%/snipora";
+    }
+
+    void autostartExecLine()
+    {
+        QFETCH(QString, exe);
+        QString problem;
+        QVERIFY2(Autostart::set(exe, &problem), qPrintable(problem));
+        QFile f(Autostart::entryPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        f.close();
+        const QStringList exec = lines.filter(QRegularExpression("^Exec="));
+        QCOMPARE(exec.size(), 1);
+        QCOMPARE(readExec(exec.first().mid(5)), exe);
+
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start("desktop-file-validate", {Autostart::entryPath()});
+        QVERIFY2(validate.waitForFinished(30000), "desktop-file-validate (desktop-file-utils) did not run");
+        const QString output = QString::fromUtf8(validate.readAll());
+        QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+                 qPrintable(output));
+        QVERIFY2(output.trimmed().isEmpty(), qPrintable(output));
+    }
+
+    void autostartRefusesControlCharacters()
+    {
+        QString problem;
+        QVERIFY(!Autostart::set(QStringLiteral("/opt/bell\x07/snipora"), &problem));
+        QVERIFY(problem.contains(QStringLiteral("/opt/bell")));
+        QVERIFY(!Autostart::isSet());
+    }
+
+    // A save whose autostart change fails still stores the rest, stores autoStart as what the
+    // entry really is, and says why.
+    void autostartFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("file in place of the folder, switching on") << "folder is a file" << true;
+        QTest::newRow("folder in place of the entry, switching on") << "entry is a folder" << true;
+        QTest::newRow("read-only folder, switching on") << "read-only folder" << true;
+        QTest::newRow("read-only folder, switching off") << "read-only folder" << false;
+    }
+
+    // Makes a folder unwritable even for root (immutable), or skips where that is impossible.
+    static bool lockFolder(const QString &folder, bool lock)
+    {
+        if (geteuid() == 0) return QProcess::execute("chattr", {lock ? "+i" : "-i", folder}) == 0;
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::ExeOwner;
+        return QFile::setPermissions(folder, lock ? owner : owner | QFile::WriteOwner);
+    }
+
+    void autostartFailureIsReported()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, wanted);
+        const QString folder = config.path() + "/autostart";
+        const QString exe = "/opt/snipora/snipora";
+        auto cleanUp = qScopeGuard([&] {
+            lockFolder(folder, false);
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+        });
+        if (obstacle == "read-only folder") {
+            if (!wanted) QVERIFY(Autostart::set(exe));
+            QVERIFY(QDir().mkpath(folder));
+            if (!lockFolder(folder, true)) QSKIP("no way to make a folder read-only here");
+        } else if (obstacle == "folder is a file") {
+            QDir(folder).removeRecursively();
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(Autostart::entryPath()));
+        }
+
+        auto v = values({"Alt+X", "", "", "", "", ""});
+        v.autoStart = wanted;
+        QString problem;
+        QCOMPARE(SettingsStore::save(v, exe, &problem), SettingsStore::SaveResult::AutostartFailed);
+        QVERIFY2(problem.contains(folder), qPrintable(problem));
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), Autostart::isSet());
+        QCOMPARE(Autostart::isSet(), !wanted);
+        // The other values are stored all the same.
+        QCOMPARE(SettingsStore::read(SettingKey::DefaultWidth).toString(), QStringLiteral("8px"));
+        QCOMPARE(SettingsStore::read(SettingKey::HotkeyCapture).toString(), QStringLiteral("Alt+X"));
+    }
+
+    void aFolderInPlaceOfTheEntryIsNoEntry()
+    {
+        QVERIFY(QDir().mkpath(Autostart::entryPath()));
+        auto cleanUp = qScopeGuard([] { QDir(Autostart::entryPath()).removeRecursively(); });
+        QVERIFY(!Autostart::isSet());
+        auto v = values({"Alt+X", "", "", "", "", ""});
+        QCOMPARE(SettingsStore::save(v, "/opt/snipora/snipora"), SettingsStore::SaveResult::Saved);
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
     }
 
     void firstCombinationOnly()

@@ -163,6 +163,74 @@ private slots:
         QTRY_COMPARE(single.count(), 1);
     }
 
+    // The controller hides the launcher at every capture start, often before the release of the
+    // press that started it. Whatever was half done then must not carry over.
+    void hidingForgetsHalfDoneClicks_data()
+    {
+        QTest::addColumn<QString>("beforeHide");
+        QTest::addColumn<bool>("releaseAfterHide");
+        QTest::newRow("double click, its release lost") << "press release press dblclick" << false;
+        QTest::newRow("double click, release after hiding") << "press release press dblclick" << true;
+        QTest::newRow("press, release after hiding") << "press" << true;
+        QTest::newRow("single click still waiting") << "press release" << false;
+        QTest::newRow("drag, release after hiding") << "press drag" << true;
+    }
+
+    void hidingForgetsHalfDoneClicks()
+    {
+        QFETCH(QString, beforeHide);
+        QFETCH(bool, releaseAfterHide);
+        FloatWindow w;
+        w.move(300, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy dbl(&w, &FloatWindow::doubleClicked);
+        // What the controller does on a double click: a capture starts and hides the launcher.
+        connect(&w, &FloatWindow::doubleClicked, &w, &QWidget::hide);
+        QPoint p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        for (const QString &step : beforeHide.split(' ')) {
+            if (step == "press") send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            if (step == "release") send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+            if (step == "dblclick") send(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+            if (step == "drag") {
+                p += QPoint(40, 0);
+                send(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+            }
+        }
+        w.hide();
+        if (releaseAfterHide) send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QTest::qWait(FloatWindow::clickInterval + 150);
+        QCOMPARE(single.count(), 0);
+        const int doubles = dbl.count();
+
+        // Shown again after the capture: the first plain click is a single click.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(single.count(), 1);
+        QCOMPARE(dbl.count(), doubles);
+    }
+
+    void rightPressCancelsWaitingClick()
+    {
+        FloatWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy single(&w, &FloatWindow::singleClicked);
+        QSignalSpy right(&w, &FloatWindow::rightClicked);
+        const QPoint p = w.frameGeometry().topLeft() + QPoint(15, 15);
+        send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        send(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+        send(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+        QTest::qWait(FloatWindow::clickInterval + 150);
+        QCOMPARE(right.count(), 1);
+        QCOMPARE(single.count(), 0);
+    }
+
     void otherButtonsDoNotClick()
     {
         FloatWindow w;

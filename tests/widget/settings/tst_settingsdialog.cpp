@@ -9,10 +9,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QToolTip>
 
 using SettingsStore::keyName;
 
@@ -344,6 +348,205 @@ private slots:
         QTRY_VERIFY(first->hasFocus());
         QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::blurredStyle));
         QCOMPARE(first->styleSheet(), QString::fromLatin1(HotkeyEdit::focusedStyle));
+    }
+
+    // A save whose autostart entry cannot be written: the warning names it, the dialog stays
+    // open, the check box and the store say the entry is off, and the rest is saved and applied.
+    void autostartFailureKeepsDialogOpen()
+    {
+        const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto cleanUp = qScopeGuard([&] { QFile::remove(folder); });
+
+        SettingsDialog dialog;
+        QSignalSpy updated(&dialog, &SettingsDialog::settingsUpdated);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.autoStartCheck()->setChecked(true);
+        dialog.widthCombo()->setCurrentText(QStringLiteral("12px"));
+        const QStringList warning = clickSaveCatchingWarning(dialog);
+        QCOMPARE(warning.value(0), QStringLiteral("操作提示"));
+        QVERIFY2(warning.value(1).startsWith(QStringLiteral("开机自动启动未能开启")),
+                 qPrintable(warning.value(1)));
+        QVERIFY2(warning.value(1).contains(folder), qPrintable(warning.value(1)));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.autoStartCheck()->isChecked());
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
+        QVERIFY(!Autostart::isSet());
+        QCOMPARE(stored(SettingKey::DefaultWidth), QStringLiteral("12px"));
+        QCOMPARE(updated.count(), 1);
+
+        // With the obstacle gone the same dialog saves and closes.
+        QFile::remove(folder);
+        dialog.autoStartCheck()->setChecked(true);
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(Autostart::isSet());
+        QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), true);
+        Autostart::clear();
+    }
+
+    void hotkeyKeyRule_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("allowed");
+        const int none = Qt::NoModifier;
+        QTest::newRow("K") << int(Qt::Key_K) << none << false;
+        QTest::newRow("Shift+K") << int(Qt::Key_K) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("digit") << int(Qt::Key_5) << none << false;
+        QTest::newRow("space") << int(Qt::Key_Space) << none << false;
+        QTest::newRow("comma") << int(Qt::Key_Comma) << none << false;
+        QTest::newRow("left arrow") << int(Qt::Key_Left) << none << false;
+        QTest::newRow("Home") << int(Qt::Key_Home) << none << false;
+        QTest::newRow("keypad plus") << int(Qt::Key_Plus) << none << false;
+        QTest::newRow("Chinese") << 0x622a << none << false;
+        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier) << true;
+        QTest::newRow("Win+K") << int(Qt::Key_K) << int(Qt::MetaModifier) << true;
+        QTest::newRow("F1") << int(Qt::Key_F1) << none << true;
+        QTest::newRow("F24") << int(Qt::Key_F24) << none << true;
+        QTest::newRow("Shift+F5") << int(Qt::Key_F5) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Print") << int(Qt::Key_Print) << none << true;
+        QTest::newRow("Pause") << int(Qt::Key_Pause) << none << true;
+        QTest::newRow("volume up") << int(Qt::Key_VolumeUp) << none << true;
+    }
+
+    void hotkeyKeyRule()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, allowed);
+        QCOMPARE(hotkeyKeyAllowed(key, Qt::KeyboardModifiers(modifiers)), allowed);
+    }
+
+    // Typed into a focused editor holding "Alt+X": refused keys leave it as it was and say why.
+    void editorRefusesKeysWithoutModifier_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("K") << int(Qt::Key_K) << int(Qt::NoModifier) << "Alt+X" << true;
+        QTest::newRow("Shift+K") << int(Qt::Key_K) << int(Qt::ShiftModifier) << "Alt+X" << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << "Alt+X" << true;
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << "F5" << false;
+        QTest::newRow("Print") << int(Qt::Key_Print) << int(Qt::NoModifier) << "Print" << false;
+        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << int(Qt::ControlModifier) << "Ctrl+K" << false;
+    }
+
+    void editorRefusesKeysWithoutModifier()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        QFETCH(bool, refused);
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyCapture);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QSignalSpy refusals(edit, &HotkeyEdit::keyRefused);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        // A held Shift starts a recording (and blanks the field) before the key comes.
+        if (mods & Qt::ShiftModifier) QTest::keyPress(edit, Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key(key), mods);
+        if (mods & Qt::ShiftModifier) QTest::keyRelease(edit, Qt::Key_Shift, Qt::NoModifier);
+        QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), result);
+        QCOMPARE(refusals.count(), refused ? 1 : 0);
+        if (refused) {
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), HotkeyEdit::refusalMessage());
+        }
+        QToolTip::hideText();
+        clickSaveCatchingWarning(dialog);
+        QCOMPARE(stored(SettingKey::HotkeyCapture), result);
+    }
+
+    void backspaceOrDeleteClearsEditor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+
+    void backspaceOrDeleteClearsEditor()
+    {
+        QFETCH(int, key);
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyQuit);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key(key));
+        QVERIFY(edit->keySequence().isEmpty());
+        QCOMPARE(edit->findChild<QLineEdit *>()->text(), QString());
+        // A refused key afterwards does not bring the old hotkey back.
+        QTest::keyClick(edit, Qt::Key_Q);
+        QVERIFY(edit->keySequence().isEmpty());
+        // A new combination records normally after the clearing.
+        QTest::keyClick(edit, Qt::Key_J, Qt::ControlModifier);
+        QCOMPARE(edit->keySequence(), QKeySequence(Qt::CTRL + Qt::Key_J));
+        QTest::keyClick(edit, Qt::Key(key));
+        QVERIFY(edit->keySequence().isEmpty());
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QVERIFY(storedKeys().contains(keyName(SettingKey::HotkeyQuit)));
+        QCOMPARE(stored(SettingKey::HotkeyQuit), QString());
+    }
+
+    // Runs the named entry of the line edit's own context menu, as a right click would.
+    static bool runContextMenuEntry(QLineEdit *line, const QString &entry)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(line, &event);
+        // The line edit pops its menu up without waiting for it.
+        if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+            return false;
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().remove('&').startsWith(entry) && a->isEnabled()) chosen = a;
+        menu->close();
+        if (chosen) chosen->trigger();
+        return chosen;
+    }
+
+    void contextMenuDeleteClearsEditor()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyLongCapture);
+        auto *line = edit->findChild<QLineEdit *>();
+        QVERIFY(line);
+        QVERIFY(runContextMenuEntry(line, QStringLiteral("Select All")));
+        QVERIFY(runContextMenuEntry(line, QStringLiteral("Delete")));
+        QVERIFY(edit->keySequence().isEmpty());
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QCOMPARE(stored(SettingKey::HotkeyLongCapture), QString());
+    }
+
+    void escapeInEditorClosesDialog()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyCapture);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(storedKeys().isEmpty());
     }
 
     void closingWithoutSaveWritesNothing()
