@@ -44,25 +44,17 @@ HotkeyEdit::HotkeyEdit(QWidget *parent) : QKeySequenceEdit(parent)
     if (auto *line = findChild<QLineEdit *>()) {
         connect(line, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (text.isEmpty())
-                clearByUser();
+                clear();
             else
                 setKeySequence(keySequence());
         });
     }
-    connect(this, &QKeySequenceEdit::editingFinished, this, [this] { settled = keySequence(); });
-}
-
-void HotkeyEdit::clearByUser()
-{
-    clear();
-    settled = QKeySequence();
 }
 
 void HotkeyEdit::focusInEvent(QFocusEvent *event)
 {
     setStyleSheet(QString::fromLatin1(focusedStyle));
     update();
-    settled = keySequence();
     QKeySequenceEdit::focusInEvent(event);
 }
 
@@ -82,21 +74,19 @@ void HotkeyEdit::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Shift:
     case Qt::Key_Alt:
     case Qt::Key_Meta:
-        // Still being held: the base editor waits for the key that completes the combination.
-        QKeySequenceEdit::keyPressEvent(event);
-        return;
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
     case Qt::Key_AltGr:
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
-        // Modifiers the base editor would record as keys of their own.
+        // The base editor would start a new recording here and blank the field, so Shift+Tab
+        // through the fields, or a modifier pressed and let go, would wipe them.
         event->accept();
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         if (modifiers == Qt::NoModifier) {
-            clearByUser();
+            clear();
             event->accept();
             return;
         }
@@ -115,7 +105,6 @@ void HotkeyEdit::keyPressEvent(QKeyEvent *event)
     }
     if (!hotkeyKeyAllowed(key, modifiers)) {
         event->accept();
-        if (keySequence().isEmpty() && !settled.isEmpty()) setKeySequence(settled);
         QToolTip::showText(mapToGlobal(QPoint(0, height())), refusalMessage(), this, QRect(), 4000);
         emit keyRefused();
         return;

@@ -28,11 +28,4 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void clearByUser();
-
-    // The hotkey before the recording in progress: a modifier press starts a recording by
-    // clearing the field, and a refused key then brings this back.
-    QKeySequence settled;
 };

@@ -196,7 +196,9 @@ bool set(const QString &executablePath, QString *problem)
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        setProblem(problem, QStringLiteral("无法创建文件夹 ") + folder);
+        const bool blocked = QFileInfo::exists(folder);
+        setProblem(problem, QStringLiteral("无法创建文件夹 ") + folder +
+                                (blocked ? QStringLiteral("（该位置已有同名文件）") : QString()));
         return false;
     }
     QSaveFile f(path);

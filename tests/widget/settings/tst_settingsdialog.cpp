@@ -453,7 +453,7 @@ private slots:
         QTRY_VERIFY(edit->hasFocus());
         QSignalSpy refusals(edit, &HotkeyEdit::keyRefused);
         const auto mods = Qt::KeyboardModifiers(modifiers);
-        // A held Shift starts a recording (and blanks the field) before the key comes.
+        // Shift is pressed on its own before the key, as a user does.
         if (mods & Qt::ShiftModifier) QTest::keyPress(edit, Qt::Key_Shift, Qt::ShiftModifier);
         QTest::keyClick(edit, Qt::Key(key), mods);
         if (mods & Qt::ShiftModifier) QTest::keyRelease(edit, Qt::Key_Shift, Qt::NoModifier);
@@ -466,6 +466,36 @@ private slots:
         QToolTip::hideText();
         clickSaveCatchingWarning(dialog);
         QCOMPARE(stored(SettingKey::HotkeyCapture), result);
+    }
+
+    // Moving through the fields with Shift+Tab, or a modifier pressed and let go, keeps them.
+    void modifiersAloneKeepTheFields()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *quit = dialog.hotkeyEditor(SettingKey::HotkeyQuit);
+        quit->setFocus();
+        QTRY_VERIFY(quit->hasFocus());
+        for (Qt::Key modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta}) {
+            QTest::keyPress(quit, modifier);
+            QTest::keyRelease(quit, modifier);
+        }
+        QTest::qWait(1200); // past the editor's one-second end of a recording
+        QCOMPARE(quit->keySequence(), QKeySequence(QStringLiteral("Alt+Q")));
+        for (int i = 0; i < 5; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyPress(focused, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::keyRelease(focused, Qt::Key_Shift);
+        }
+        QCOMPARE(QApplication::focusWidget(), dialog.hotkeyEditor(SettingKey::HotkeyCapture));
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QStringList hotkeys;
+        for (SettingKey k : editedKeys)
+            hotkeys << stored(k);
+        QCOMPARE(hotkeys, (QStringList{"Alt+X", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"}));
     }
 
     void backspaceOrDeleteClearsEditor_data()
