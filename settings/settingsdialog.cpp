@@ -137,6 +137,10 @@ void SettingsDialog::buildLayout()
     saveBtn = new QPushButton(QStringLiteral("保存设置"), this);
     saveBtn->setStyleSheet(QStringLiteral("background-color: #0078D4; font-size:9pt;color: white; padding: "
                                           "8px; border-radius: 4px; font-weight: bold;"));
+    // Enter anywhere in the dialog saves; without this it would press the colour button, the
+    // first one in the dialog.
+    colorButton->setAutoDefault(false);
+    saveBtn->setDefault(true);
     mainLayout->addWidget(saveBtn);
     connect(saveBtn, &QPushButton::clicked, this, &SettingsDialog::saveSettings);
 }
@@ -193,9 +197,10 @@ void SettingsDialog::saveSettings()
                              QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
         return;
     case SettingsStore::SaveResult::AutostartFailed:
-        // Everything else is stored and applied; the dialog stays open showing the real state.
+        // Everything else is stored; the dialog stays open showing the real state. No
+        // settingsUpdated: applying would register the hotkeys again while the fields are open.
+        // They are applied when the dialog closes.
         autoStartBox->setChecked(Autostart::isSet());
-        emit settingsUpdated();
         QMessageBox::warning(this, QStringLiteral("操作提示"),
                              (values.autoStart ? QStringLiteral("开机自动启动未能开启")
                                                : QStringLiteral("开机自动启动未能关闭")) +

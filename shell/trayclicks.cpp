@@ -22,6 +22,8 @@ void TrayClicks::activate(QSystemTrayIcon::ActivationReason reason)
         emit doubleClicked();
         break;
     case TrayAction::None:
+        // The context menu (or another button) came after the click: it was no capture.
+        singleClickTimer->stop();
         break;
     }
 }

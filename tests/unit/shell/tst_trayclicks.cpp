@@ -33,6 +33,8 @@ private slots:
         QTest::newRow("context menu") << "context" << 0 << 0;
         QTest::newRow("middle button") << "middle" << 0 << 0;
         QTest::newRow("two quick presses, no double click") << "trigger trigger" << 1 << 0;
+        QTest::newRow("click, then the context menu") << "trigger context" << 0 << 0;
+        QTest::newRow("click, then the middle button") << "trigger middle" << 0 << 0;
     }
 
     void tellsClicksApart()

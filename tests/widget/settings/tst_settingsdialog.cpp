@@ -351,7 +351,7 @@ private slots:
     }
 
     // A save whose autostart entry cannot be written: the warning names it, the dialog stays
-    // open, the check box and the store say the entry is off, and the rest is saved and applied.
+    // open, the check box and the store say the entry is off, and the rest is saved.
     void autostartFailureKeepsDialogOpen()
     {
         const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
         QVERIFY(!Autostart::isSet());
         QCOMPARE(stored(SettingKey::DefaultWidth), QStringLiteral("12px"));
-        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.count(), 0);
 
         // With the obstacle gone the same dialog saves and closes.
         QFile::remove(folder);
@@ -386,6 +386,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QVERIFY(Autostart::isSet());
         QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), true);
+        QCOMPARE(updated.count(), 1);
         Autostart::clear();
     }
 
@@ -562,6 +563,30 @@ private slots:
         QVERIFY(edit->keySequence().isEmpty());
         QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
         QCOMPARE(stored(SettingKey::HotkeyLongCapture), QString());
+    }
+
+    void enterInEditorSaves()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyFreeCapture);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_F7);
+        bool chooserOpened = false;
+        ModalAnswer answer(
+            [&chooserOpened](QWidget *modal) {
+                chooserOpened = true;
+                modal->close();
+            },
+            &dialog);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!chooserOpened);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(stored(SettingKey::HotkeyFreeCapture), QStringLiteral("F7"));
     }
 
     void escapeInEditorClosesDialog()
