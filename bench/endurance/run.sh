@@ -18,6 +18,24 @@ mkdir -p "$OUT"
 CSV="$HARNESS_RUN/endurance.csv"
 echo "capture,rss_kb,fds,shm_segments,seconds" >"$CSV"
 
+# summary: the figures over the captures done so far (also when the run is stopped early).
+summary() {
+  [ -n "$CSV_OUT" ] && cp "$CSV" "$CSV_OUT"
+  awk -F, -v n="$(($(wc -l <"$CSV") - 1))" '
+    NR == 1 { next }
+    { c = $1; if (c == 1) { fd1 = $3; shm1 = $4; rss1 = $2 } last = $0; fdl = $3; shml = $4; rssl = $2; secs = $5 }
+    c > n / 10 { k++; sx += c; sy += $2; sxx += c * c; sxy += c * $2 }
+    END {
+      slope = (k > 1) ? (k * sxy - sx * sy) / (k * sxx - sx * sx) : 0
+      printf "captures: %d in %d s\n", c, secs
+      printf "resident memory: %.1f MB after the first, %.1f MB after the last\n", rss1 / 1024, rssl / 1024
+      printf "memory slope (after the first tenth): %.3f MB per 100 captures\n", slope * 100 / 1024
+      printf "file descriptors: %d -> %d; shared-memory segments: %d -> %d\n", fd1, fdl, shm1, shml
+    }' "$CSV"
+}
+trap 'rc=$?; summary; (exit $rc); e2e_end' EXIT
+trap 'exit 143' TERM INT
+
 SX=100 SY=80 SR=700 SB=500
 button_x() { echo $(($1 + 2 + $2 * 35 + 16)); }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
@@ -67,15 +85,3 @@ for ((i = 1; i <= COUNT; i++)); do
   (( i % 25 == 0 )) && hlog "$(tail -n1 "$CSV")"
 done
 
-[ -n "$CSV_OUT" ] && cp "$CSV" "$CSV_OUT"
-awk -F, -v n="$COUNT" '
-  NR == 1 { next }
-  { c = $1; if (c == 1) { fd1 = $3; shm1 = $4; rss1 = $2 } last = $0; fdl = $3; shml = $4; rssl = $2; secs = $5 }
-  c > n / 10 { k++; sx += c; sy += $2; sxx += c * c; sxy += c * $2 }
-  END {
-    slope = (k > 1) ? (k * sxy - sx * sy) / (k * sxx - sx * sx) : 0
-    printf "captures: %d in %d s\n", c, secs
-    printf "resident memory: %.1f MB after the first, %.1f MB after the last\n", rss1 / 1024, rssl / 1024
-    printf "memory slope (after the first tenth): %.3f MB per 100 captures\n", slope * 100 / 1024
-    printf "file descriptors: %d -> %d; shared-memory segments: %d -> %d\n", fd1, fdl, shm1, shml
-  }' "$CSV"

@@ -57,7 +57,7 @@ hlog "peak memory after both pastes: ${peak} MB"
 # Decoding either would take 1 GB as a 32-bit picture.
 check "no memory blow-up" test $((peak - base)) -lt 150
 check "the app is alive" app_alive
-check "the overlay is still up" wait_window snipora 2 640 480
+check "the overlay is still up" wait_window snipora 2 640 480 >/dev/null
 
 # 3: an ordinary picture still pastes (from another program's clipboard)
 offer_clipboard image/png "$HARNESS_RUN/magenta.png" || fail "ordinary image on the clipboard"
