@@ -16,13 +16,27 @@ bool imageSizeAllowed(const QSize &size, QImage::Format format, const ImageLimit
     return pixels * (depth / 8) <= limits.maxPixels * 4;
 }
 
+// A GIF decodes to its logical screen, whose size its first bytes give apart from the frame size
+// the reader reports.
+static QSize gifScreenSize(QIODevice *device)
+{
+    const QByteArray head = device->peek(10);
+    if (head.size() < 10 || !head.startsWith("GIF")) return QSize();
+    auto u16 = [&head](int i) { return int(uchar(head[i])) | int(uchar(head[i + 1])) << 8; };
+    return QSize(u16(6), u16(8));
+}
+
 QImage readImageChecked(QIODevice *device, const ImageLimits &limits)
 {
+    const QSize gifScreen = gifScreenSize(device);
+    if (gifScreen.isValid() && !imageSizeAllowed(gifScreen, QImage::Format_ARGB32, limits)) return QImage();
     QImageReader reader(device);
     // A size the header does not give cannot be checked, so such a picture is not decoded.
     if (!reader.canRead() || !reader.supportsOption(QImageIOHandler::Size)) return QImage();
     if (!imageSizeAllowed(reader.size(), reader.imageFormat(), limits)) return QImage();
-    return reader.read();
+    const QImage image = reader.read();
+    // Whatever a decoder makes beyond what its header said is not kept either.
+    return imageSizeAllowed(image.size(), image.format(), limits) ? image : QImage();
 }
 
 QImage readImageData(const QByteArray &data, const ImageLimits &limits)

@@ -47,6 +47,7 @@ private slots:
     void bombRefusedBeforeDecoding();
     void decodableBombRefused();
     void oversizedHeaderRefused();
+    void gifScreenCounts();
     void garbageRefused();
     void foreignClipboardChecked();
     void ownClipboardImageTaken();
@@ -148,6 +149,21 @@ void TestImageLoad::oversizedHeaderRefused()
     QVERIFY(readImageData(encoded(source, "png"), small).isNull());
     small.maxPixels = 300 * 200;
     QCOMPARE(readImageData(encoded(source, "png"), small).size(), QSize(300, 200));
+}
+
+void TestImageLoad::gifScreenCounts()
+{
+    // Found by fuzzing: a 2 x 2 frame on a 2 x 20000 logical screen. The reader reports the frame,
+    // the decoder makes the screen.
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAgAgTvAAAACAAAAAACwAAAAAAgACAAACAoRRADs=");
+    QBuffer buffer;
+    buffer.setData(gif);
+    buffer.open(QIODevice::ReadOnly);
+    QCOMPARE(QImageReader(&buffer).size(), QSize(2, 2));
+    QVERIFY(readImageData(gif, ImageLimits()).isNull());
+    ImageLimits tall;
+    tall.maxSide = 20000;
+    QCOMPARE(readImageData(gif, tall).size(), QSize(2, 20000));
 }
 
 void TestImageLoad::garbageRefused()
