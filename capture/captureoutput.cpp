@@ -1,10 +1,12 @@
 // Rendering the selection and what is done with it; paste; the context menu.
 #include "annotate/imageitem.h"
+#include "annotate/imageload.h"
 #include "capture/capturewidget.h"
 #include "capture/imagefile.h"
 #include "capture/pasteparse.h"
 #include "pin/pinwidget.h"
 #include "services/textservicesflow.h"
+#include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
@@ -126,7 +128,9 @@ void CaptureWidget::pasteFromClipboard()
 {
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime) return;
-    if (mime->hasImage()) addImageItem(qvariant_cast<QImage>(mime->imageData()), QPointF(0, 0));
+    const ImageLimits limits = SettingsStore::imageLimits();
+    QImage pasted;
+    if (pastedImage(mime, limits, &pasted)) addImageItem(pasted, QPointF(0, 0));
 
     const QStringList lines = pasteLines(mime->text());
     if (lines.isEmpty()) return;
@@ -135,7 +139,7 @@ void CaptureWidget::pasteFromClipboard()
     double x = selection.left();
     for (const QString &line : lines) {
         if (!isImageFileLine(line)) continue;
-        const QImage image(imageFilePath(line));
+        const QImage image = readImageFile(imageFilePath(line), limits);
         x += step * 0.5;
         addImageItem(image, QPointF(x, pasteLineY(selection, image.height(), screenHeight)));
     }

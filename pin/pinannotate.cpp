@@ -1,4 +1,5 @@
 // Annotation on a pinned window: the tools, text, paste, history and their painting.
+#include "annotate/imageload.h"
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
 #include "annotate/toolpreview.h"
@@ -301,7 +302,7 @@ void PinWidget::pasteImage()
 {
     const QString path = pinPastePath(QApplication::clipboard()->text());
     if (path.isEmpty()) return;
-    QPixmap image(path);
+    QPixmap image = QPixmap::fromImage(readImageFile(path, SettingsStore::imageLimits()));
     commitText();
     if (image.isNull()) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);

@@ -1,4 +1,5 @@
 #include "services/libretranslateapi.h"
+#include "services/answerparse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,25 +65,11 @@ void LibreTranslateAPI::onReplyFinished()
         return;
     }
 
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        emit translationError(QStringLiteral("JSON Parse Error: ") + parseError.errorString());
-        return;
-    }
-
-    const QJsonObject root = doc.object();
-    if (root.contains(QStringLiteral("error"))) {
-        emit translationError(
-            QStringLiteral("API Error: %1").arg(root.value(QStringLiteral("error")).toString()));
-        return;
-    }
-    if (root.contains(QStringLiteral("translatedText"))) {
-        emit translationSuccess(root.value(QStringLiteral("translatedText")).toString(),
-                                QStringLiteral("en"));
-        return;
-    }
-    emit translationError(QStringLiteral("Unknown API Response format."));
+    const TranslationAnswer answer = parseTranslationAnswer(reply->readAll());
+    if (answer.ok)
+        emit translationSuccess(answer.translatedText, QStringLiteral("en"));
+    else
+        emit translationError(answer.error);
 }
 
 void LibreTranslateAPI::onDetectReplyFinished()
@@ -96,20 +83,11 @@ void LibreTranslateAPI::onDetectReplyFinished()
         return;
     }
 
-    // A body that is no JSON falls through to the unknown-format report.
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    if (doc.isArray() && !doc.array().isEmpty()) {
-        const QJsonObject first = doc.array().first().toObject();
-        emit detectSuccess(first.value(QStringLiteral("language")).toString(),
-                           first.value(QStringLiteral("confidence")).toDouble(0));
-        return;
-    }
-    if (doc.isObject() && doc.object().contains(QStringLiteral("error"))) {
-        emit detectError(QStringLiteral("API Error: ") +
-                         doc.object().value(QStringLiteral("error")).toString());
-        return;
-    }
-    emit detectError(QStringLiteral("Unknown API Response format."));
+    const DetectionAnswer answer = parseDetectionAnswer(reply->readAll());
+    if (answer.ok)
+        emit detectSuccess(answer.language, answer.confidence);
+    else
+        emit detectError(answer.error);
 }
 
 void LibreTranslateAPI::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

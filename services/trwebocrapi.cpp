@@ -1,4 +1,5 @@
 #include "services/trwebocrapi.h"
+#include "services/answerparse.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
@@ -62,30 +63,11 @@ void TrWebOcrAPI::onReplyFinished()
         return;
     }
 
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        emit ocrError(QStringLiteral("JSON 解析失败: ") + parseError.errorString());
-        return;
-    }
-
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("code")).toInt(0) != 200) {
-        const QString msg = root.contains(QStringLiteral("msg"))
-                                ? root.value(QStringLiteral("msg")).toString()
-                                : QStringLiteral("未知错误");
-        emit ocrError(QStringLiteral("API返回错误: %1").arg(msg));
-        return;
-    }
-
-    const QJsonArray rawOut =
-        root.value(QStringLiteral("data")).toObject().value(QStringLiteral("raw_out")).toArray();
-    QString allText;
-    for (const QJsonValue &element : rawOut) {
-        const QJsonArray line = element.toArray();
-        if (line.size() > 1) allText += line.at(1).toString() + QLatin1Char('\n');
-    }
-    emit ocrSuccess(allText.trimmed(), rawOut);
+    const OcrAnswer answer = parseOcrAnswer(reply->readAll());
+    if (answer.ok)
+        emit ocrSuccess(answer.allText, answer.rawOut);
+    else
+        emit ocrError(answer.error);
 }
 
 void TrWebOcrAPI::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

@@ -27,6 +27,8 @@ const QVector<SettingDef> &table()
         {SettingKey::ApiKey, "apiKey", QStringLiteral("zrmc205814")},
         {SettingKey::OcrServerUrl, "ocrServerUrl", QStringLiteral("http://127.0.0.1:8089/api/tr-run/")},
         {SettingKey::TranslateServerUrl, "translateServerUrl", QStringLiteral("http://127.0.0.1:8199/")},
+        {SettingKey::MaxImageSide, "maxImageSide", 16384},
+        {SettingKey::MaxImageMegapixels, "maxImageMegapixels", 256},
     };
     return defs;
 }
@@ -83,6 +85,24 @@ QColor parseColor(const QString &text)
     QColor c;
     c.setNamedColor(text);
     return c;
+}
+
+ImageLimits imageLimits(const QSettings &store)
+{
+    auto positive = [&store](SettingKey key) {
+        bool ok = false;
+        const qint64 v = read(store, key).toString().trimmed().toLongLong(&ok);
+        return ok && v > 0 ? v : def(key).defaultValue.toLongLong();
+    };
+    ImageLimits limits;
+    limits.maxSide = int(qMin<qint64>(positive(SettingKey::MaxImageSide), 1 << 20));
+    limits.maxPixels = qMin<qint64>(positive(SettingKey::MaxImageMegapixels), 1 << 20) * 1024 * 1024;
+    return limits;
+}
+
+ImageLimits imageLimits()
+{
+    return imageLimits(*open());
 }
 
 QString storedColorName(const QColor &color)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "annotate/imageload.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,8 @@ enum class SettingKey {
     ApiKey,
     OcrServerUrl,
     TranslateServerUrl,
+    MaxImageSide,
+    MaxImageMegapixels,
 };
 
 struct SettingDef {
@@ -51,6 +55,9 @@ void write(QSettings &store, SettingKey key, const QVariant &value);
 int parseWidth(const QString &text);
 // Named-colour parse; an unknown name gives an invalid colour.
 QColor parseColor(const QString &text);
+// The largest image a paste decodes; a stored value that is no positive number keeps the default.
+ImageLimits imageLimits(const QSettings &store);
+ImageLimits imageLimits();
 // "#" and six lower-case hex digits, the form the save writes.
 QString storedColorName(const QColor &color);
 // Portable key-sequence text with only its first combination kept ("" for an empty editor).

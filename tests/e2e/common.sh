@@ -89,6 +89,9 @@ toolbar_row() {
     awk -F'[,: ]+' '/^[0-9]/ && /#F0F0F0/ { if (min == "") min = $1; max = $1 } END { if (min != "") print min, max }'
 }
 
+# toolbar_shown IMAGE Y: the toolbar crosses row Y of IMAGE (for shot_until: slow builds paint late).
+toolbar_shown() { [ -n "$(toolbar_row "$1" "$2")" ]; }
+
 # sized_window PATTERN W H: print "ID X Y" of the visible PATTERN window of exactly W x H.
 sized_window() {
   local id WINDOW X Y WIDTH HEIGHT SCREEN

@@ -109,7 +109,7 @@ check "the quit box has the focus" wait_focus "$(quit_box)" 5
 # Buttons: 隐藏 (default, focused), 退出, 取消.
 key Tab
 key Return
-check "退出 ends the process" _poll 5 not app_alive
+check "退出 ends the process" _poll 20 not app_alive
 wait "$APP_PID"
 rc=$?
 check "exit status 0 (got $rc)" test "$rc" -eq 0

@@ -29,8 +29,7 @@ ocr_button_x() {
 # recognise: select the region and press the toolbar's OCR button.
 recognise() {
   drag "$SX" "$SY" "$SR" "$SB" 10
-  sleep 0.4
-  screenshot "$HARNESS_RUN/toolbar-$1.png"
+  shot_until "$HARNESS_RUN/toolbar-$1.png" toolbar_shown "$HARNESS_RUN/toolbar-$1.png" $((SB + 10 + 16)) || return 1
   local x
   x=$(ocr_button_x "$HARNESS_RUN/toolbar-$1.png") || return 1
   hlog "OCR button at x=$x"

@@ -22,8 +22,7 @@ compare_region_at() {
 
 start_app
 drag "$SX" "$SY" "$SR" "$SB" 10
-sleep 0.4
-screenshot "$HARNESS_RUN/toolbar.png"
+shot_until "$HARNESS_RUN/toolbar.png" toolbar_shown "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16))
 # The bar sits 10 px below the selection, right-aligned, light grey inside a grey border.
 read -r left _ < <(toolbar_row "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16)))
 check "toolbar shown below the selection" test -n "$left"

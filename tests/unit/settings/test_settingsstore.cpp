@@ -64,6 +64,40 @@ private slots:
         QVERIFY(!Autostart::isSet());
     }
 
+    void imageLimitsFromTheStore_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("megapixels");
+        QTest::addColumn<int>("maxSide");
+        QTest::addColumn<qint64>("maxPixels");
+        const qint64 mp = 1024 * 1024;
+        QTest::newRow("defaults") << QString() << QString() << 16384 << 256 * mp;
+        QTest::newRow("stored") << "4096"
+                                << "16" << 4096 << 16 * mp;
+        QTest::newRow("not numbers") << "wide"
+                                     << "1e3" << 16384 << 256 * mp;
+        QTest::newRow("zero and negative") << "0"
+                                           << "-5" << 16384 << 256 * mp;
+        QTest::newRow("absurd") << "99999999999"
+                                << "99999999999" << (1 << 20) << (qint64(1) << 40);
+    }
+    void imageLimitsFromTheStore()
+    {
+        QFETCH(QString, side);
+        QFETCH(QString, megapixels);
+        QFETCH(int, maxSide);
+        QFETCH(qint64, maxPixels);
+        {
+            auto store = SettingsStore::open();
+            if (!side.isNull()) SettingsStore::write(*store, SettingKey::MaxImageSide, side);
+            if (!megapixels.isNull())
+                SettingsStore::write(*store, SettingKey::MaxImageMegapixels, megapixels);
+        }
+        const ImageLimits limits = SettingsStore::imageLimits();
+        QCOMPARE(limits.maxSide, maxSide);
+        QCOMPARE(limits.maxPixels, maxPixels);
+    }
+
     void widthParsing_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,0 +1,78 @@
+#include "services/answerparse.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+OcrAnswer parseOcrAnswer(const QByteArray &body)
+{
+    OcrAnswer answer;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        answer.error = QStringLiteral("JSON 解析失败: ") + parseError.errorString();
+        return answer;
+    }
+
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("code")).toInt(0) != 200) {
+        const QString msg = root.contains(QStringLiteral("msg"))
+                                ? root.value(QStringLiteral("msg")).toString()
+                                : QStringLiteral("未知错误");
+        answer.error = QStringLiteral("API返回错误: %1").arg(msg);
+        return answer;
+    }
+
+    answer.rawOut = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("raw_out")).toArray();
+    QString allText;
+    for (const QJsonValue &element : answer.rawOut) {
+        const QJsonArray line = element.toArray();
+        if (line.size() > 1) allText += line.at(1).toString() + QLatin1Char('\n');
+    }
+    answer.allText = allText.trimmed();
+    answer.ok = true;
+    return answer;
+}
+
+TranslationAnswer parseTranslationAnswer(const QByteArray &body)
+{
+    TranslationAnswer answer;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        answer.error = QStringLiteral("JSON Parse Error: ") + parseError.errorString();
+        return answer;
+    }
+
+    const QJsonObject root = doc.object();
+    if (root.contains(QStringLiteral("error"))) {
+        answer.error = QStringLiteral("API Error: %1").arg(root.value(QStringLiteral("error")).toString());
+        return answer;
+    }
+    if (root.contains(QStringLiteral("translatedText"))) {
+        answer.translatedText = root.value(QStringLiteral("translatedText")).toString();
+        answer.ok = true;
+        return answer;
+    }
+    answer.error = QStringLiteral("Unknown API Response format.");
+    return answer;
+}
+
+DetectionAnswer parseDetectionAnswer(const QByteArray &body)
+{
+    DetectionAnswer answer;
+    // A body that is no JSON falls through to the unknown-format report.
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isArray() && !doc.array().isEmpty()) {
+        const QJsonObject first = doc.array().first().toObject();
+        answer.language = first.value(QStringLiteral("language")).toString();
+        answer.confidence = first.value(QStringLiteral("confidence")).toDouble(0);
+        answer.ok = true;
+        return answer;
+    }
+    if (doc.isObject() && doc.object().contains(QStringLiteral("error"))) {
+        answer.error = QStringLiteral("API Error: ") + doc.object().value(QStringLiteral("error")).toString();
+        return answer;
+    }
+    answer.error = QStringLiteral("Unknown API Response format.");
+    return answer;
+}
