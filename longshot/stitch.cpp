@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -18,8 +19,17 @@ constexpr double ColumnTolerance = 0.04;
 // Shifts whose differing share is this close to the best count as tied; the smallest one wins.
 constexpr double TieMargin = 0.001;
 // A segment seen more often than this in the previous frame (rules, grid lines) casts no vote.
-constexpr int MaxVotingRepeats = 3;
+constexpr int MaxVotingRepeats = 32;
 constexpr int MaxCandidates = 16;
+
+// Where each segment of a frame's band occurs: an open-addressing table of (key, row), several
+// entries per key when the segment repeats. Built once per frame and band.
+struct SegmentIndex {
+    int t0 = -1, t1 = -1;
+    std::vector<quint64> keys; // 0 marks a free slot
+    std::vector<int> rows;
+    quint64 mask = 0;
+};
 
 // Each row is cut into segments, hashed separately, so that a change in one part of the width (a
 // scroll bar, a cursor) spoils only that part of the row.
@@ -28,7 +38,7 @@ struct Signature {
     int width = 0;
     int height = 0;
     int segments = 0;
-    std::vector<quint64> hash; // height * segments
+    std::vector<quint32> hash; // height * segments
     std::vector<uchar> plain;  // the segment is one colour
     bool valid() const { return !image.isNull(); }
 };
@@ -71,29 +81,31 @@ inline quint64 rotl(quint64 v, int r)
 }
 
 // Hash of pixels [x0, x1) with alpha ignored, and whether they are all one colour.
-void hashSegment(const quint32 *px, int x0, int x1, quint64 *hash, uchar *plain)
+void hashSegment(const quint32 *px, int x0, int x1, quint32 *hash, uchar *plain)
 {
     constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
-    constexpr quint32 M = 0x00ffffffu;
-    const quint32 first = px[x0] & M;
-    quint64 a = 1, b = 2, c = 3, d = 4;
-    quint32 diff = 0;
+    constexpr quint64 M = 0x00ffffff00ffffffULL;
+    const quint64 first = px[x0] & 0x00ffffffu;
+    const quint64 first2 = first | (first << 32);
+    quint64 a = 1, b = 2, c = 3, d = 4, diff = 0;
     int x = x0;
-    // Four independent chains keep the multiplier busy.
-    for (; x + 4 <= x1; x += 4) {
-        const quint32 p0 = px[x] & M, p1 = px[x + 1] & M, p2 = px[x + 2] & M, p3 = px[x + 3] & M;
+    // Two pixels per word, four independent chains to keep the multiplier busy.
+    for (; x + 8 <= x1; x += 8) {
+        quint64 w[4];
+        std::memcpy(w, px + x, sizeof w);
+        const quint64 p0 = w[0] & M, p1 = w[1] & M, p2 = w[2] & M, p3 = w[3] & M;
         a = (a ^ p0) * K;
         b = (b ^ p1) * K;
         c = (c ^ p2) * K;
         d = (d ^ p3) * K;
-        diff |= (p0 ^ first) | (p1 ^ first) | (p2 ^ first) | (p3 ^ first);
+        diff |= (p0 ^ first2) | (p1 ^ first2) | (p2 ^ first2) | (p3 ^ first2);
     }
     for (; x < x1; ++x) {
-        const quint32 p = px[x] & M;
+        const quint64 p = px[x] & 0x00ffffffu;
         a = (a ^ p) * K;
         diff |= p ^ first;
     }
-    *hash = finalMix(a ^ rotl(b, 16) ^ rotl(c, 32) ^ rotl(d, 48) ^ quint64(x1 - x0));
+    *hash = quint32(finalMix(a ^ rotl(b, 16) ^ rotl(c, 32) ^ rotl(d, 48) ^ quint64(x1 - x0)));
     *plain = diff == 0;
 }
 
@@ -148,9 +160,9 @@ Comparison compare(const Signature &a, const Signature &b, int t0, int t1, int s
     r.overlapRows = to - from;
     const int allowed = int(ColumnTolerance * r.overlapRows);
     for (int y = from; y < to; ++y) {
-        const quint64 *ha = &a.hash[size_t(y + shift) * n];
+        const quint32 *ha = &a.hash[size_t(y + shift) * n];
         const uchar *pa = &a.plain[size_t(y + shift) * n];
-        const quint64 *hb = &b.hash[size_t(y) * n];
+        const quint32 *hb = &b.hash[size_t(y) * n];
         for (int c = 0; c < m; ++c) {
             if (ha[c] == hb[c])
                 r.evidence[size_t(c)] += !pa[c];
@@ -187,33 +199,80 @@ bool plausible(const Comparison &c, const Signature &s)
 }
 
 // Shifts suggested by segments that occur only a few times in a and also in b.
-std::vector<int> votedShifts(const Signature &a, const Signature &b, int t0, int t1)
+inline quint64 segmentKey(quint32 hash, int c)
 {
-    const int n = a.segments, m = matchedSegments(a), h = t1 - t0;
-    struct Entry {
-        quint64 key;
-        int row;
-        bool operator<(const Entry &o) const { return key < o.key; }
-    };
-    auto keyOf = [](quint64 hash, int c) { return hash ^ (quint64(c + 1) * 0x9E3779B97F4A7C15ULL); };
-    std::vector<Entry> index;
-    index.reserve(size_t(h) * n);
-    for (int y = t0; y < t1; ++y)
-        for (int c = 0; c < m; ++c)
-            if (!a.plain[size_t(y) * n + c]) index.push_back({keyOf(a.hash[size_t(y) * n + c], c), y});
-    std::sort(index.begin(), index.end());
+    return (quint64(c + 1) << 32) | hash;
+}
 
-    std::vector<int> votes(size_t(2 * h + 1), 0);
+// The indexes of the last two frames matched against, reusing their memory.
+class IndexCache
+{
+public:
+    const SegmentIndex &get(const Signature &a, int t0, int t1)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (owner[i] == &a && built[i].t0 == t0 && built[i].t1 == t1) return built[i];
+        const int i = next;
+        next ^= 1;
+        owner[i] = &a;
+        build(built[i], a, t0, t1);
+        return built[i];
+    }
+
+private:
+    static void build(SegmentIndex &ix, const Signature &a, int t0, int t1);
+    SegmentIndex built[2];
+    const Signature *owner[2] = {nullptr, nullptr};
+    int next = 0;
+};
+
+void IndexCache::build(SegmentIndex &ix, const Signature &a, int t0, int t1)
+{
+    const int n = a.segments, m = matchedSegments(a);
+    size_t capacity = 1024;
+    while (capacity < size_t(t1 - t0) * m * 2)
+        capacity *= 2;
+    ix.t0 = t0;
+    ix.t1 = t1;
+    ix.keys.assign(capacity, 0);
+    ix.rows.assign(capacity, 0);
+    ix.mask = capacity - 1;
     for (int y = t0; y < t1; ++y) {
         for (int c = 0; c < m; ++c) {
             const size_t i = size_t(y) * n + c;
+            if (a.plain[i]) continue;
+            const quint64 key = segmentKey(a.hash[i], c);
+            quint64 slot = finalMix(key) & ix.mask;
+            while (ix.keys[slot])
+                slot = (slot + 1) & ix.mask;
+            ix.keys[slot] = key;
+            ix.rows[slot] = y;
+        }
+    }
+}
+
+// Shifts suggested by segments that occur only a few times in a and also in b (every second row of
+// b is enough to find them).
+std::vector<int> votedShifts(IndexCache &cache, const Signature &a, const Signature &b, int t0, int t1)
+{
+    const int n = a.segments, m = matchedSegments(a), h = t1 - t0;
+    const SegmentIndex &ix = cache.get(a, t0, t1);
+    std::vector<int> votes(size_t(2 * h + 1), 0);
+    int found[MaxVotingRepeats + 1];
+    for (int y = t0; y < t1; y += 2) {
+        for (int c = 0; c < m; ++c) {
+            const size_t i = size_t(y) * n + c;
             if (b.plain[i]) continue;
-            const Entry probe{keyOf(b.hash[i], c), 0};
-            const auto range = std::equal_range(index.begin(), index.end(), probe);
-            const auto count = range.second - range.first;
+            const quint64 key = segmentKey(b.hash[i], c);
+            int count = 0;
+            for (quint64 slot = finalMix(key) & ix.mask; ix.keys[slot]; slot = (slot + 1) & ix.mask) {
+                if (ix.keys[slot] != key) continue;
+                if (count <= MaxVotingRepeats) found[count] = ix.rows[slot];
+                ++count;
+            }
             if (count == 0 || count > MaxVotingRepeats) continue;
-            for (auto it = range.first; it != range.second; ++it)
-                ++votes[size_t(it->row - y + h)];
+            for (int f = 0; f < count; ++f)
+                ++votes[size_t(found[f] - y + h)];
         }
     }
     std::vector<int> shifts;
@@ -234,29 +293,11 @@ bool bandIsPlain(const Signature &s, int t0, int t1)
     return true;
 }
 
-ShiftEstimate matchFrames(const Signature &a, const Signature &b, int t0, int t1)
+// The best of the given shifts: the plausible ones whose differing share is within tolerance, the
+// smallest among those tied with the best.
+ShiftEstimate bestShift(const Signature &a, const Signature &b, int t0, int t1,
+                        const std::vector<int> &shifts)
 {
-    const int h = t1 - t0;
-    const int maxShift = h - MinOverlapRows;
-    // Flat colour matches anywhere and proves nothing.
-    if (maxShift < 0 || bandIsPlain(a, t0, t1) || bandIsPlain(b, t0, t1)) return {};
-    std::vector<int> candidates = votedShifts(a, b, t0, t1);
-    if (candidates.empty()) {
-        // Nothing distinctive (blank space, a grid of identical rows): every shift has to be tried.
-        for (int s = -maxShift; s <= maxShift; ++s)
-            candidates.push_back(s);
-    } else if (std::find(candidates.begin(), candidates.end(), 0) == candidates.end()) {
-        candidates.push_back(0);
-    }
-
-    std::vector<Comparison> kept;
-    for (int s : candidates) {
-        if (s < -maxShift || s > maxShift) continue;
-        Comparison c = compare(a, b, t0, t1, s);
-        if (plausible(c, a)) kept.push_back(std::move(c));
-    }
-    if (kept.empty()) return {};
-
     const int n = matchedSegments(a);
     struct Scored {
         int shift;
@@ -264,15 +305,15 @@ ShiftEstimate matchFrames(const Signature &a, const Signature &b, int t0, int t1
     };
     std::vector<Scored> scored;
     double best = 1.0;
-    for (const Comparison &c : kept) {
-        qint64 mismatches = 0, cells = 0;
-        for (int i = 0; i < n; ++i) {
+    for (int s : shifts) {
+        const Comparison c = compare(a, b, t0, t1, s);
+        if (!plausible(c, a)) continue;
+        qint64 mismatches = 0;
+        for (int i = 0; i < n; ++i)
             mismatches += c.mismatches[size_t(i)];
-            cells += c.overlapRows;
-        }
-        const double ratio = cells ? double(mismatches) / double(cells) : 1.0;
+        const double ratio = double(mismatches) / (double(c.overlapRows) * n);
         if (ratio > MismatchTolerance) continue;
-        scored.push_back({c.shift, ratio});
+        scored.push_back({s, ratio});
         best = qMin(best, ratio);
     }
     ShiftEstimate result;
@@ -283,6 +324,27 @@ ShiftEstimate matchFrames(const Signature &a, const Signature &b, int t0, int t1
         if (!result.confident || smaller) result = {true, s.shift};
     }
     return result;
+}
+
+ShiftEstimate matchFrames(IndexCache &cache, const Signature &a, const Signature &b, int t0, int t1)
+{
+    const int maxShift = t1 - t0 - MinOverlapRows;
+    // Flat colour matches anywhere and proves nothing.
+    if (maxShift < 0 || bandIsPlain(a, t0, t1) || bandIsPlain(b, t0, t1)) return {};
+    std::vector<int> voted;
+    for (int s : votedShifts(cache, a, b, t0, t1))
+        if (qAbs(s) <= maxShift) voted.push_back(s);
+    if (!voted.empty()) {
+        if (std::find(voted.begin(), voted.end(), 0) == voted.end()) voted.push_back(0);
+        const ShiftEstimate e = bestShift(a, b, t0, t1, voted);
+        if (e.confident) return e;
+    }
+    // Nothing distinctive (blank space, a grid of identical rows) or no voted shift fits: every shift
+    // is tried.
+    std::vector<int> all;
+    for (int s = -maxShift; s <= maxShift; ++s)
+        all.push_back(s);
+    return bestShift(a, b, t0, t1, all);
 }
 
 // A source row: frame index and row in that frame.
@@ -324,7 +386,7 @@ StitchResult stitchLongShot(const QList<QImage> &frames, const StitchProgress &p
     const int compared = n > 1 ? n - 1 : 1;
     auto staticRow = [&](int y) {
         return std::all_of(usable.begin(), usable.end(), [&](int k) {
-            const quint64 *h = &sigs[size_t(k)].hash[size_t(y) * n];
+            const quint32 *h = &sigs[size_t(k)].hash[size_t(y) * n];
             return std::equal(h, h + compared, &first.hash[size_t(y) * n]);
         });
     };
@@ -352,6 +414,7 @@ StitchResult stitchLongShot(const QList<QImage> &frames, const StitchProgress &p
     };
     std::vector<std::vector<Placed>> chains;
     std::vector<int> pending;
+    IndexCache cache;
     size_t next = 1;
     chains.push_back({{usable.front(), 0}});
     int anchor = 0; // index into the current chain
@@ -376,19 +439,18 @@ StitchResult stitchLongShot(const QList<QImage> &frames, const StitchProgress &p
         const int k = usable[next++];
         const std::vector<Placed> &chain = chains.back();
         const Placed a = chain[size_t(anchor)];
-        ShiftEstimate e = matchFrames(sigs[size_t(a.frame)], sigs[size_t(k)], t0, t1);
+        ShiftEstimate e = matchFrames(cache, sigs[size_t(a.frame)], sigs[size_t(k)], t0, t1);
         if (!e.confident && anchor > 0) {
             // The last joined frame may be one grabbed in the middle of a repaint, right only where
             // it overlapped: if this frame joins the one before it, that frame is dropped.
             const Placed before = chain[size_t(anchor - 1)];
-            const ShiftEstimate b = matchFrames(sigs[size_t(before.frame)], sigs[size_t(k)], t0, t1);
+            const ShiftEstimate b = matchFrames(cache, sigs[size_t(before.frame)], sigs[size_t(k)], t0, t1);
             if (b.confident) {
                 e = {true, before.pos + b.shift - a.pos};
                 chains.back().pop_back();
                 --anchor;
             }
         }
-        fprintf(stderr, "frame %d vs %d: %d %d (t0 %d t1 %d)\n", k, a.frame, e.confident, e.shift, t0, t1);
         if (e.confident) {
             chains.back().push_back({k, a.pos + e.shift});
             anchor = int(chains.back().size()) - 1;
@@ -439,5 +501,6 @@ ShiftEstimate estimateShift(const QImage &previous, const QImage &next)
 {
     if (previous.isNull() || previous.size() != next.size()) return {};
     const Signature a = signature(previous), b = signature(next);
-    return matchFrames(a, b, 0, a.height);
+    IndexCache cache;
+    return matchFrames(cache, a, b, 0, a.height);
 }
