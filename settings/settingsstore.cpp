@@ -27,6 +27,8 @@ const QVector<SettingDef> &table()
         {SettingKey::ApiKey, "apiKey", QStringLiteral("zrmc205814")},
         {SettingKey::OcrServerUrl, "ocrServerUrl", QStringLiteral("http://127.0.0.1:8089/api/tr-run/")},
         {SettingKey::TranslateServerUrl, "translateServerUrl", QStringLiteral("http://127.0.0.1:8199/")},
+        // Long screenshot: automatic scrolling stops once the joined image is this high (px).
+        {SettingKey::LongShotHeightLimit, "longShotHeightLimit", 20000},
     };
     return defs;
 }

@@ -25,6 +25,8 @@ enum class SettingKey {
     ApiKey,
     OcrServerUrl,
     TranslateServerUrl,
+    // Long screenshot
+    LongShotHeightLimit,
 };
 
 struct SettingDef {
