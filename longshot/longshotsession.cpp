@@ -8,6 +8,7 @@
 #include "platform/wheelinjection.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -26,7 +27,7 @@ constexpr int EscapeHotkeyId = 0x4c53;
 // Automatic scrolling: how often the region is looked at after a step, how long the page may take to
 // start moving before it counts as stopped, and how long it may take to settle.
 constexpr int PollMs = 30;
-constexpr int StillMs = 900;
+constexpr int StillMs = 1500;
 constexpr int SettleMs = 1500;
 
 const QString AutoText = QStringLiteral("自动滚动");
@@ -171,7 +172,23 @@ bool LongShotSession::start(const QRect &globalSelectionRect, const QImage &firs
     if (screen) {
         const QRect available =
             screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry();
-        scrollPanel->move(scrollPanelPosition(selection, scrollPanel->size(), available));
+        QPoint at = scrollPanelPosition(selection, scrollPanel->size(), available);
+        if (QRect(at, scrollPanel->size()).intersects(selection)) {
+            // No room outside for the full panel: one row of buttons often still fits above or below.
+            auto *box = static_cast<QBoxLayout *>(scrollPanel->layout());
+            panelLabel->hide();
+            box->setDirection(QBoxLayout::LeftToRight);
+            scrollPanel->adjustSize();
+            const QPoint compact = scrollPanelPosition(selection, scrollPanel->size(), available);
+            if (!QRect(compact, scrollPanel->size()).intersects(selection)) {
+                at = compact;
+            } else {
+                panelLabel->show();
+                box->setDirection(QBoxLayout::TopToBottom);
+                scrollPanel->adjustSize();
+            }
+        }
+        scrollPanel->move(at);
     }
     scrollPanel->show();
 
@@ -242,6 +259,7 @@ void LongShotSession::startAutoScroll()
     emit autoScrollChanged(true);
     notchesPerStep = 1;
     scrolledRows = 0;
+    slowestAnswer = 0;
     stepBase = grab(selection);
     if (stepBase.isNull()) {
         stopAutoScroll();
@@ -280,7 +298,9 @@ void LongShotSession::autoPoll()
     const QImage frame = grab(selection);
     const bool moved = !frame.isNull() && frame != stepBase;
     if (!moved) {
-        if (stepClock.elapsed() < StillMs) {
+        // A busy window may answer slowly: it counts as stopped only after several times its slowest
+        // answer so far.
+        if (stepClock.elapsed() < qMax<qint64>(StillMs, 4 * slowestAnswer)) {
             autoTimer->start(PollMs);
             return;
         }
@@ -289,6 +309,7 @@ void LongShotSession::autoPoll()
         stop();
         return;
     }
+    if (lastPoll.isNull()) slowestAnswer = qMax(slowestAnswer, stepClock.elapsed());
     // Wait for two equal grabs in a row, so that a smooth-scrolling page has come to rest.
     if (frame != lastPoll && stepClock.elapsed() < SettleMs) {
         lastPoll = frame;

@@ -115,5 +115,6 @@ private:
     QImage stepBase; // the frame before the current step
     QImage lastPoll; // the last grab while waiting for the page to settle
     QElapsedTimer stepClock;
+    qint64 slowestAnswer = 0; // ms from a wheel step to the first change seen
     QTimer *autoTimer = nullptr;
 };

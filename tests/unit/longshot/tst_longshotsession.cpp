@@ -72,6 +72,7 @@ private slots:
     void emptySelectionDoesNothing();
     void recordsAndStops();
     void firstFrameIsTheFrozenPicture();
+    void panelKeepsOffAFullWidthRegion();
     void secondStartIsRefused();
     void nullGrabsAreDropped();
     void gapIsShownInThePreview();
@@ -207,6 +208,24 @@ void TestLongShotSession::recordsAndStops()
     QCOMPARE(session.frames().size(), grabbed);
     QVERIFY(session.start(selection));
     QVERIFY(session.frames().size() <= 1);
+}
+
+// A full-width region with a strip of screen left below: the panel becomes one row of buttons there,
+// fully on the screen and off the recorded region.
+void TestLongShotSession::panelKeepsOffAFullWidthRegion()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect selection(screen.left(), screen.top(), screen.width(), screen.height() - 70);
+    LongShotSession session;
+    session.setGrabFunction(scrollingPage(nullptr));
+    QVERIFY(session.start(selection));
+    QWidget *panel = session.panel();
+    QVERIFY(screen.contains(panel->geometry()));
+    QVERIFY(!panel->geometry().intersects(selection));
+    const auto buttons = panel->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.first()->isVisible() && buttons.last()->isVisible());
+    delete panel;
 }
 
 // Given the frozen picture, the first frame is that picture, at once; without one (or one of another
