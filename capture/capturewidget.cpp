@@ -2,6 +2,7 @@
 #include "capture/capturewidget.h"
 #include "longshot/longshotsession.h"
 #include "magnifier/magnifierwidget.h"
+#include "platform/windowhelpers.h"
 #include "services/libretranslateapi.h"
 #include "services/textservicesflow.h"
 #include "services/trwebocrapi.h"
@@ -81,7 +82,8 @@ void CaptureWidget::initServices()
     longShot = new LongShotSession(this);
     connect(longShot, &LongShotSession::aboutToStart, this, [this] {
         if (toolbar) toolbar->hide();
-        hide();
+        // Gone from the screen before the first grab, so that no frame shows the overlay.
+        WindowHelpers::hideAndWait(this, 500);
     });
     connect(longShot, &LongShotSession::finished, this, &CaptureWidget::endCapture);
 }
@@ -167,5 +169,12 @@ void CaptureWidget::openSettingsDialog(SettingsEntry entry)
 void CaptureWidget::startLongCapture()
 {
     if (!hasSelection()) return;
-    longShot->start(selection.translated(desktopRect.topLeft()));
+    bool ok = false;
+    const int limit = SettingsStore::read(SettingKey::LongShotHeightLimit).toInt(&ok);
+    longShot->setAutoScrollHeightLimit(ok && limit > 0 ? limit : 20000);
+    // The first frame is the region as frozen when the capture began, before any wheel could move
+    // the page; only where the frozen picture has the grabs' pixel size.
+    QImage first;
+    if (LongShotSession::grabsAreLogical()) first = screenPixmap.copy(selection).toImage();
+    longShot->start(selection.translated(desktopRect.topLeft()), first);
 }

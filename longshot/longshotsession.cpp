@@ -1,27 +1,105 @@
 #include "longshot/longshotsession.h"
 
 #include "longshot/previewdialog.h"
-#include "longshot/stitch.h"
+#include "platform/globalhotkeys.h"
+#include "platform/hotkeyevent.h"
+#include "platform/hotkeyparse.h"
+#include "platform/screengrab.h"
+#include "platform/wheelinjection.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
-#include <QWidget>
+#include <atomic>
 
-QPoint scrollPanelPosition(const QRect &selection, int primaryScreenWidth)
+namespace
 {
-    if (selection.right() + 164 >= primaryScreenWidth) return QPoint(selection.left() - 165, selection.top());
-    return QPoint(selection.right() + 15, selection.top());
+
+constexpr int PanelGap = 15;
+constexpr int EscapeHotkeyId = 0x4c53;
+// Automatic scrolling: how often the region is looked at after a step, how long the page may take to
+// start moving before it counts as stopped, and how long it may take to settle.
+constexpr int PollMs = 30;
+constexpr int StillMs = 1500;
+constexpr int SettleMs = 1500;
+
+const QString AutoText = QStringLiteral("自动滚动");
+const QString AutoStopText = QStringLiteral("停止自动滚动 (Esc)");
+
+QRect placedAt(const QPoint &topLeft, const QSize &size)
+{
+    return QRect(topLeft, size);
 }
 
-LongShotSession::LongShotSession(QObject *parent) : QObject(parent), grab(grabPrimaryScreen) {}
+qint64 overlapArea(const QRect &a, const QRect &b)
+{
+    const QRect i = a.intersected(b);
+    return i.isEmpty() ? 0 : qint64(i.width()) * i.height();
+}
+
+} // namespace
+
+QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const QRect &screen)
+{
+    const int w = panelSize.width(), h = panelSize.height();
+    const QRect sel = selection.intersected(screen).isEmpty() ? selection : selection.intersected(screen);
+    auto clampX = [&](int x) {
+        return qBound(screen.left(), x, qMax(screen.left(), screen.right() - w + 1));
+    };
+    auto clampY = [&](int y) { return qBound(screen.top(), y, qMax(screen.top(), screen.bottom() - h + 1)); };
+
+    // Room between the selection and each screen edge; a side is used when the panel fits there.
+    const int right = screen.right() - sel.right(), left = sel.left() - screen.left();
+    const int below = screen.bottom() - sel.bottom(), above = sel.top() - screen.top();
+    QVector<QPoint> outside;
+    if (right >= w) outside.append({sel.right() + 1 + qMin(PanelGap - 1, right - w), clampY(sel.top())});
+    if (left >= w) outside.append({sel.left() - w - qMin(PanelGap - 1, left - w), clampY(sel.top())});
+    if (below >= h)
+        outside.append({clampX(sel.right() - w + 1), sel.bottom() + 1 + qMin(PanelGap - 1, below - h)});
+    if (above >= h)
+        outside.append({clampX(sel.right() - w + 1), sel.top() - h - qMin(PanelGap - 1, above - h)});
+    for (const QPoint &p : outside)
+        if (screen.contains(placedAt(p, panelSize)) && !placedAt(p, panelSize).intersects(selection))
+            return p;
+
+    // Inside a corner: the one hiding the least of the region. The top usually holds the window's
+    // own fixed bars, which the stitcher sets aside anyway.
+    const QPoint corners[] = {{screen.right() - w + 1, screen.top()},
+                              {screen.right() - w + 1, screen.bottom() - h + 1},
+                              {screen.left(), screen.top()},
+                              {screen.left(), screen.bottom() - h + 1}};
+    QPoint best = corners[0];
+    qint64 bestArea = -1;
+    for (const QPoint &c : corners) {
+        const QPoint p(clampX(c.x()), clampY(c.y()));
+        const qint64 area = overlapArea(placedAt(p, panelSize), selection);
+        if (bestArea < 0 || area < bestArea) {
+            best = p;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+LongShotSession::LongShotSession(QObject *parent)
+    : QObject(parent), grab(grabScreen), wheel(WheelInjection::scroll)
+{
+    autoTimer = new QTimer(this);
+    autoTimer->setSingleShot(true);
+    connect(autoTimer, &QTimer::timeout, this, &LongShotSession::autoPoll);
+}
 
 LongShotSession::~LongShotSession()
 {
+    if (worker) worker->wait();
+    if (scrollPanel) GlobalHotkeys::unregisterHotkey(scrollPanel, EscapeHotkeyId);
     // The panel is a parentless window.
     delete scrollPanel;
 }
@@ -38,12 +116,29 @@ bool LongShotSession::isRecording() const
 
 void LongShotSession::setGrabFunction(GrabFunction grabFunction)
 {
-    grab = grabFunction ? std::move(grabFunction) : GrabFunction(grabPrimaryScreen);
+    grab = grabFunction ? std::move(grabFunction) : GrabFunction(grabScreen);
 }
 
-QImage LongShotSession::grabPrimaryScreen(const QRect &globalRect)
+void LongShotSession::setWheelFunction(WheelFunction wheelFunction)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
+    wheel = wheelFunction ? std::move(wheelFunction) : WheelFunction(WheelInjection::scroll);
+}
+
+bool LongShotSession::grabsAreLogical()
+{
+    const auto screens = QGuiApplication::screens();
+    return std::all_of(screens.begin(), screens.end(),
+                       [](QScreen *s) { return s->devicePixelRatio() == 1.0; });
+}
+
+QImage LongShotSession::grabScreen(const QRect &globalRect)
+{
+    if (grabsAreLogical() && ScreenGrab::isAvailable()) {
+        QImage image = ScreenGrab::grabDesktopArea(globalRect);
+        if (image.size() == globalRect.size()) return image;
+    }
+    QScreen *screen = QGuiApplication::screenAt(globalRect.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return QImage();
     const QPoint origin = screen->geometry().topLeft();
     return screen
@@ -52,24 +147,53 @@ QImage LongShotSession::grabPrimaryScreen(const QRect &globalRect)
         .toImage();
 }
 
-bool LongShotSession::start(const QRect &globalSelectionRect)
+bool LongShotSession::start(const QRect &globalSelectionRect, const QImage &firstFrame)
 {
     if (globalSelectionRect.isEmpty() || isActive()) return false;
     emit aboutToStart();
 
     selection = globalSelectionRect;
     frameList.clear();
+    lastResult = StitchResult();
+    // The frozen picture shows the region before any input could reach the page.
+    if (!firstFrame.isNull() && firstFrame.size() == selection.size()) frameList.append(firstFrame);
 
     scrollPanel = buildScrollPanel();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : 0;
-    scrollPanel->move(scrollPanelPosition(selection, screenWidth));
+    scrollPanel->adjustSize();
+    QScreen *screen = QGuiApplication::screenAt(selection.center());
+    qint64 bestArea = -1;
+    for (QScreen *s : QGuiApplication::screens()) {
+        const qint64 area = overlapArea(s->geometry(), selection);
+        if (area > bestArea) {
+            bestArea = area;
+            screen = s;
+        }
+    }
+    if (screen) {
+        const QRect available =
+            screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry();
+        QPoint at = scrollPanelPosition(selection, scrollPanel->size(), available);
+        if (QRect(at, scrollPanel->size()).intersects(selection)) {
+            // No room outside for the full panel: one row of buttons often still fits above or below.
+            auto *box = static_cast<QBoxLayout *>(scrollPanel->layout());
+            panelLabel->hide();
+            box->setDirection(QBoxLayout::LeftToRight);
+            scrollPanel->adjustSize();
+            const QPoint compact = scrollPanelPosition(selection, scrollPanel->size(), available);
+            if (!QRect(compact, scrollPanel->size()).intersects(selection)) {
+                at = compact;
+            } else {
+                panelLabel->show();
+                box->setDirection(QBoxLayout::TopToBottom);
+                scrollPanel->adjustSize();
+            }
+        }
+        scrollPanel->move(at);
+    }
     scrollPanel->show();
 
     frameTimer = new QTimer(this);
     connect(frameTimer, &QTimer::timeout, this, &LongShotSession::grabFrame);
-    // The first frame comes with the first tick, not at once: right after the overlay is hidden the
-    // screen still shows it until the windows below have repainted.
     frameTimer->start(250);
     return true;
 }
@@ -80,13 +204,38 @@ QWidget *LongShotSession::buildScrollPanel()
     panel->setStyleSheet(
         QStringLiteral("background-color: #ffcccc; border: 2px solid red; border-radius: 5px;"));
     auto *layout = new QVBoxLayout(panel);
-    layout->addWidget(new QLabel(QStringLiteral("请向下滚动，到底部后点击停止"), panel));
+    panelLabel = new QLabel(QStringLiteral("请向下滚动，到底部后点击停止"), panel);
+    layout->addWidget(panelLabel);
     auto *stopButton = new QPushButton(QStringLiteral("\u23F9\uFE0F 停止并生成长图"), panel);
     stopButton->setStyleSheet(QStringLiteral("background-color: white; padding: 5px; font-weight: bold;"));
     layout->addWidget(stopButton);
-    // Queued: stop() deletes the panel and runs a modal dialog, so let the click finish first.
+    autoButton = new QPushButton(AutoText, panel);
+    autoButton->setStyleSheet(QStringLiteral("background-color: white; padding: 5px;"));
+    layout->addWidget(autoButton);
+    progressBar = new QProgressBar(panel);
+    progressBar->setRange(0, 100);
+    progressBar->hide();
+    layout->addWidget(progressBar);
+    // Queued: stop() deletes the panel, so let the click finish first.
     connect(stopButton, &QPushButton::clicked, this, &LongShotSession::stop, Qt::QueuedConnection);
+    connect(autoButton, &QPushButton::clicked, this, [this] {
+        if (autoScrolling)
+            stopAutoScroll();
+        else
+            startAutoScroll();
+    });
+    panel->installEventFilter(this);
     return panel;
+}
+
+bool LongShotSession::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scrollPanel && event->type() == HotkeyEvent::eventType() &&
+        static_cast<HotkeyEvent *>(event)->id() == EscapeHotkeyId) {
+        stopAutoScroll();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LongShotSession::grabFrame()
@@ -95,25 +244,150 @@ void LongShotSession::grabFrame()
     if (!frame.isNull()) frameList.append(frame);
 }
 
+void LongShotSession::updateAutoButton()
+{
+    if (autoButton) autoButton->setText(autoScrolling ? AutoStopText : AutoText);
+}
+
+void LongShotSession::startAutoScroll()
+{
+    if (!isRecording() || autoScrolling) return;
+    autoScrolling = true;
+    frameTimer->stop();
+    if (scrollPanel) GlobalHotkeys::registerHotkey(scrollPanel, EscapeHotkeyId, 0, VirtualKey::Escape);
+    updateAutoButton();
+    emit autoScrollChanged(true);
+    notchesPerStep = 1;
+    scrolledRows = 0;
+    slowestAnswer = 0;
+    stepBase = grab(selection);
+    if (stepBase.isNull()) {
+        stopAutoScroll();
+        return;
+    }
+    frameList.append(stepBase);
+    autoStep();
+}
+
+void LongShotSession::stopAutoScroll()
+{
+    if (!autoScrolling) return;
+    autoScrolling = false;
+    autoTimer->stop();
+    if (scrollPanel) GlobalHotkeys::unregisterHotkey(scrollPanel, EscapeHotkeyId);
+    if (frameTimer) frameTimer->start(250);
+    updateAutoButton();
+    emit autoScrollChanged(false);
+}
+
+void LongShotSession::autoStep()
+{
+    if (!autoScrolling) return;
+    if (!wheel(selection.center(), notchesPerStep)) {
+        stopAutoScroll();
+        return;
+    }
+    lastPoll = QImage();
+    stepClock.start();
+    autoTimer->start(PollMs);
+}
+
+void LongShotSession::autoPoll()
+{
+    if (!autoScrolling) return;
+    const QImage frame = grab(selection);
+    const bool moved = !frame.isNull() && frame != stepBase;
+    if (!moved) {
+        // A busy window may answer slowly: it counts as stopped only after several times its slowest
+        // answer so far.
+        if (stepClock.elapsed() < qMax<qint64>(StillMs, 4 * slowestAnswer)) {
+            autoTimer->start(PollMs);
+            return;
+        }
+        // The page no longer moves: the end is reached.
+        stopAutoScroll();
+        stop();
+        return;
+    }
+    if (lastPoll.isNull()) slowestAnswer = qMax(slowestAnswer, stepClock.elapsed());
+    // Wait for two equal grabs in a row, so that a smooth-scrolling page has come to rest.
+    if (frame != lastPoll && stepClock.elapsed() < SettleMs) {
+        lastPoll = frame;
+        autoTimer->start(PollMs);
+        return;
+    }
+    frameList.append(frame);
+    const ShiftEstimate e = estimateShift(stepBase, frame);
+    if (e.confident && e.shift > 0) {
+        scrolledRows += e.shift;
+        // Steps of about half the region keep a wide overlap whatever a notch scrolls.
+        const int perNotch = qMax(1, e.shift / notchesPerStep);
+        notchesPerStep = qBound(1, selection.height() / 2 / perNotch, 10);
+    } else {
+        notchesPerStep = 1;
+    }
+    stepBase = frame;
+    if (selection.height() + scrolledRows >= heightLimit) {
+        stopAutoScroll();
+        stop();
+        return;
+    }
+    autoStep();
+}
+
 void LongShotSession::stop()
 {
     if (!isRecording()) return;
+    stopAutoScroll();
     frameTimer->stop();
     frameTimer->deleteLater();
     frameTimer.clear();
+    previewing = true;
+
+    if (panelLabel) panelLabel->setText(QStringLiteral("正在拼接长图…"));
+    if (scrollPanel) {
+        for (QPushButton *b : scrollPanel->findChildren<QPushButton *>())
+            b->hide();
+        if (progressBar) progressBar->show();
+        scrollPanel->adjustSize();
+    }
+
+    auto progress = std::make_shared<std::atomic<int>>(0);
+    auto result = std::make_shared<StitchResult>();
+    const QList<QImage> frames = frameList;
+    worker = QThread::create([frames, progress, result] {
+        *result = stitchLongShot(
+            frames, [progress](int done, int total) { progress->store(total ? done * 100 / total : 100); });
+    });
+    auto *ticker = new QTimer(worker);
+    connect(ticker, &QTimer::timeout, this, [this, progress] {
+        if (progressBar) progressBar->setValue(progress->load());
+    });
+    ticker->start(50);
+    connect(worker, &QThread::finished, this, [this, result, ticker] {
+        ticker->stop();
+        worker->deleteLater();
+        worker.clear();
+        stitchDone(*result);
+    });
+    worker->start();
+}
+
+void LongShotSession::stitchDone(const StitchResult &result)
+{
+    lastResult = result;
     if (scrollPanel) {
         scrollPanel->close();
         scrollPanel->deleteLater();
         scrollPanel.clear();
     }
-
-    previewing = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QImage stitched = stitchFrames(frameList);
-    QApplication::restoreOverrideCursor();
-
     {
-        PreviewDialog dialog(stitched);
+        PreviewDialog dialog(result.image);
+        if (!result.complete())
+            dialog.setNotice(QStringLiteral("有 %1 "
+                                            "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
+                                            "不相连，中间可能缺少一段。")
+                                 .arg(result.gapRows.size()));
         dialog.exec();
     }
     previewing = false;

@@ -1,63 +1,120 @@
 #pragma once
 
+#include "longshot/stitch.h"
+
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
-// Top-left of the stop panel: 15 px right of the selection, or 165 px to its left when the panel
-// would reach the primary screen's right edge.
-QPoint scrollPanelPosition(const QRect &selection, int primaryScreenWidth);
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
 
-// A scrolling capture: grabs the selected region four times a second (the first time 250 ms after the
-// start) while the user scrolls, and on stop stitches the frames and shows the preview. One recording
-// at a time; a start while one is running (or its preview is open) is refused.
+// Top-left of the stop panel, fully on `screen` (the screen holding the selection): beside the
+// selection (right, then left), else below or above it, 15 px away where there is room; when none of
+// these fits, in the screen corner that covers the fewest of the selection's pixels (top right first).
+QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const QRect &screen);
+
+// A scrolling capture: the first frame is the region as it was at the start, then the region is
+// grabbed four times a second while the user scrolls, or after each step of automatic scrolling. On
+// stop the frames are stitched off the interface thread, with progress on the panel, and the preview
+// runs. One recording at a time; a start while one is running (or its preview is open) is refused.
 class LongShotSession : public QObject
 {
     Q_OBJECT
 public:
     // Grabs the given rectangle of the desktop (global coordinates); a null image means no frame.
     using GrabFunction = std::function<QImage(const QRect &globalRect)>;
+    // Turns the wheel under a global point by some notches (positive: down); false when it cannot.
+    using WheelFunction = std::function<bool(const QPoint &globalPos, int notches)>;
 
     explicit LongShotSession(QObject *parent = nullptr);
     ~LongShotSession() override;
 
-    // Starts recording the selection (global coordinates). Returns false for an empty selection or
-    // while a recording is running.
-    bool start(const QRect &globalSelectionRect);
-    // Stops recording, stitches the frames and runs the preview modally; then emits finished().
+    // Starts recording the selection (global coordinates). firstFrame is the region as it looked when
+    // the user asked (the frozen desktop); without one of the selection's size, a frame is grabbed at
+    // once. Returns false for an empty selection or while a recording is running.
+    bool start(const QRect &globalSelectionRect, const QImage &firstFrame = QImage());
+    // Stops recording and stitches the frames in the background; then runs the preview modally and
+    // emits finished().
     void stop();
+
+    // Scrolls the window under the region step by step, grabbing after each step, until the page stops
+    // moving (then the recording stops as by the stop button) or the image reaches the height limit.
+    void startAutoScroll();
+    // Back to recording by hand.
+    void stopAutoScroll();
+    void setAutoScrollHeightLimit(int pixels) { heightLimit = pixels; }
+    int autoScrollHeightLimit() const { return heightLimit; }
 
     bool isActive() const;
     bool isRecording() const;
+    bool isAutoScrolling() const { return autoScrolling; }
+    bool isStitching() const { return !worker.isNull(); }
 
     const QList<QImage> &frames() const { return frameList; }
     QTimer *timer() const { return frameTimer; }
     QWidget *panel() const { return scrollPanel; }
+    // What the last stop produced.
+    const StitchResult &result() const { return lastResult; }
 
     void setGrabFunction(GrabFunction grab);
-    // Grabs from the primary screen, with the position made relative to that screen.
-    static QImage grabPrimaryScreen(const QRect &globalRect);
+    void setWheelFunction(WheelFunction wheel);
+    // Grabs through the same fast path as the capture overlay where it can, else the screen's grab.
+    static QImage grabScreen(const QRect &globalRect);
+    // True when grabScreen gives one pixel per logical pixel, so that a frozen picture of the region
+    // matches its later grabs.
+    static bool grabsAreLogical();
 
 signals:
     // Before the first frame: hide the toolbar and the overlay.
     void aboutToStart();
+    void autoScrollChanged(bool running);
     // The preview has closed: end the capture.
     void finished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void grabFrame();
     QWidget *buildScrollPanel();
+    void autoStep();
+    void autoPoll();
+    void stitchDone(const StitchResult &result);
+    void updateAutoButton();
 
     QList<QImage> frameList;
     QPointer<QTimer> frameTimer;
     QPointer<QWidget> scrollPanel;
+    QPointer<QPushButton> autoButton;
+    QPointer<QLabel> panelLabel;
+    QPointer<QProgressBar> progressBar;
+    QPointer<QThread> worker;
     QRect selection;
     GrabFunction grab;
+    WheelFunction wheel;
     bool previewing = false;
+    StitchResult lastResult;
+
+    // Automatic scrolling.
+    bool autoScrolling = false;
+    int heightLimit = 20000;
+    int notchesPerStep = 1;
+    int scrolledRows = 0;
+    QImage stepBase; // the frame before the current step
+    QImage lastPoll; // the last grab while waiting for the page to settle
+    QElapsedTimer stepClock;
+    qint64 slowestAnswer = 0; // ms from a wheel step to the first change seen
+    QTimer *autoTimer = nullptr;
 };

@@ -64,6 +64,18 @@ PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
     scrollArea->setWidgetResizable(false);
     layout->addWidget(scrollArea);
 
+    // Made after the view, so that the image stays the first label found inside the dialog.
+    auto *noticeBox = new QWidget(this);
+    auto *noticeLayout = new QVBoxLayout(noticeBox);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLabel = new QLabel(noticeBox);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setStyleSheet(QStringLiteral("color: #b00000; background-color: #fff3cd; padding: 6px; "
+                                              "border: 1px solid #e0b040; font-weight: bold;"));
+    noticeLayout->addWidget(noticeLabel);
+    noticeBox->hide();
+    layout->insertWidget(0, noticeBox);
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *copyButton = new QPushButton(QStringLiteral("复制"), this);
@@ -83,6 +95,17 @@ PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
 void PreviewDialog::setFileNameProvider(FileNameProvider provider)
 {
     fileNameProvider = provider ? std::move(provider) : FileNameProvider(askSaveFileName);
+}
+
+void PreviewDialog::setNotice(const QString &text)
+{
+    noticeLabel->setText(text);
+    noticeLabel->parentWidget()->setVisible(!text.isEmpty());
+}
+
+QString PreviewDialog::notice() const
+{
+    return noticeLabel->parentWidget()->isHidden() ? QString() : noticeLabel->text();
 }
 
 void PreviewDialog::copyImage()

@@ -25,6 +25,9 @@ public:
     explicit PreviewDialog(const QImage &image, QWidget *parent = nullptr);
 
     void setFileNameProvider(FileNameProvider provider);
+    // A warning above the image (part of the page could not be joined); empty hides it.
+    void setNotice(const QString &text);
+    QString notice() const;
 
     void copyImage();
     // Asks for a name and writes the image; a failure is shown and the dialog stays open.
@@ -33,4 +36,5 @@ public:
 private:
     QImage image;
     FileNameProvider fileNameProvider;
+    class QLabel *noticeLabel = nullptr;
 };

@@ -10,6 +10,7 @@ enum : unsigned { MOD_ALT = 0x1, MOD_CONTROL = 0x2, MOD_SHIFT = 0x4, MOD_WIN = 0
 
 namespace VirtualKey
 {
+constexpr unsigned Escape = 0x1B;
 constexpr unsigned Space = 0x20;
 constexpr unsigned Print = 0x2C;
 constexpr unsigned Add = 0x6B;      // keypad +

@@ -29,6 +29,8 @@ enum class SettingKey {
     TranslateServerUrl,
     MaxImageSide,
     MaxImageMegapixels,
+    // Long screenshot
+    LongShotHeightLimit,
 };
 
 struct SettingDef {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -37,23 +38,30 @@ void run(const char *name, bool text)
     for (int k = 0; k < Frames; ++k)
         list.append(page.copy(0, k * Step, Width, Height));
 
+    // CPU time as well as wall time: on a shared machine the wall time mostly measures the others.
     const int runs = 5;
-    qint64 best = -1, total = 0;
+    qint64 best = -1, total = 0, bestCpu = -1;
     QImage result;
     for (int r = 0; r < runs; ++r) {
+        timespec c0, c1;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         QElapsedTimer timer;
         timer.start();
         result = stitchFrames(list);
         const qint64 ns = timer.nsecsElapsed();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        const qint64 cpu = (c1.tv_sec - c0.tv_sec) * 1000000000LL + (c1.tv_nsec - c0.tv_nsec);
         total += ns;
         best = best < 0 ? ns : qMin(best, ns);
+        bestCpu = bestCpu < 0 ? cpu : qMin(bestCpu, cpu);
     }
-    const bool exact = result == page.convertToFormat(QImage::Format_ARGB32);
+    const bool exact = result.convertToFormat(QImage::Format_RGB32) == page;
     const double bestMs = best / 1e6, meanMs = total / 1e6 / runs;
     std::printf(
-        "%-5s %d frames %dx%d step %d -> %dx%d (%s): total %.1f ms best, %.1f ms mean of %d; %.0f frames/s\n",
+        "%-5s %d frames %dx%d step %d -> %dx%d (%s): wall %.1f ms best, %.1f ms mean of %d; cpu %.1f ms "
+        "best\n",
         name, Frames, Width, Height, Step, result.width(), result.height(), exact ? "exact" : "MISMATCH",
-        bestMs, meanMs, runs, Frames / (bestMs / 1000.0));
+        bestMs, meanMs, runs, bestCpu / 1e6);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ quint32 keysymForVirtualKey(unsigned virtualKey)
         return XK_Print;
     case VirtualKey::Space:
         return XK_space;
+    case VirtualKey::Escape:
+        return XK_Escape;
     case VirtualKey::OemPlus:
         return XK_equal;
     case VirtualKey::Add:

@@ -53,8 +53,9 @@ screenshot "$HARNESS_RUN/recording.png"
 check "the window below scrolled by $((NOTCHES * STEP)) px" \
   screen_shows_page "$HARNESS_RUN/recording.png" $((ROW + NOTCHES * STEP))
 
-# The stop button fills the panel's lower half.
-click $((PX + PW / 2)) $((PY + PH * 3 / 4))
+check "the panel lies on the screen" test "$PX" -ge 0 -a $((PX + PW)) -le "$HARNESS_SCREEN_W"
+# Label, stop button, automatic-scrolling button from top to bottom: the stop button is in the middle.
+click $((PX + PW / 2)) $((PY + PH / 2))
 PREVIEW=$(wait_window '长截图预览' 10 100 100) || fail "preview dialog did not appear"
 check "the stop panel is gone" _poll 3 panel_gone
 sleep 0.3

@@ -65,8 +65,17 @@ void TestPreviewLayout::construction()
     auto *layout = qobject_cast<QVBoxLayout *>(dialog.layout());
     QVERIFY(layout);
     QCOMPARE(layout->contentsMargins(), QMargins(5, 5, 5, 5));
-    QCOMPARE(layout->count(), 2);
-    auto *scrollArea = qobject_cast<QScrollArea *>(layout->itemAt(0)->widget());
+    // A hidden notice first (shown only when part of the page could not be joined), then the view.
+    QCOMPARE(layout->count(), 3);
+    QWidget *noticeBox = layout->itemAt(0)->widget();
+    QVERIFY(noticeBox && noticeBox->isHidden());
+    QVERIFY(dialog.notice().isEmpty());
+    dialog.setNotice(QStringLiteral("有 1 处未能拼接"));
+    QVERIFY(!noticeBox->isHidden());
+    QCOMPARE(dialog.notice(), QStringLiteral("有 1 处未能拼接"));
+    dialog.setNotice(QString());
+    QVERIFY(noticeBox->isHidden());
+    auto *scrollArea = qobject_cast<QScrollArea *>(layout->itemAt(1)->widget());
     QVERIFY(scrollArea);
     QVERIFY(!scrollArea->widgetResizable());
     auto *label = qobject_cast<QLabel *>(scrollArea->widget());
@@ -74,7 +83,7 @@ void TestPreviewLayout::construction()
     QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32), image);
     QCOMPARE(label->size(), image.size());
 
-    auto *row = qobject_cast<QHBoxLayout *>(layout->itemAt(1)->layout());
+    auto *row = qobject_cast<QHBoxLayout *>(layout->itemAt(2)->layout());
     QVERIFY(row);
     QCOMPARE(row->count(), 4);
     QVERIFY(row->itemAt(0)->spacerItem());

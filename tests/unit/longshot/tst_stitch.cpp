@@ -3,97 +3,158 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
 
-// A page whose rows are all different: random colours with an opaque alpha.
-QImage makePage(int width, int height, quint32 seed = 7, QImage::Format format = QImage::Format_RGB32)
+constexpr int Width = 480;
+constexpr int Band = 300; // rows of the page the region shows
+constexpr int BarWidth = 12;
+
+// A text document: paragraphs of dark word boxes on white, apart by blank gaps taller than 50 rows.
+QImage textPage(int height, int minGap, int maxGap, quint32 seed)
 {
-    QImage page(width, height, QImage::Format_RGB32);
+    QImage page(Width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
     QRandomGenerator gen(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *px = reinterpret_cast<quint32 *>(page.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            px[x] = 0xff000000u | (gen.generate() & 0x00ffffffu);
-    }
-    return format == QImage::Format_RGB32 ? page : page.convertToFormat(format);
-}
-
-// Frames of height h looking at the page scrolled by the running sum of the steps.
-QList<QImage> scrollFrames(const QImage &page, int h, const QVector<int> &steps)
-{
-    QList<QImage> frames{page.copy(0, 0, page.width(), h)};
-    int top = 0;
-    for (int step : steps) {
-        top += step;
-        frames.append(page.copy(0, top, page.width(), h));
-    }
-    return frames;
-}
-
-QImage argb(const QImage &image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-// Literal reading of the matching rule, through QImage::pixel, to check the fast search against.
-int referenceOffset(const QImage &built, const QImage &frame)
-{
-    const int top = built.height() - 50;
-    qint64 best = 2147483647;
-    int bestOffset = 0;
-    for (int j = 0; j <= frame.height() - 50; ++j) {
-        qint64 d = 0;
-        for (int t = 0; t < 50; t += 2) {
-            for (int x = 0; x < built.width(); x += 4) {
-                const QRgb a = built.pixel(x, top + t);
-                const QRgb b = frame.pixel(x, j + t);
-                d += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    int y = 20;
+    while (y < height) {
+        const int lines = 2 + int(gen.bounded(6));
+        for (int l = 0; l < lines && y < height; ++l, y += 22) {
+            int x = 16;
+            const int end = l == lines - 1 ? 120 + int(gen.bounded(300)) : Width - 24;
+            while (x < end) {
+                const int w = 12 + int(gen.bounded(60));
+                p.fillRect(x, y, qMin(w, end - x), 14, QColor::fromRgb(gen.generate() & 0x3f3f3f));
+                x += w + 8;
             }
         }
-        if (d < best) {
-            best = d;
-            bestOffset = j;
-        }
+        y += minGap + int(gen.bounded(maxGap - minGap + 1));
     }
-    return bestOffset;
+    return page;
 }
 
-QImage withNoise(const QImage &image, quint32 seed, int amplitude)
+// A ruled table whose rows look alike: the same rules and shading every 24 rows, one number per row.
+QImage tablePage(int height)
 {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    QRandomGenerator gen(seed);
-    for (int y = 0; y < out.height(); ++y) {
-        auto *px = reinterpret_cast<quint32 *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const int n = int(gen.bounded(2 * amplitude + 1)) - amplitude;
-            // Alpha is scrambled too: it must not count.
-            px[x] = qRgba(qBound(0, qRed(px[x]) + n, 255), qBound(0, qGreen(px[x]) - n, 255),
-                          qBound(0, qBlue(px[x]) + n / 2, 255), int(gen.bounded(256)));
-        }
+    QImage page(Width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    for (int row = 0; row * 24 < height; ++row) {
+        const int y = row * 24;
+        if (row % 2) p.fillRect(0, y, Width, 24, QColor(240, 244, 250));
+        p.setPen(QColor(180, 180, 180));
+        p.drawLine(0, y, Width - 1, y);
+        for (int x : {0, 80, 240, 400})
+            p.drawLine(x, y, x, y + 23);
+        p.setPen(Qt::black);
+        p.drawText(QRect(6, y, 70, 24), Qt::AlignVCenter, QString::number(row + 1));
+        p.drawText(QRect(86, y, 150, 24), Qt::AlignVCenter, QStringLiteral("same text"));
     }
-    return out;
+    return page;
 }
 
-// Literal reading of the joining rule, built on referenceOffset.
-QImage referenceStitch(const QList<QImage> &frames)
+// Smooth colour with grain, no two rows alike.
+QImage photoPage(int height)
 {
-    QImage r = frames.first();
-    for (int k = 1; k < frames.size(); ++k) {
-        const QImage &f = frames.at(k);
-        const int b = referenceOffset(r, f);
-        const int count = f.height() - (b + 50);
-        if (b <= 5 || count <= 0) continue;
-        QImage next(r.width(), r.height() + count, QImage::Format_ARGB32);
-        QPainter p(&next);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, r);
-        p.drawImage(QPoint(0, r.height()), f, QRect(0, b + 50, f.width(), count));
-        p.end();
-        r = next;
+    QImage page(Width, height, QImage::Format_RGB32);
+    QRandomGenerator gen(11);
+    for (int y = 0; y < height; ++y) {
+        auto *px = reinterpret_cast<quint32 *>(page.scanLine(y));
+        for (int x = 0; x < Width; ++x) {
+            const int grain = int(gen.bounded(9)) - 4;
+            const int r = qBound(0, int(128 + 100 * std::sin(x / 53.0 + y / 97.0)) + grain, 255);
+            const int g = qBound(0, int(128 + 90 * std::cos(y / 41.0)) + grain, 255);
+            const int b = qBound(0, int(128 + 80 * std::sin((x + y) / 71.0)) - grain, 255);
+            px[x] = qRgb(r, g, b);
+        }
     }
-    return r;
+    return page;
+}
+
+QImage bar(int height, const QColor &colour, const QString &text)
+{
+    QImage image(Width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+// What the region shows: a sticky header, a band of the page, a sticky footer, maybe a scroll bar.
+struct Scene {
+    QImage page;
+    QImage header;
+    QImage footer;
+    bool scrollBar = false;
+
+    QImage frame(int top) const
+    {
+        QImage f(Width, header.height() + Band + footer.height(), QImage::Format_RGB32);
+        QPainter p(&f);
+        p.drawImage(0, 0, header);
+        p.drawImage(QPoint(0, header.height()), page, QRect(0, top, Width, Band));
+        p.drawImage(0, header.height() + Band, footer);
+        if (scrollBar) {
+            const QRect track(Width - BarWidth, header.height(), BarWidth, Band);
+            p.fillRect(track, QColor(230, 230, 230));
+            const int length = Band * Band / page.height();
+            p.fillRect(track.x() + 2, track.y() + top * Band / page.height(), BarWidth - 4, length,
+                       QColor(120, 120, 120));
+        }
+        return f;
+    }
+    // The page from row `from` to `to` between the header and footer.
+    QImage truth(int from, int to) const
+    {
+        QImage t(Width, header.height() + (to - from) + footer.height(), QImage::Format_RGB32);
+        QPainter p(&t);
+        p.drawImage(0, 0, header);
+        p.drawImage(QPoint(0, header.height()), page, QRect(0, from, Width, to - from));
+        p.drawImage(0, header.height() + to - from, footer);
+        return t;
+    }
+};
+
+Scene scene(const QString &name)
+{
+    Scene s;
+    if (name == "text") s.page = textPage(4000, 60, 160, 5);
+    if (name == "table") s.page = tablePage(4000);
+    if (name == "photo") s.page = photoPage(4000);
+    if (name == "sticky") {
+        s.page = textPage(4000, 60, 160, 6);
+        s.header = bar(44, QColor(30, 60, 120), QStringLiteral("Sticky header"));
+        s.footer = bar(32, QColor(90, 90, 90), QStringLiteral("footer"));
+    }
+    if (name == "scroll bar") {
+        s.page = textPage(4000, 60, 120, 7);
+        s.scrollBar = true;
+    }
+    return s;
+}
+
+// Pixel comparison; with a scroll bar its columns are left out (no true page there).
+bool samePixels(const QImage &a, const QImage &b, bool skipBar)
+{
+    if (a.size() != b.size()) return false;
+    const int w = skipBar ? a.width() - BarWidth : a.width();
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row)
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(w) * 4) != 0) return false;
+    return true;
+}
+
+QImage rows(const QImage &image, int from, int to)
+{
+    return image.copy(0, from, image.width(), to - from);
 }
 
 } // namespace
@@ -102,168 +163,199 @@ class TestStitch : public QObject
 {
     Q_OBJECT
 private slots:
-    void stitch_data();
-    void stitch();
-    void offsetOfScrolledFrame();
-    void offsetMatchesLiteralRule_data();
-    void offsetMatchesLiteralRule();
-    void noisyRecordingMatchesLiteralRule();
+    void joinsPages_data();
+    void joinsPages();
+    void reportsWhatCannotBeJoined_data();
+    void reportsWhatCannotBeJoined();
+    void strayFrameIsHeldBack();
+    void nothingToJoin();
+    void estimateShift_data();
+    void estimateShift();
+    void reportsProgress();
 };
 
-void TestStitch::stitch_data()
+// Each page scrolled by known steps; the result equals the page from the first frame's top to the
+// lowest bottom reached.
+void TestStitch::joinsPages_data()
 {
-    QTest::addColumn<QList<QImage>>("frames");
-    QTest::addColumn<QImage>("expected");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QVector<int>>("steps");
 
-    QTest::newRow("no frames") << QList<QImage>() << QImage();
-
-    const QImage page = makePage(64, 3000);
-    const QImage single = page.copy(0, 0, 64, 400);
-    QTest::newRow("one frame is returned as it is") << QList<QImage>{single} << single;
-
-    const QImage low = makePage(64, 600, 3);
-    QTest::newRow("frames under 50 rows give the first")
-        << scrollFrames(low, 49, {10, 20, 30}) << low.copy(0, 0, 64, 49);
-
-    // Scrolled by 120 in 400-row frames: strip at 230, rows 280..399 of the second frame appended.
-    const QList<QImage> scrolled = scrollFrames(page, 400, {120});
-    QImage expected520(64, 520, QImage::Format_ARGB32);
-    {
-        QPainter p(&expected520);
-        p.drawImage(0, 0, scrolled[0]);
-        p.drawImage(QPoint(0, 400), scrolled[1], QRect(0, 280, 64, 120));
+    const QVector<int> steady{60, 60, 90, 120, 100, 80, 0, 110, 45, 130};
+    const QVector<int> unscrolled{0, 0, 0};
+    const QVector<int> backUp{100, 100, 120, -150, -60, 90, 200, 0};
+    const QVector<int> aboveStart{0, -40, 100, 100};
+    const QVector<int> lateStart{0, 0, 0, 0, 100, 100};
+    for (const char *page : {"text", "table", "photo", "sticky", "scroll bar"}) {
+        QTest::addRow("%s, steady", page) << QString(page) << steady;
+        QTest::addRow("%s, unscrolled", page) << QString(page) << unscrolled;
+        QTest::addRow("%s, scrolled back up", page) << QString(page) << backUp;
+        QTest::addRow("%s, above the start", page) << QString(page) << aboveStart;
+        QTest::addRow("%s, scrolling starts late", page) << QString(page) << lateStart;
     }
-    QTest::newRow("scrolled by 120 grows to 520") << scrolled << expected520;
-    QTest::newRow("other input formats")
-        << scrollFrames(makePage(64, 3000, 7, QImage::Format_RGB888), 400, {120}) << expected520;
-
-    QTest::newRow("unchanged content adds nothing") << scrollFrames(page, 400, {0, 0, 0}) << single;
-
-    // Blank page end: a uniform strip against a frame whose top 49 rows have that colour matches at 0.
-    QImage blankEnd = page.copy(0, 0, 64, 400);
-    blankEnd.fill(Qt::white);
-    {
-        QPainter p(&blankEnd);
-        p.drawImage(QPoint(0, 0), page, QRect(0, 0, 64, 350));
-    }
-    QImage whiteTop = page.copy(0, 1000, 64, 400);
-    {
-        QPainter p(&whiteTop);
-        p.fillRect(0, 0, 64, 49, Qt::white);
-    }
-    QTest::newRow("uniform strip against uniform top is skipped")
-        << QList<QImage>{blankEnd, whiteTop} << blankEnd;
-
-    // Moving by H - 55 puts the strip at offset 5 (skipped); by H - 56 at 6 (H - 56 rows appended).
-    QTest::newRow("best offset 5 skips") << scrollFrames(page, 400, {345}) << single;
-    QTest::newRow("best offset 6 appends H - 56")
-        << scrollFrames(page, 400, {344}) << argb(page.copy(0, 0, 64, 400 + 344));
-
-    // The strip appears exactly at 100 and at 200: the smaller offset wins, H - 150 rows appended.
-    QImage twice = makePage(64, 400, 11);
-    {
-        QPainter p(&twice);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 100), single, QRect(0, 350, 64, 50));
-        p.drawImage(QPoint(0, 200), single, QRect(0, 350, 64, 50));
-    }
-    QImage tieExpected(64, 650, QImage::Format_ARGB32);
-    {
-        QPainter p(&tieExpected);
-        p.drawImage(0, 0, single);
-        p.drawImage(QPoint(0, 400), twice, QRect(0, 150, 64, 250));
-    }
-    QTest::newRow("tie takes the smaller offset") << QList<QImage>{single, twice} << tieExpected;
-
-    // The same tie after a scroll whose offset (200) is measured first: the earlier offset still wins.
-    const QImage second = page.copy(0, 150, 64, 400);
-    QImage twiceLater = makePage(64, 400, 13);
-    {
-        QPainter p(&twiceLater);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 100), page, QRect(0, 500, 64, 50));
-        p.drawImage(QPoint(0, 200), page, QRect(0, 500, 64, 50));
-    }
-    QImage laterExpected(64, 800, QImage::Format_ARGB32);
-    {
-        QPainter p(&laterExpected);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0), page, QRect(0, 0, 64, 550));
-        p.drawImage(QPoint(0, 550), twiceLater, QRect(0, 150, 64, 250));
-    }
-    QTest::newRow("tie after a scroll takes the smaller offset")
-        << QList<QImage>{single, second, twiceLater} << laterExpected;
-
-    // A long page scrolled by uneven steps below H - 55, with pauses, is rebuilt exactly.
-    const QVector<int> steps{37, 0, 120, 244, 1, 6, 200, 0, 99, 243, 150, 75};
-    int total = 0;
-    for (int s : steps)
-        total += s;
-    const QImage wide = makePage(173, 3000, 21);
-    QTest::newRow("long page with varying steps")
-        << scrollFrames(wide, 300, steps) << argb(wide.copy(0, 0, 173, 300 + total));
+    // Steps that are whole table rows: every shift of whole rows matches the rules, only the numbers
+    // tell them apart.
+    QTest::newRow("table, whole rows") << QString("table") << QVector<int>{24, 48, 96, 24, 120};
+    // Small steps and a 1-row step.
+    QTest::newRow("text, tiny steps") << QString("text") << QVector<int>{1, 3, 7, 2, 30};
 }
 
-void TestStitch::stitch()
+void TestStitch::joinsPages()
 {
-    QFETCH(QList<QImage>, frames);
-    QFETCH(QImage, expected);
-    const QImage result = stitchFrames(frames);
-    QCOMPARE(result.size(), expected.size());
-    QCOMPARE(result.format(), expected.format());
-    QVERIFY(result == expected);
+    QFETCH(QString, page);
+    QFETCH(QVector<int>, steps);
+    const Scene s = scene(page);
+    // The recording starts some way down the page, so that scrolling above the start is possible.
+    const int start = 200;
+    QList<QImage> frames{s.frame(start)};
+    int top = start, lowest = start;
+    for (int step : steps) {
+        top += step;
+        lowest = qMax(lowest, top);
+        frames.append(s.frame(top));
+    }
+    const StitchResult result = stitchLongShot(frames);
+    QVERIFY(result.complete());
+    const QImage expected = s.truth(start, lowest + Band);
+    QCOMPARE(result.image.size(), expected.size());
+    QVERIFY(samePixels(result.image, expected, s.scrollBar));
+    QCOMPARE(stitchFrames(frames).size(), expected.size());
 }
 
-void TestStitch::offsetOfScrolledFrame()
+// A jump past the overlap, or a blank overlap, is a reported gap: the pieces around it are right and
+// no row of the page appears twice.
+void TestStitch::reportsWhatCannotBeJoined_data()
 {
-    const QImage page = makePage(64, 1000);
-    QCOMPARE(stitchOffset(page.copy(0, 0, 64, 400), page.copy(0, 120, 64, 400)), 230);
-    QCOMPARE(stitchOffset(page.copy(0, 0, 64, 400), page.copy(0, 0, 64, 400)), 350);
-    QCOMPARE(stitchOffset(page.copy(0, 0, 64, 49), page.copy(0, 0, 64, 400)), 0);
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QVector<int>>("steps");
+    QTest::addColumn<QVector<int>>("pieceStarts"); // frame index where each piece after the first starts
+
+    QTest::newRow("text, too fast") << QString("text") << QVector<int>{100, 100, 420, 100, 80}
+                                    << QVector<int>{3};
+    QTest::newRow("photo, too fast twice")
+        << QString("photo") << QVector<int>{100, 600, 100, 301, 50} << QVector<int>{2, 4};
+    QTest::newRow("sticky, too fast") << QString("sticky") << QVector<int>{120, 350, 120} << QVector<int>{2};
+    QTest::newRow("table, too fast") << QString("table") << QVector<int>{96, 500, 50} << QVector<int>{2};
 }
 
-void TestStitch::offsetMatchesLiteralRule_data()
+void TestStitch::reportsWhatCannotBeJoined()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("step");
-    QTest::addColumn<int>("noise");
-    QTest::addColumn<quint32>("seed");
-    QTest::newRow("odd width, clean") << 37 << 90 << 0 << 1u;
-    QTest::newRow("odd width, noisy") << 37 << 90 << 40 << 2u;
-    QTest::newRow("width 5, heavy noise") << 5 << 30 << 120 << 3u;
-    QTest::newRow("wide, noisy") << 258 << 170 << 25 << 4u;
-    QTest::newRow("pure noise, no overlap") << 101 << 500 << 0 << 5u;
-}
-
-void TestStitch::offsetMatchesLiteralRule()
-{
-    QFETCH(int, width);
-    QFETCH(int, step);
-    QFETCH(int, noise);
-    QFETCH(quint32, seed);
-    const QImage page = makePage(width, 1200, seed);
-    const QImage built = page.copy(0, 0, width, 300);
-    QImage frame = page.copy(0, step, width, 300);
-    if (noise > 0) frame = withNoise(frame, seed + 100, noise);
-    QCOMPARE(stitchOffset(built, frame), referenceOffset(built, frame));
-}
-
-void TestStitch::noisyRecordingMatchesLiteralRule()
-{
-    // Noise makes every difference non-zero, so ties, hints and early exits all come into play.
-    const QImage page = makePage(61, 2000, 9);
+    QFETCH(QString, page);
+    QFETCH(QVector<int>, steps);
+    QFETCH(QVector<int>, pieceStarts);
+    const Scene s = scene(page);
+    QVector<int> tops{0};
+    for (int step : steps)
+        tops.append(tops.last() + step);
     QList<QImage> frames;
-    int top = 0;
-    const QVector<int> steps{0, 40, 40, 200, 3, 260, 120, 0, 17, 90};
-    for (int k = 0; k < steps.size(); ++k) {
-        top += steps[k];
-        frames.append(withNoise(page.copy(0, top, 61, 300), quint32(k), 30));
+    for (int t : tops)
+        frames.append(s.frame(t));
+
+    const StitchResult result = stitchLongShot(frames);
+    QCOMPARE(result.gapRows.size(), pieceStarts.size());
+
+    // Each piece is a part of the page, in order, none overlapping the one before; a piece holds at
+    // least the band of the frame that starts it. Blank rows next to a gap may be left out, since
+    // rows that look the same in every frame are taken as fixed.
+    QVector<int> cuts = result.gapRows;
+    cuts.prepend(s.header.height());
+    cuts.append(result.image.height() - s.footer.height());
+    QVERIFY(samePixels(rows(result.image, 0, s.header.height()), s.header, false));
+    QVERIFY(samePixels(rows(result.image, cuts.last(), result.image.height()), s.footer, false));
+    const QImage pageRows = s.page.convertToFormat(QImage::Format_RGB32);
+    int pageEnd = 0;
+    for (int i = 0; i + 1 < cuts.size(); ++i) {
+        const QImage piece = rows(result.image, cuts[i], cuts[i + 1]).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(piece.height() >= Band - 20);
+        int found = -1;
+        for (int y = pageEnd; y + piece.height() <= pageRows.height() && found < 0; ++y)
+            if (samePixels(rows(pageRows, y, y + piece.height()), piece, false)) found = y;
+        QVERIFY2(found >= 0,
+                 qPrintable(
+                     QStringLiteral("piece %1 is not a part of the page after row %2").arg(i).arg(pageEnd)));
+        const int first = tops[i == 0 ? 0 : pieceStarts[i - 1]];
+        QVERIFY(qAbs(found - first) <= 20);
+        pageEnd = found + piece.height();
     }
-    frames.append(withNoise(makePage(61, 300, 77), 99, 10)); // unrelated content
-    const QImage expected = referenceStitch(frames);
-    QVERIFY(expected.height() > 300);
-    QVERIFY(stitchFrames(frames) == expected);
 }
 
-QTEST_GUILESS_MAIN(TestStitch)
+// A frame that shows something else for a moment (a tooltip or dialog over the whole region) matches
+// nothing; it is held back and the next frame joins past it.
+void TestStitch::strayFrameIsHeldBack()
+{
+    const Scene s = scene("photo");
+    const QImage stray = scene("text").frame(900);
+    const QList<QImage> frames{s.frame(0), s.frame(100), stray, s.frame(260), s.frame(380)};
+    const StitchResult result = stitchLongShot(frames);
+    QVERIFY(result.complete());
+    QVERIFY(samePixels(result.image, s.truth(0, 380 + Band), false));
+}
+
+// Blank pages, a text page resting in a gap taller than the region, and degenerate inputs.
+void TestStitch::nothingToJoin()
+{
+    QCOMPARE(stitchLongShot({}).image, QImage());
+    const Scene s = scene("text");
+    const QImage one = s.frame(0);
+    QVERIFY(samePixels(stitchLongShot({one}).image, one, false));
+
+    // Only blank space in common with the next frame: the page between cannot be measured.
+    QImage gapPage = textPage(2000, 60, 60, 9);
+    QPainter(&gapPage).fillRect(0, 400, Width, 500, Qt::white);
+    Scene g;
+    g.page = gapPage;
+    const StitchResult blank = stitchLongShot({g.frame(100), g.frame(250), g.frame(700)});
+    QCOMPARE(blank.gapRows.size(), 1);
+    const int joined = blank.gapRows.first();
+    QVERIFY(joined >= 250 + Band - 100 - 60);
+    QVERIFY(samePixels(rows(blank.image, 0, joined), rows(gapPage, 100, 100 + joined), false));
+    // Frames of another size are ignored.
+    const StitchResult mixed = stitchLongShot({s.frame(0), s.frame(50).scaled(100, 100), s.frame(100)});
+    QVERIFY(mixed.complete());
+    QVERIFY(samePixels(mixed.image, s.truth(0, 100 + Band), false));
+}
+
+void TestStitch::estimateShift_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("confident");
+
+    QTest::newRow("down") << "text" << 0 << 120 << true;
+    QTest::newRow("up") << "photo" << 300 << 210 << true;
+    QTest::newRow("still") << "table" << 100 << 100 << true;
+    QTest::newRow("past the overlap") << "photo" << 0 << 295 << false;
+}
+
+void TestStitch::estimateShift()
+{
+    QFETCH(QString, page);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, confident);
+    const Scene s = scene(page);
+    const ShiftEstimate e = ::estimateShift(s.frame(from), s.frame(to));
+    QCOMPARE(e.confident, confident);
+    if (confident) QCOMPARE(e.shift, to - from);
+}
+
+void TestStitch::reportsProgress()
+{
+    const Scene s = scene("photo");
+    QList<QImage> frames;
+    for (int k = 0; k < 6; ++k)
+        frames.append(s.frame(k * 100));
+    QVector<int> seen;
+    int total = 0;
+    stitchLongShot(frames, [&](int done, int all) {
+        seen.append(done);
+        total = all;
+    });
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QCOMPARE(seen.last(), total);
+}
+
+QTEST_MAIN(TestStitch)
 #include "tst_stitch.moc"

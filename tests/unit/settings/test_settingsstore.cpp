@@ -55,6 +55,7 @@ private slots:
         QTest::newRow("color") << int(SettingKey::DefaultColor) << QVariant("#FF0000");
         QTest::newRow("width") << int(SettingKey::DefaultWidth) << QVariant("4px");
         QTest::newRow("apiKey") << int(SettingKey::ApiKey) << QVariant("zrmc205814");
+        QTest::newRow("longShotHeightLimit") << int(SettingKey::LongShotHeightLimit) << QVariant(20000);
     }
     void defaultsForAFreshUser()
     {

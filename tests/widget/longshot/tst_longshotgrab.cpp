@@ -41,7 +41,7 @@ private slots:
     void recordsScrollingWindow();
 };
 
-// The real screen grab of a window scrolled between frames rebuilds the page.
+// The real (fast) screen grab of a window scrolled between frames rebuilds the page.
 void TestLongShotGrab::recordsScrollingWindow()
 {
     QImage page(200, 2000, QImage::Format_RGB32);
@@ -60,7 +60,7 @@ void TestLongShotGrab::recordsScrollingWindow()
     LongShotSession session;
     const int step = 70, frames = 5;
     session.setGrabFunction([&](const QRect &rect) {
-        const QImage frame = LongShotSession::grabPrimaryScreen(rect);
+        const QImage frame = LongShotSession::grabScreen(rect);
         view.offset += step; // scroll between two grabs
         view.repaint();
         return frame;
@@ -82,7 +82,7 @@ void TestLongShotGrab::recordsScrollingWindow()
     });
     closer.start();
     session.stop();
-    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
 
     const int grabbed = session.frames().size();
     const QImage expected =
