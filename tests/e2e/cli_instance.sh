@@ -13,7 +13,8 @@ lock_pid() { tr -dc 0-9 <"$LOCK" 2>/dev/null; }
 # adopt: the instance a command started becomes ours to end.
 adopt() {
   APP_PID=$(lock_pid)
-  [ -n "$APP_PID" ] && HARNESS_PIDS+=("$APP_PID")
+  [ -n "$APP_PID" ] || fail "the lock names no process"
+  HARNESS_PIDS+=("$APP_PID")
 }
 
 check "no instance runs yet" test ! -e "$SOCKET"
