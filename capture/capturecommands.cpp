@@ -204,7 +204,9 @@ CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImag
     if (request.raw) {
         QBuffer buffer(&reply.raw);
         buffer.open(QIODevice::WriteOnly);
-        if (!QImageWriter(&buffer, "png").write(picture))
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(kPngWriteQuality);
+        if (!writer.write(picture))
             return failure(CommandFailed, QStringLiteral("the picture could not be encoded"));
     }
     if (request.pin && !pinned) controller->pinPicture(QPixmap::fromImage(picture), globalRect.topLeft());
