@@ -102,7 +102,8 @@ void CaptureCommands::onCaptureEnded()
 {
     if (!pending || !pending->opened) return;
     auto waiting = std::move(pending);
-    waiting->replier->send(failure(CommandFailed, QStringLiteral("the capture was cancelled")));
+    waiting->replier->send(failure(
+        CommandFailed, QStringLiteral("the capture was cancelled (it ended without a copy, save or pin)")));
 }
 
 QRect CaptureCommands::targetArea(const CaptureRequest &request, QString *error) const

@@ -1,5 +1,8 @@
 # Installation like any desktop application, and the Debian package built from it.
 include(GNUInstallDirs)
+# Installing and packaging take what the build made; they do not rebuild the tree first (the
+# package test runs beside other tests).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 install(TARGETS snipora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES res/desktop/org.snipora.Snipora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
