@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -217,7 +218,7 @@ CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImag
 
 void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplierPtr &replier)
 {
-    const QImage image(request.file);
+    QImage image(request.file);
     if (image.isNull()) {
         replier->send(failure(CommandUsage, QStringLiteral("%1 is not an image").arg(request.file)));
         return;
@@ -230,6 +231,14 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
     QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     topLeft.setX(qMax(area.left(), topLeft.x()));
     topLeft.setY(qMax(area.top(), topLeft.y()));
+    if (image.hasAlphaChannel() && !WindowHelpers::hasTranslucentWindows()) {
+        // Without a compositor the see-through parts would show black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.setDevicePixelRatio(image.devicePixelRatio());
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
     controller->pinPicture(QPixmap::fromImage(image), topLeft);
     replier->send(CommandReply());
 }

@@ -188,6 +188,17 @@ check "the pin shows the file" test "$(pixel "$OUT/pinned-file.png" $((px + 45))
 xdotool mousemove $((px + 45)) $((py + 35)) click --repeat 2 1
 check "a double click closes it" _poll 5 not sized_window snipora 90 70
 
+# A see-through picture is shown on white: without a compositor it would show black.
+convert -size 60x40 xc:none -fill '#12ab34' -draw 'rectangle 0,0 29,39' "PNG32:$OUT/half.png"
+snip pinhalf pin "$OUT/half.png"
+_poll 5 sized_window snipora 60 40 >/dev/null || fail "no 60x40 pin"
+read -r pid_win px py < <(sized_window snipora 60 40)
+screenshot "$OUT/pinned-half.png"
+check "its opaque half is shown" test "$(pixel "$OUT/pinned-half.png" $((px + 15)) $((py + 20)))" = "18,171,52"
+check "its see-through half is white" test "$(pixel "$OUT/pinned-half.png" $((px + 45)) $((py + 20)))" = "255,255,255"
+xdotool mousemove $((px + 15)) $((py + 20)) click --repeat 2 1
+check "a double click closes it too" _poll 5 not sized_window snipora 60 40
+
 snip pinned region 300,200,160,100 --pin
 check "region --pin exits 0" test "$RC" -eq 0
 _poll 5 sized_window snipora 160 100 >/dev/null || fail "no 160x100 pin"
