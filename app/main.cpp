@@ -1,5 +1,9 @@
 #include "app/singleinstance.h"
+#include "capture/capturecommands.h"
 #include "capture/capturewidget.h"
+#include "command/commandclient.h"
+#include "command/commandline.h"
+#include "command/commandserver.h"
 #include "platform/termination.h"
 #include "shell/autoclosemessage.h"
 
@@ -7,15 +11,21 @@
 #include <QDir>
 #include <QFont>
 
-int main(int argc, char *argv[])
+#include <cstdio>
+
+namespace
+{
+int runInstance(int argc, char *argv[], bool resident)
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    SingleInstance instance(QStringLiteral("vexshot"));
+    SingleInstance instance;
     if (instance.anotherRunning()) {
+        // Started by a command that lost a race with another start: nothing to tell the user.
+        if (resident) return 0;
         showAutoCloseMessage(QStringLiteral("Snipora运行中，请勿重复启动！"), 2000);
         return 0;
     }
@@ -27,6 +37,37 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     quitEventLoopOnTerminationRequest();
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
-    CaptureWidget controller;
+    CaptureWidget controller(nullptr, !resident);
+    auto *commands = new CaptureCommands(&controller);
+    CommandServer server([commands](const CaptureRequest &request, const CommandReplierPtr &replier) {
+        commands->handle(request, replier);
+    });
+    QString error;
+    if (!server.listen(commandSocketPath(instance.runtimeDirectory()), &error))
+        std::fprintf(stderr, "snipora: commands are not available: %s\n", qPrintable(error));
     return app.exec();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ParsedCommandLine command = parseCommandLine(arguments, QStringLiteral(SNIPORA_VERSION));
+    switch (command.outcome) {
+    case ParsedCommandLine::Print:
+        std::fputs(qPrintable(command.text), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case ParsedCommandLine::UsageError:
+        std::fprintf(stderr, "snipora: %s\n", qPrintable(command.text));
+        return 2;
+    case ParsedCommandLine::Run:
+        break;
+    }
+    const CommandKind kind = command.request.kind;
+    if (kind == CommandKind::Start || kind == CommandKind::Resident)
+        return runInstance(argc, argv, kind == CommandKind::Resident);
+    QCoreApplication app(argc, argv);
+    return runCommandClient(command.request);
 }

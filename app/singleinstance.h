@@ -1,20 +1,27 @@
 #pragma once
 
-#include <QSharedMemory>
+#include "platform/userruntime.h"
+
 #include <QString>
 
-// One instance per user. The segment of an instance that was killed outlives it (System V
-// memory), so a stale segment is recovered before deciding that another instance runs.
+// One instance per user: a lock in the user's runtime folder, so the key depends on the user
+// alone. The kernel releases the lock of a killed instance, so nothing stale remains.
 class SingleInstance
 {
 public:
-    explicit SingleInstance(const QString &name);
-    // True when another live instance of this user holds the segment.
+    SingleInstance();
+    // True when another live instance of this user holds the lock.
     bool anotherRunning();
-    // Creates the segment for this process; false with errorString() on failure.
+    // Takes the lock for this process; false with errorString() on failure.
     bool claim();
-    QString errorString() const { return memory.errorString(); }
+    QString errorString() const { return error; }
+    // The user's runtime folder (empty when it could not be found).
+    QString runtimeDirectory() const { return folder; }
 
 private:
-    QSharedMemory memory;
+    QString folder;
+    QString error;
+    ProcessLock lock;
+    bool busy = false;
+    bool tried = false;
 };

@@ -123,6 +123,13 @@ void CaptureWidget::endCapture()
     if (toolbar) toolbar->hide();
     hide();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
+    emit captureEnded();
+}
+
+void CaptureWidget::startCaptureMode(bool freeFormMode)
+{
+    freeFormRequested = freeFormMode;
+    startCapture();
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

@@ -52,6 +52,7 @@ void CaptureWidget::copySelection()
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
+    emit pictureDelivered(pixmap, selection.translated(desktopRect.topLeft()), OutputAction::Copy);
     endCapture();
     if (floatWindow) floatWindow->activateWindow();
 }
@@ -62,7 +63,10 @@ void CaptureWidget::saveSelection()
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
-    if (saveImageInteractively(this, pixmap.toImage())) endCapture();
+    if (saveImageInteractively(this, pixmap.toImage())) {
+        emit pictureDelivered(pixmap, selection.translated(desktopRect.topLeft()), OutputAction::Save);
+        endCapture();
+    }
 }
 
 void CaptureWidget::pinSelection()
@@ -70,16 +74,23 @@ void CaptureWidget::pinSelection()
     commitText();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
-    auto *pin = new PinWidget(pixmap);
-    pin->move(selection.left() + desktopRect.left(), selection.top() + desktopRect.top());
-    pin->show();
+    pinPicture(pixmap, QPoint(selection.left() + desktopRect.left(), selection.top() + desktopRect.top()));
     QApplication::clipboard()->setPixmap(pixmap);
+    emit pictureDelivered(pixmap, selection.translated(desktopRect.topLeft()), OutputAction::Pin);
+    endCapture();
+}
+
+PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLeft)
+{
+    auto *pin = new PinWidget(picture);
+    pin->move(globalTopLeft);
+    pin->show();
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
     QPointer<PinWidget> guard(pin);
     connect(pin, &PinWidget::saveImage, this, [guard] {
         if (guard) saveImageInteractively(guard, guard->renderPicture().toImage());
     });
-    endCapture();
+    return pin;
 }
 
 void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)

@@ -20,7 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 
-CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
+CaptureWidget::CaptureWidget(QWidget *parent, bool openFirstCapture) : QWidget(parent)
 {
     trayIcon = new QSystemTrayIcon(this);
     trayMenu = new QMenu;
@@ -39,8 +39,12 @@ CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
     initToolbar();
     initTray();
 
-    activateWindow();
-    startCapture();
+    if (openFirstCapture) {
+        activateWindow();
+        startCapture();
+    } else {
+        endCapture(); // idle: the launcher as after a capture
+    }
     constructing = false;
 }
 

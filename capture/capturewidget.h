@@ -29,6 +29,7 @@ class TrWebOcrAPI;
 class LibreTranslateAPI;
 class TextServicesFlow;
 class LongShotSession;
+class PinWidget;
 class PolygonItem;
 enum class SettingsEntry;
 
@@ -43,14 +44,20 @@ class CaptureWidget : public QWidget
     Q_OBJECT
 public:
     enum Phase { Selecting, Selected };
+    enum class OutputAction { Copy, Save, Pin };
 
-    explicit CaptureWidget(QWidget *parent = nullptr);
+    // Without the first capture the instance starts in the background (started by a command).
+    explicit CaptureWidget(QWidget *parent = nullptr, bool openFirstCapture = true);
     ~CaptureWidget() override;
 
     // --- lifecycle (capturelifecycle.cpp)
     void startCapture();
     void startFullScreenCapture();
     void endCapture();
+    // A region capture, free-form or rectangular, as the matching hotkey starts it.
+    void startCaptureMode(bool freeFormMode);
+    // A pinned window with the picture, its top-left at the global position, saving what it shows.
+    PinWidget *pinPicture(const QPixmap &picture, QPoint globalTopLeft);
 
     // --- settings and hotkeys (capturewidget.cpp, capturehotkeys.cpp)
     void loadSettings();
@@ -77,6 +84,10 @@ public:
 signals:
     void updateInfo();
     void closeShowRes();
+    // The user copied, saved or pinned the selection (globalRect: where it lies on the desktop).
+    void pictureDelivered(const QPixmap &picture, const QRect &globalRect,
+                          CaptureWidget::OutputAction action);
+    void captureEnded();
 
 public slots:
     // --- output (captureoutput.cpp)

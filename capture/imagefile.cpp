@@ -76,6 +76,7 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
         return false;
     }
     QImageWriter writer(&file, format);
+    if (format == "png") writer.setQuality(kPngWriteQuality);
     if (!writer.write(image)) {
         if (error)
             *error = file.error() != QFileDevice::NoError

@@ -23,6 +23,10 @@ SaveFileNameProvider &saveFileNameProvider();
 // write is shown over parent. True only when the file was written.
 bool saveImageInteractively(QWidget *parent, const QImage &image);
 
+// PNG quality of every picture written (zlib level 4): as small as the default level 6 on desktop
+// pictures at less than half its encoding time, which dominates writing a full-screen capture.
+constexpr int kPngWriteQuality = 50;
+
 // Writes the image in the format of the file's suffix. The file is replaced only when the whole
 // image was written, so a failure never leaves a truncated file. On failure error gets a
 // Chinese reason.

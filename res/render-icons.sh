@@ -104,6 +104,13 @@ for s in 16 32 48 256; do
 done
 convert "$tmp/logo-16.png" "$tmp/logo-32.png" "$tmp/logo-48.png" "$tmp/logo-256.png" "$OUT_DIR/logo.ico"
 
+# Installed application icon (hicolor theme): the same logo as SVG and at the usual sizes.
+mkdir -p "$OUT_DIR/icons"
+cp "$tmp/logo.svg" "$OUT_DIR/icons/snipora.svg"
+for s in 16 22 24 32 48 64 128 256; do
+  rsvg-convert -w "$s" -h "$s" -f png -o "$OUT_DIR/icons/snipora-$s.png" "$tmp/logo.svg"
+done
+
 # Capture cursor: arrow pointer whose tip is pixel (0,0), the hot spot.
 # Dark fill with a wide white rim so it stays visible on any screen and
 # survives the unsmoothed scaling down to about 25 px.

@@ -36,4 +36,4 @@ check "restart after kill -9 shows the overlay" app_alive
 kill -TERM "$APP_PID"
 wait "$APP_PID"; rc=$?
 check "SIGTERM ends the process with status 0" test "$rc" -eq 0
-check "no shared-memory segment is left behind" bash -c "! ipcs -m -p | awk '{print \$3}' | grep -qx $APP_PID"
+check "the single-instance lock is free again" flock -n "$XDG_RUNTIME_DIR/snipora.lock" true

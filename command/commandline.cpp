@@ -1,0 +1,262 @@
+#include "command/commandline.h"
+
+#include <QRegularExpression>
+
+bool CaptureRequest::operator==(const CaptureRequest &o) const
+{
+    return kind == o.kind && freeForm == o.freeForm && delayMs == o.delayMs && path == o.path &&
+           clipboard == o.clipboard && pin == o.pin && raw == o.raw && screen == o.screen &&
+           region == o.region && file == o.file;
+}
+
+QString commandName(CommandKind kind)
+{
+    switch (kind) {
+    case CommandKind::Gui:
+        return QStringLiteral("gui");
+    case CommandKind::Full:
+        return QStringLiteral("full");
+    case CommandKind::Screen:
+        return QStringLiteral("screen");
+    case CommandKind::Region:
+        return QStringLiteral("region");
+    case CommandKind::Pin:
+        return QStringLiteral("pin");
+    case CommandKind::Resident:
+        return QStringLiteral("--resident");
+    case CommandKind::Start:
+        break;
+    }
+    return QString();
+}
+
+namespace
+{
+const char kOutputHelp[] =
+    "  --path FILE|DIR   write the picture to FILE (PNG or JPEG by its suffix) or into DIR\n"
+    "                    with a time-stamped name; prints where it was written\n"
+    "  --clipboard       put the picture on the clipboard\n"
+    "  --pin             pin the picture on the desktop where it was taken\n"
+    "  --raw             write the picture as PNG to standard output\n"
+    "  --delay MS        wait MS milliseconds before taking the picture\n"
+    "Without --path, --pin or --raw the picture goes to the clipboard.\n";
+
+QString generalHelp()
+{
+    return QStringLiteral(
+        "Usage: snipora [COMMAND [OPTIONS]]\n"
+        "Without a command, starts Snipora (or refuses when it already runs) and opens a capture.\n"
+        "A command is handed to the running instance, which is started when none runs; the command\n"
+        "waits for its result.\n\n"
+        "Commands:\n"
+        "  gui [--freeform] [--delay MS] [--path FILE|DIR] [--clipboard] [--pin]\n"
+        "                          open the capture overlay as the hotkey does\n"
+        "  full [OUTPUT]           the whole desktop\n"
+        "  screen [--number N] [OUTPUT]  one screen\n"
+        "  region X,Y,W,H [OUTPUT] a rectangle of the desktop\n"
+        "  pin FILE                pin an image file on the desktop\n\n"
+        "Options:\n"
+        "  --help       this text; COMMAND --help for a command\n"
+        "  --version    the version\n\n"
+        "Exit status: 0 done, 1 the capture failed or was cancelled, 2 bad usage.\n");
+}
+
+QString commandHelp(CommandKind kind)
+{
+    switch (kind) {
+    case CommandKind::Gui:
+        return QStringLiteral(
+            "Usage: snipora gui [--freeform] [--delay MS] [--path FILE|DIR] [--clipboard] [--pin]\n"
+            "Opens the capture overlay as the capture hotkey does and waits until it ends.\n"
+            "When the user copies, saves or pins the selection, the picture also goes where the\n"
+            "options say; the command then exits 0. Esc or cancelling exits 1.\n"
+            "  --freeform        free-form selection instead of a rectangle\n"
+            "  --delay MS        wait MS milliseconds before opening the overlay\n"
+            "  --path FILE|DIR   also write the picture to FILE or into DIR; prints where\n"
+            "  --clipboard       also put the picture on the clipboard\n"
+            "  --pin             also pin the picture\n");
+    case CommandKind::Full:
+        return QStringLiteral(
+                   "Usage: snipora full [OPTIONS]\nTakes the whole desktop without the overlay.\n") +
+               QLatin1String(kOutputHelp);
+    case CommandKind::Screen:
+        return QStringLiteral("Usage: snipora screen [--number N] [OPTIONS]\n"
+                              "Takes one screen without the overlay: screen N (counted from 0 in the\n"
+                              "system's order), or the screen under the mouse pointer.\n"
+                              "  --number N        the screen to take\n") +
+               QLatin1String(kOutputHelp);
+    case CommandKind::Region:
+        return QStringLiteral("Usage: snipora region X,Y,W,H [OPTIONS]\n"
+                              "Takes the W x H rectangle whose top-left corner is at X,Y on the desktop\n"
+                              "(logical pixels) without the overlay; it must lie on the desktop.\n") +
+               QLatin1String(kOutputHelp);
+    case CommandKind::Pin:
+        return QStringLiteral(
+            "Usage: snipora pin FILE\nPins the image FILE (PNG, JPEG, ...) on the desktop.\n");
+    case CommandKind::Start:
+    case CommandKind::Resident:
+        break;
+    }
+    return generalHelp();
+}
+
+bool parseInt(const QString &text, int *value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!number.match(text).hasMatch()) return false;
+    *value = text.toInt();
+    return true;
+}
+
+ParsedCommandLine usageError(const QString &reason)
+{
+    ParsedCommandLine r;
+    r.outcome = ParsedCommandLine::UsageError;
+    r.text = reason;
+    return r;
+}
+
+ParsedCommandLine printed(const QString &text)
+{
+    ParsedCommandLine r;
+    r.outcome = ParsedCommandLine::Print;
+    r.text = text;
+    return r;
+}
+
+bool parseRegion(const QString &text, QRect *region)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!parseInt(parts[i].trimmed(), &v[i])) return false;
+    if (v[2] < 1 || v[3] < 1) return false;
+    *region = QRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &version)
+{
+    ParsedCommandLine result;
+    if (arguments.isEmpty()) return result;
+
+    const QString first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) return printed(generalHelp());
+    if (first == QLatin1String("--version")) return printed(QStringLiteral("snipora %1\n").arg(version));
+    if (first == QLatin1String("--resident") && arguments.size() == 1) {
+        result.request.kind = CommandKind::Resident;
+        return result;
+    }
+
+    CaptureRequest &req = result.request;
+    const QList<CommandKind> kinds = {CommandKind::Gui, CommandKind::Full, CommandKind::Screen,
+                                      CommandKind::Region, CommandKind::Pin};
+    bool known = false;
+    for (CommandKind k : kinds)
+        if (commandName(k) == first) {
+            req.kind = k;
+            known = true;
+        }
+    if (!known) {
+        if (first.startsWith(QLatin1Char('-')))
+            return usageError(QStringLiteral("unknown option '%1' (see snipora --help)").arg(first));
+        return usageError(QStringLiteral("unknown command '%1' (see snipora --help)").arg(first));
+    }
+    const QString name = commandName(req.kind);
+    const bool captures = req.kind != CommandKind::Pin;
+    const bool direct =
+        req.kind == CommandKind::Full || req.kind == CommandKind::Screen || req.kind == CommandKind::Region;
+
+    QStringList positional;
+    QStringList seen;
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString arg = arguments[i];
+        if (optionsEnded || !arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-")) {
+            if (arg == QLatin1String("--")) {
+                optionsEnded = true;
+                continue;
+            }
+            // A negative region corner is a value, not an option.
+            if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1 && !arg[1].isDigit())
+                return usageError(
+                    QStringLiteral("unknown option '%1' for '%2' (see snipora %2 --help)").arg(arg, name));
+            positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString value;
+        bool hasValue = false;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            hasValue = true;
+        }
+        if (arg == QLatin1String("--help")) return printed(commandHelp(req.kind));
+
+        const bool takesValue = arg == QLatin1String("--delay") || arg == QLatin1String("--path") ||
+                                arg == QLatin1String("--number");
+        const bool allowed =
+            (captures && (arg == QLatin1String("--delay") || arg == QLatin1String("--path") ||
+                          arg == QLatin1String("--clipboard") || arg == QLatin1String("--pin"))) ||
+            (req.kind == CommandKind::Gui && arg == QLatin1String("--freeform")) ||
+            (direct && arg == QLatin1String("--raw")) ||
+            (req.kind == CommandKind::Screen && arg == QLatin1String("--number"));
+        if (!allowed)
+            return usageError(
+                QStringLiteral("unknown option '%1' for '%2' (see snipora %2 --help)").arg(arg, name));
+        if (seen.contains(arg)) return usageError(QStringLiteral("%1 given twice").arg(arg));
+        seen << arg;
+        if (!takesValue) {
+            if (hasValue) return usageError(QStringLiteral("%1 takes no value").arg(arg));
+        } else if (!hasValue) {
+            if (i + 1 >= arguments.size()) return usageError(QStringLiteral("%1 needs a value").arg(arg));
+            value = arguments[++i];
+        }
+
+        if (arg == QLatin1String("--delay")) {
+            if (!parseInt(value, &req.delayMs) || req.delayMs < 0 || req.delayMs > kMaxDelayMs)
+                return usageError(QStringLiteral("'%1' is not a delay: give whole milliseconds from 0 to %2")
+                                      .arg(value)
+                                      .arg(kMaxDelayMs));
+        } else if (arg == QLatin1String("--number")) {
+            if (!parseInt(value, &req.screen) || req.screen < 0)
+                return usageError(QStringLiteral("'%1' is not a screen number: give 0, 1, ...").arg(value));
+        } else if (arg == QLatin1String("--path")) {
+            if (value.isEmpty()) return usageError(QStringLiteral("--path needs a file or folder name"));
+            req.path = value;
+        } else if (arg == QLatin1String("--clipboard")) {
+            req.clipboard = true;
+        } else if (arg == QLatin1String("--pin")) {
+            req.pin = true;
+        } else if (arg == QLatin1String("--raw")) {
+            req.raw = true;
+        } else if (arg == QLatin1String("--freeform")) {
+            req.freeForm = true;
+        }
+    }
+
+    if (req.kind == CommandKind::Region) {
+        if (positional.size() != 1)
+            return usageError(QStringLiteral("region needs one X,Y,W,H (see snipora region --help)"));
+        if (!parseRegion(positional.first(), &req.region))
+            return usageError(
+                QStringLiteral("'%1' is not a region: give X,Y,W,H in whole pixels, W and H at least 1")
+                    .arg(positional.first()));
+    } else if (req.kind == CommandKind::Pin) {
+        if (positional.size() != 1)
+            return usageError(QStringLiteral("pin needs one image file (see snipora pin --help)"));
+        if (positional.first().isEmpty()) return usageError(QStringLiteral("pin needs one image file"));
+        req.file = positional.first();
+    } else if (!positional.isEmpty()) {
+        return usageError(QStringLiteral("unexpected argument '%1' for '%2'").arg(positional.first(), name));
+    }
+    if (direct && req.path.isEmpty() && !req.pin && !req.raw) req.clipboard = true;
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where this user's one instance keeps its lock and command socket. The place depends on the user
+// alone, never on TMPDIR, so every copy started by the same user finds the same instance.
+namespace UserRuntime
+{
+// $XDG_RUNTIME_DIR when set, else /run/user/<uid> when it is this user's, else /tmp/snipora-<uid>.
+// The folder must belong to the user; it is made private (0700). Empty with error on failure.
+QString directory(QString *error);
+// The same rule with its inputs given (tests): xdgRuntimeDir as the variable's value, runUserBase
+// for /run/user and fallbackBase for /tmp.
+QString directory(const QByteArray &xdgRuntimeDir, const QString &runUserBase, const QString &fallbackBase,
+                  QString *error);
+// True when the other end of a connected local socket runs as this user.
+bool peerIsCurrentUser(qintptr socketDescriptor);
+} // namespace UserRuntime
+
+// An exclusive lock on a file, held until the object goes. The kernel drops it when the process
+// dies, however it dies, so a crash never leaves a lock behind. The holder writes its process id
+// into the file.
+class ProcessLock
+{
+public:
+    ProcessLock() = default;
+    ~ProcessLock();
+    ProcessLock(const ProcessLock &) = delete;
+    ProcessLock &operator=(const ProcessLock &) = delete;
+    // False when another process holds it (busy) or the file cannot be opened (error set).
+    bool tryLock(const QString &path, bool *busy, QString *error);
+
+private:
+    int fd = -1;
+};
