@@ -12,7 +12,7 @@
 #include <QtDebug>
 
 TrWebOcrAPI::TrWebOcrAPI(QObject *parent)
-    : QObject(parent), manager(new QNetworkAccessManager(this)),
+    : TextRecognizer(parent), manager(new QNetworkAccessManager(this)),
       requestUrl(QString::fromLatin1(defaultApiUrl))
 {
     connect(manager, &QNetworkAccessManager::sslErrors, this, &TrWebOcrAPI::onSslErrors);
@@ -23,11 +23,12 @@ void TrWebOcrAPI::setApiUrl(const QString &url)
     requestUrl = url;
 }
 
-void TrWebOcrAPI::recognizeImage(const QImage &image)
+quint64 TrWebOcrAPI::recognizeImage(const QImage &image)
 {
+    const quint64 id = ++lastId;
     if (image.isNull()) {
-        emit ocrError(QStringLiteral("传入的图片为空"));
-        return;
+        emit ocrError(QStringLiteral("传入的图片为空"), id);
+        return id;
     }
 
     QNetworkRequest request{QUrl(requestUrl)};
@@ -48,24 +49,40 @@ void TrWebOcrAPI::recognizeImage(const QImage &image)
 
     QNetworkReply *reply = manager->post(request, multiPart);
     multiPart->setParent(reply);
-    connect(reply, &QNetworkReply::finished, this, &TrWebOcrAPI::onReplyFinished);
+    running.insert(id, reply);
+    boundReply(reply, limits);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id] { onReplyFinished(reply, id); });
+    return id;
 }
 
-void TrWebOcrAPI::onReplyFinished()
+void TrWebOcrAPI::cancel(quint64 id)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QNetworkReply *reply = running.take(id);
     if (!reply) return;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void TrWebOcrAPI::onReplyFinished(QNetworkReply *reply, quint64 id)
+{
+    running.remove(id);
     reply->deleteLater();
 
+    const QString limit = limitFailure(reply);
+    if (!limit.isEmpty()) {
+        emit ocrError(limit, id);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        emit ocrError(QStringLiteral("网络错误: %1").arg(reply->errorString()));
+        emit ocrError(QStringLiteral("网络错误: %1").arg(reply->errorString()), id);
         return;
     }
 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        emit ocrError(QStringLiteral("JSON 解析失败: ") + parseError.errorString());
+        emit ocrError(QStringLiteral("JSON 解析失败: ") + parseError.errorString(), id);
         return;
     }
 
@@ -74,7 +91,7 @@ void TrWebOcrAPI::onReplyFinished()
         const QString msg = root.contains(QStringLiteral("msg"))
                                 ? root.value(QStringLiteral("msg")).toString()
                                 : QStringLiteral("未知错误");
-        emit ocrError(QStringLiteral("API返回错误: %1").arg(msg));
+        emit ocrError(QStringLiteral("API返回错误: %1").arg(msg), id);
         return;
     }
 
@@ -85,7 +102,7 @@ void TrWebOcrAPI::onReplyFinished()
         const QJsonArray line = element.toArray();
         if (line.size() > 1) allText += line.at(1).toString() + QLatin1Char('\n');
     }
-    emit ocrSuccess(allText.trimmed(), rawOut);
+    emit ocrSuccess(allText.trimmed(), rawOut, id);
 }
 
 void TrWebOcrAPI::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

@@ -25,6 +25,7 @@ enum class SettingKey {
     ApiKey,
     OcrServerUrl,
     TranslateServerUrl,
+    ServiceTimeout,
 };
 
 struct SettingDef {
@@ -49,6 +50,14 @@ void write(QSettings &store, SettingKey key, const QVariant &value);
 
 // "4px" -> 4; anything that does not convert after removing "px" gives 0.
 int parseWidth(const QString &text);
+// The pen widths the toolbars and the dialog offer, ascending.
+const QVector<int> &offeredWidths();
+// A stored width as it is used: the nearest offered width (the smaller on a tie); text that is
+// no width gives the table's default.
+int usableWidth(const QString &text);
+// The recognition and translation time limit in whole seconds, 1 to 600; anything else gives
+// the table's default.
+int serviceTimeoutSeconds(const QSettings &store);
 // Named-colour parse; an unknown name gives an invalid colour.
 QColor parseColor(const QString &text);
 // "#" and six lower-case hex digits, the form the save writes.
@@ -69,11 +78,12 @@ struct SavedValues {
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
 };
 
-enum class SaveResult { Saved, Conflict };
+enum class SaveResult { Saved, Conflict, Failed };
 
 // The one writer of the store: refuses (and writes nothing) on a hotkey conflict, otherwise writes
-// every value in its fixed order and sets or removes the autostart entry.
-SaveResult save(const SavedValues &values, const QString &executablePath);
+// every value and sets or removes the autostart entry. The file is replaced only once the new one
+// is complete on disk; on Failed the old file is untouched and error gets the reason.
+SaveResult save(const SavedValues &values, const QString &executablePath, QString *error = nullptr);
 
 } // namespace SettingsStore
 

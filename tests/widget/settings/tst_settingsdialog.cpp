@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -344,6 +345,30 @@ private slots:
         QTRY_VERIFY(first->hasFocus());
         QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::blurredStyle));
         QCOMPARE(first->styleSheet(), QString::fromLatin1(HotkeyEdit::focusedStyle));
+    }
+
+    void failedSaveSaysWhyAndStaysOpen()
+    {
+        const QString file = SettingsStore::open()->fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the settings file belongs
+        SettingsDialog dialog;
+        QSignalSpy updated(&dialog, &SettingsDialog::settingsUpdated);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList warning = clickSaveCatchingWarning(dialog);
+        QVERIFY(QDir(file).removeRecursively());
+        QCOMPARE(warning.value(0), QStringLiteral("保存失败"));
+        QVERIFY2(warning.value(1).contains(QStringLiteral("原因：")), qPrintable(warning.value(1)));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(updated.count(), 0);
+    }
+
+    void outOfRangeWidthShowsTheWidthUsed()
+    {
+        store(SettingKey::DefaultWidth, QStringLiteral("1000000000px"));
+        SettingsDialog dialog;
+        QCOMPARE(dialog.widthCombo()->currentText(), QStringLiteral("15px"));
     }
 
     void closingWithoutSaveWritesNothing()
