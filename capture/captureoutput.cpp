@@ -173,7 +173,7 @@ void CaptureWidget::pasteFromClipboard()
     if (!unreadable.isEmpty())
         QMessageBox::warning(this, QStringLiteral("错误"),
                              unreadable.size() == 1
-                                 ? QStringLiteral("无法读取图片！\n%1").arg(unreadable.first())
+                                 ? QStringLiteral("无法读取图片！")
                                  : QStringLiteral("有 %1 个图片文件无法读取，例如：\n%2")
                                        .arg(unreadable.size())
                                        .arg(unreadable.first()),

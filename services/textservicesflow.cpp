@@ -143,7 +143,6 @@ void TextServicesFlow::onOcrError(const QString &reason, quint64 id)
 {
     if (!isRunning(Stage::Recognize, id)) return;
     const Running was = finish();
-    emit closeShowRes();
     showResultWindow(QStringLiteral("错误提示"),
                      QStringLiteral("识别过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
                      was.capture);
@@ -175,7 +174,6 @@ void TextServicesFlow::onTranslationSuccess(const QString &translatedText, quint
 void TextServicesFlow::onTranslateError(const QString &reason, quint64)
 {
     const Running was = finish();
-    emit closeShowRes();
     showResultWindow(QStringLiteral("错误提示"),
                      QStringLiteral("翻译过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
                      was.capture);

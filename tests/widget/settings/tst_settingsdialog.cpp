@@ -140,14 +140,14 @@ private slots:
         QTest::addColumn<QString>("shownWidth");
         QTest::addColumn<QString>("color");
         QTest::addColumn<QColor>("shownColor");
-        QTest::newRow("odd width shows first item") << "7px"
-                                                    << "2px"
+        QTest::newRow("odd width shows the nearest offered, the smaller on a tie") << "7px"
+                                                                                   << "6px"
                                                     << "#00FF00" << QColor(0, 255, 0);
         QTest::newRow("listed width") << "12px"
                                       << "12px"
                                       << "#1a2b3c" << QColor(0x1a, 0x2b, 0x3c);
-        QTest::newRow("upper-case width") << "4PX"
-                                          << "2px"
+        QTest::newRow("upper-case width is no width: the default") << "4PX"
+                                                                   << "4px"
                                           << "blue" << QColor(Qt::blue);
     }
 
