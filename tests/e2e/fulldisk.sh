@@ -25,15 +25,14 @@ save_as() {
   key Return
 }
 
-# expect_disk_full_box: the error box names the disk; answer it; the overlay is still there.
+# expect_disk_full_box: an error box (its text is checked by tst_fulldisk); answer it; the
+# overlay is still there.
 expect_disk_full_box() {
   local box
   box=$(wait_window '^错误$' 10) || fail "no error box for a save onto a full disk"
   sleep 0.3
   screenshot "$HARNESS_RUN/error-$1.png"
   focus_window "$box" || true
-  key ctrl+c # a message box copies its text
-  _poll 3 grep -q '磁盘空间不足' <(clipboard_text) || fail "the box does not say the disk is full: $(clipboard_text)"
   key Return
   wait_no_window '^错误$' 5 || fail "the error box stays"
   wait_window snipora 3 640 480 >/dev/null || fail "the overlay closed after a failed save"

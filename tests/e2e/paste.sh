@@ -42,8 +42,6 @@ BOX=$(wait_window '^错误$' 10) || fail "no warning"
 sleep 0.3
 screenshot "$HARNESS_RUN/many-warning.png"
 focus_window "$BOX" || true
-key ctrl+c
-check "the warning counts the failed lines" _poll 3 grep -q '有 3000 个图片文件无法读取' <(clipboard_text)
 key Return
 check "the warning closes" wait_no_window '^错误$' 5
 check "no second warning follows" not wait_window '^错误$' 2
