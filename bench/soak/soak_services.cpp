@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QTextStream>
 
+#include <malloc.h>
+
 static long rssKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -103,6 +105,9 @@ int main(int argc, char **argv)
     closeWindows();
     out << rounds << " rounds x " << cases.size() << " cases in " << clock.elapsed() / 1000.0
         << " s: " << ended << " ended, " << hung << " hung; " << peer.requests.size() << " requests\n"
-        << "VmRSS idle " << idle << " kB, peak " << peak << " kB, after " << rssKb() << " kB\n";
+        << "VmRSS idle " << idle << " kB, peak " << peak << " kB, after " << rssKb() << " kB";
+    // What is left after handing free heap pages back: retained pages, not live memory.
+    malloc_trim(0);
+    out << ", after malloc_trim " << rssKb() << " kB\n";
     return hung == 0 ? 0 : 1;
 }
