@@ -31,6 +31,7 @@ static long rssKb()
 
 int main(int argc, char **argv)
 {
+    QApplication app(argc, argv); // first: if it cannot start, no mount is left behind
     SmallTmpfs disk(512);
     QTextStream out(stdout);
     if (!disk.mounted()) {
@@ -38,7 +39,6 @@ int main(int argc, char **argv)
         return 77;
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.filePath(QStringLiteral("config"))));
-    QApplication app(argc, argv);
     const int rounds = argc > 1 ? atoi(argv[1]) : 50;
     QRandomGenerator rng(15);
     const QString path = disk.filePath(QStringLiteral("shot.png"));

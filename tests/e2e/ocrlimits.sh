@@ -21,8 +21,7 @@ ocr_button_x() {
 # select_and_find_ocr NAME: select the region; print the OCR button's x.
 select_and_find_ocr() {
   drag "$SX" "$SY" "$SR" "$SB" 10
-  sleep 0.4
-  screenshot "$HARNESS_RUN/toolbar-$1.png"
+  shot_until "$HARNESS_RUN/toolbar-$1.png" ocr_button_x "$HARNESS_RUN/toolbar-$1.png" >/dev/null || return 1
   ocr_button_x "$HARNESS_RUN/toolbar-$1.png"
 }
 
@@ -84,7 +83,10 @@ check "the process stays" app_alive
 serve slow:4000
 x=$(select_and_find_ocr late) || fail "toolbar not found"
 click "$x" $((SB + 10 + 2 + 16))
-_poll 5 test "$(requests)" -ge 1 || fail "no request"
+# On a loaded machine a click can come before the toolbar takes it; a second one is ignored
+# while the first request runs.
+_poll 5 test "$(requests)" -ge 1 || click "$x" $((SB + 10 + 2 + 16))
+_poll 15 test "$(requests)" -ge 1 || fail "no request"
 focus_window "$OVERLAY" || true
 key Escape
 check "Esc ends the capture" wait_no_window snipora 5 800 600

@@ -138,6 +138,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    // The application first: if it cannot start, no mount is left behind.
+    QApplication app(argc, argv);
     SmallTmpfs tmpfs(320);
     if (!tmpfs.mounted()) {
         std::printf("SKIP: %s\n", qPrintable(tmpfs.reason()));
@@ -145,13 +147,8 @@ int main(int argc, char **argv)
     }
     disk = &tmpfs;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmpfs.filePath(QStringLiteral("config"))));
-    int rc;
-    {
-        QApplication app(argc, argv);
-        FullDiskTest test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    return rc;
+    FullDiskTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_fulldisk.moc"

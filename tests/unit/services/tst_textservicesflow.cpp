@@ -250,10 +250,13 @@ void TestTextServicesFlow::limits_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("endless");
     QTest::addColumn<int>("bodyMb");
+    QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("never answers") << -1 << false << 0 << QStringLiteral("请求超时");
-    QTest::newRow("body without end") << 0 << true << 0 << QStringLiteral("超过 4 MB");
-    QTest::newRow("50 MB answer") << 0 << false << 50 << QStringLiteral("超过 4 MB");
+    // The cap rows get a time limit far beyond what they need, so a loaded machine cannot turn
+    // them into timeouts.
+    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时");
+    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB");
+    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB");
 }
 
 void TestTextServicesFlow::limits()
@@ -261,13 +264,14 @@ void TestTextServicesFlow::limits()
     QFETCH(int, delayMs);
     QFETCH(bool, endless);
     QFETCH(int, bodyMb);
+    QFETCH(int, timeoutMs);
     QFETCH(QString, reason);
     FlowRig rig;
     QVERIFY(rig.start());
     HttpAnswer answer{200, QByteArray(bodyMb * 1024 * 1024, ' '), delayMs};
     answer.endless = endless;
     rig.peer.setAnswer(answer);
-    rig.flow.setLimits(ServiceLimits{1500, 4 * 1024 * 1024});
+    rig.flow.setLimits(ServiceLimits{timeoutMs, 4 * 1024 * 1024});
     QSignalSpy busy(&rig.flow, &TextServicesFlow::busyChanged);
     QSignalSpy finished(&rig.flow, &TextServicesFlow::captureFinished);
 
@@ -276,7 +280,7 @@ void TestTextServicesFlow::limits()
     QCOMPARE(busy.size(), 1);
     QCOMPARE(busy.first().at(0).toBool(), true);
     QCOMPARE(busy.first().at(1).toString(), QStringLiteral("正在识别…"));
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.flow.isBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flow.isBusy(), 60000);
     QCOMPARE(busy.last().at(0).toBool(), false);
     QTRY_COMPARE(openResultWindows().size(), 1);
     ResultWindow *window = openResultWindows().first();
