@@ -2,6 +2,7 @@
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
 #include "platform/windowhelpers.h"
+#include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
@@ -64,6 +65,8 @@ void CaptureWidget::showOverlay()
 
 void CaptureWidget::startCapture()
 {
+    if (textServices) textServices->cancelForCapture(captureSerial);
+    ++captureSerial;
     hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
     board = 0;
@@ -93,6 +96,8 @@ void CaptureWidget::startCapture()
 
 void CaptureWidget::startFullScreenCapture()
 {
+    if (textServices) textServices->cancelForCapture(captureSerial);
+    ++captureSerial;
     hideLauncherBeforeGrab(floatWindow);
     board = 0;
     grabDesktop();
@@ -119,6 +124,8 @@ void CaptureWidget::startFullScreenCapture()
 
 void CaptureWidget::endCapture()
 {
+    // A request of this capture would otherwise answer into whatever capture comes next.
+    if (textServices) textServices->cancelForCapture(captureSerial);
     commitText();
     if (toolbar) toolbar->hide();
     hide();

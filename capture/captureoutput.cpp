@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -97,8 +98,32 @@ void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindow
 {
     commitText();
     const QPixmap pixmap = renderSelection();
-    if (pixmap.isNull() || !textServices) return;
-    textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows);
+    if (pixmap.isNull() || !textServices || textServices->isBusy()) return;
+    textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows, captureSerial);
+}
+
+void CaptureWidget::showTextBusy(bool busy, const QString &activity)
+{
+    if (!busy) {
+        if (busyLabel) busyLabel->hide();
+        return;
+    }
+    if (!busyLabel) {
+        busyLabel = new QLabel(this);
+        busyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        busyLabel->setStyleSheet(
+            QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 190); color: white; "
+                           "font-size: 10pt; padding: 6px 10px; border-radius: 4px; }"));
+    }
+    busyLabel->setText(activity + QStringLiteral("  按 Esc 放弃"));
+    busyLabel->adjustSize();
+    const QRect area = hasSelection() ? selection : rect();
+    QRect box(area.topLeft() + QPoint(8, 8), busyLabel->size());
+    box.moveTopLeft(QPoint(qBound(0, box.left(), qMax(0, width() - box.width())),
+                           qBound(0, box.top(), qMax(0, height() - box.height()))));
+    busyLabel->move(box.topLeft());
+    busyLabel->show();
+    busyLabel->raise();
 }
 
 void CaptureWidget::recognizeSelection()
@@ -148,12 +173,26 @@ void CaptureWidget::pasteFromClipboard()
     const int step = selection.width() / lines.size();
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     double x = selection.left();
+    QStringList unreadable;
     for (const QString &line : lines) {
         if (!isImageFileLine(line)) continue;
         const QImage image = readImageFile(imageFilePath(line), limits);
+        if (image.isNull()) {
+            unreadable << imageFilePath(line);
+            continue;
+        }
         x += step * 0.5;
         addImageItem(image, QPointF(x, pasteLineY(selection, image.height(), screenHeight)));
     }
+    // One paste gives at most one warning, however many lines failed.
+    if (!unreadable.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             unreadable.size() == 1
+                                 ? QStringLiteral("无法读取图片！")
+                                 : QStringLiteral("有 %1 个图片文件无法读取，例如：\n%2")
+                                       .arg(unreadable.size())
+                                       .arg(unreadable.first()),
+                             QMessageBox::Ok);
 }
 
 void CaptureWidget::showContextMenu(QPoint globalPos)

@@ -1,6 +1,7 @@
 // The annotation toolbar and the tool state it changes.
 #include "annotate/colorwheelfilter.h"
 #include "capture/capturewidget.h"
+#include "settings/settingsstore.h"
 #include "shell/shellprompts.h"
 
 #include <QApplication>
@@ -87,9 +88,8 @@ void CaptureWidget::initToolbar()
     widthBox->ensurePolished();
     widthBox->setMinimumWidth(QFontMetrics(widthBox->font()).boundingRect(QStringLiteral("15px ")).width() +
                               2);
-    for (int w : {2, 4, 6, 8, 12, 15})
+    for (int w : SettingsStore::offeredWidths())
         widthBox->addItem(QStringLiteral("%1px").arg(w), w);
-    // A width that is not offered (from the settings) stays in force until an entry is chosen.
     const int widthIndex = widthBox->findData(penWidth);
     if (widthIndex >= 0) widthBox->setCurrentIndex(widthIndex);
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {

@@ -59,7 +59,7 @@ void CaptureWidget::loadSettings()
     auto store = SettingsStore::open();
     currentColor =
         SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
-    penWidth = SettingsStore::parseWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
+    penWidth = SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
     applyServiceSettings(*store);
     const bool showLauncher = SettingsStore::read(*store, SettingKey::FloatWindow).toBool();
     // During construction the first capture would hide the launcher again at once; it appears
@@ -75,12 +75,18 @@ void CaptureWidget::initServices()
     ocrClient = new TrWebOcrAPI(this);
     translateClient = new LibreTranslateAPI(this);
     textServices = new TextServicesFlow(ocrClient, translateClient, this);
-    connect(textServices, &TextServicesFlow::captureFinished, this, &CaptureWidget::endCapture);
+    // An answer ends only the capture that asked for it.
+    connect(textServices, &TextServicesFlow::captureFinished, this, [this](quint64 capture) {
+        if (capture != 0 && capture == captureSerial) endCapture();
+    });
+    connect(textServices, &TextServicesFlow::busyChanged, this, &CaptureWidget::showTextBusy);
     connect(this, &CaptureWidget::closeShowRes, textServices, &TextServicesFlow::closeShowRes);
     connect(textServices, &TextServicesFlow::translateSelectionRequested, this, [this] {
+        if (textServices->isBusy()) return;
         emit closeShowRes();
         const QPixmap shot = renderSelection();
-        if (!shot.isNull()) textServices->recognize(shot.toImage(), true);
+        if (!shot.isNull())
+            textServices->recognize(shot.toImage(), true, true, isVisible() ? captureSerial : 0);
     });
 
     longShot = new LongShotSession(this);
@@ -97,6 +103,9 @@ void CaptureWidget::applyServiceSettings(const QSettings &store)
     translateClient->setApiKey(SettingsStore::read(store, SettingKey::ApiKey).toString());
     ocrClient->setApiUrl(SettingsStore::read(store, SettingKey::OcrServerUrl).toString());
     translateClient->setBaseUrl(SettingsStore::read(store, SettingKey::TranslateServerUrl).toString());
+    ServiceLimits limits;
+    limits.timeoutMs = SettingsStore::serviceTimeoutSeconds(store) * 1000;
+    textServices->setLimits(limits);
 }
 
 ShellActions CaptureWidget::shellActions()

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 class QSettings;
 class QSystemTrayIcon;
@@ -208,6 +209,8 @@ private:
     // --- output helpers (captureoutput.cpp)
     void showContextMenu(QPoint globalPos);
     void recognizeRendering(bool translateAfter, bool closeOpenWindows);
+    // Busy mark while a recognition or translation of this capture runs.
+    void showTextBusy(bool busy, const QString &activity);
 
     // --- toolbar (capturetoolbar.cpp)
     void updateColorButton();
@@ -227,6 +230,9 @@ private:
     TrWebOcrAPI *ocrClient = nullptr;
     LibreTranslateAPI *translateClient = nullptr;
     TextServicesFlow *textServices = nullptr;
+    // Identity of the capture on screen; a text request remembers the capture that asked.
+    quint64 captureSerial = 0;
+    QLabel *busyLabel = nullptr;
     LongShotSession *longShot = nullptr;
     QWidget *toolbar = nullptr;
     QPushButton *colorButton = nullptr;

@@ -1,5 +1,6 @@
 #include "capture/imagefile.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QWidget>
 
 QString timestampedImageName(const QString &dir, const QString &prefix, const QDateTime &time)
@@ -46,16 +48,23 @@ static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
         reason = QStringLiteral("没有写入权限");
         break;
     case QFileDevice::ResourceError:
-        reason = QStringLiteral("磁盘空间不足");
+    case QFileDevice::WriteError: {
+        // A short write reports no errno, so the free space tells a full disk apart.
+        const QStorageInfo storage(folder.absoluteFilePath());
+        if (file.error() == QFileDevice::ResourceError ||
+            (storage.isValid() && storage.bytesAvailable() < 1024 * 1024))
+            reason = QStringLiteral("磁盘空间不足（剩余 %1 KB）")
+                         .arg(qMax<qint64>(0, storage.bytesAvailable()) / 1024);
+        else
+            reason = QStringLiteral("写入失败");
         break;
-    case QFileDevice::WriteError:
-        reason = QStringLiteral("写入失败，磁盘可能已满");
-        break;
+    }
     default:
         reason = QStringLiteral("无法写入该位置");
         break;
     }
-    const QString detail = file.errorString();
+    const QString detail =
+        file.errorString() == QLatin1String("Unknown error") ? QString() : file.errorString();
     return detail.isEmpty() ? reason : reason + QStringLiteral("（") + detail + QStringLiteral("）");
 }
 
@@ -85,6 +94,13 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
         file.cancelWriting();
         return false;
     }
+    // QSaveFile::commit() does not notice a failed final flush of its write buffer and would
+    // rename the truncated file over the old one, so the buffer is flushed and checked here.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (error) *error = fileErrorReason(file, fileName);
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error) *error = fileErrorReason(file, fileName);
         return false;
@@ -92,12 +108,22 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     return true;
 }
 
+QString defaultSaveFolder()
+{
+    // A folder that does not exist would make the dialog open in the working directory.
+    for (auto location : {QStandardPaths::DesktopLocation, QStandardPaths::PicturesLocation}) {
+        const QString dir = QStandardPaths::writableLocation(location);
+        if (!dir.isEmpty() && QFileInfo(dir).isDir()) return dir;
+    }
+    return QDir::homePath();
+}
+
 bool saveImageInteractively(QWidget *parent, const QImage &image)
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString fileName = saveFileNameProvider()(
-        parent, QStringLiteral("保存图片"), defaultCaptureFileName(desktop, QDateTime::currentDateTime()),
-        QStringLiteral("Images (*.png);;Images (*.jpg)"));
+    const QString fileName =
+        saveFileNameProvider()(parent, QStringLiteral("保存图片"),
+                               defaultCaptureFileName(defaultSaveFolder(), QDateTime::currentDateTime()),
+                               QStringLiteral("Images (*.png);;Images (*.jpg)"));
     if (fileName.isEmpty()) return false;
     QString error;
     if (!writeImageAtomically(image, fileName, &error)) {

@@ -13,6 +13,10 @@ QString timestampedImageName(const QString &dir, const QString &prefix, const QD
 // Default name of a saved capture: dir + "/lumo_" + time as "yyyyMMdd_HHmmss" + ".png".
 QString defaultCaptureFileName(const QString &dir, const QDateTime &time);
 
+// Where save dialogs start: the desktop folder, else the pictures folder, else home; never the
+// working directory.
+QString defaultSaveFolder();
+
 // Asks for a save file name (parent, caption, initial path, filter); empty when cancelled.
 // Tests replace it to answer without a dialog.
 using SaveFileNameProvider =

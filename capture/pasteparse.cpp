@@ -1,5 +1,7 @@
 #include "capture/pasteparse.h"
 
+#include <cmath>
+
 QStringList pasteLines(const QString &text)
 {
     return text.trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -39,8 +41,11 @@ QRect pastedItemRect(const QSize &itemSize, const QRect &area, const QPointF &po
     int left;
     int top;
     if (pos != QPointF(0, 0)) {
-        left = int(pos.x());
-        top = int(pos.y());
+        // However far the line rule puts it, the item stays wholly inside the area (it fits).
+        left = int(qBound(double(area.left()), std::trunc(pos.x()),
+                          double(area.left() + area.width() - itemSize.width())));
+        top = int(qBound(double(area.top()), std::trunc(pos.y()),
+                         double(area.top() + area.height() - itemSize.height())));
     } else {
         left = area.left() + (area.width() - itemSize.width()) / 2;
         top = area.top() + (area.height() - itemSize.height()) / 2;

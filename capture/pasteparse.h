@@ -23,7 +23,8 @@ QRect pasteArea(const QRect &selection, bool selected, const QSize &overlaySize)
 // a smaller one keeps its size.
 QSize fittedPasteSize(const QSize &image, const QSize &area);
 bool needsFitting(const QSize &image, const QSize &area);
-// A position of (0, 0) centres the item in the area; any other is its top-left, truncated.
+// A position of (0, 0) centres the item in the area; any other is its top-left, truncated and
+// moved as little as needed to keep the item inside the area.
 QRect pastedItemRect(const QSize &itemSize, const QRect &area, const QPointF &pos);
 // The vertical placement of a pasted file line.
 double pasteLineY(const QRect &selection, int imageHeight, int screenHeight);

@@ -116,8 +116,8 @@ void PreviewDialog::copyImage()
 
 void PreviewDialog::saveImage()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString fileName = fileNameProvider(this, longShotFileName(desktop, QDateTime::currentDateTime()));
+    const QString fileName =
+        fileNameProvider(this, longShotFileName(defaultSaveFolder(), QDateTime::currentDateTime()));
     if (fileName.isEmpty()) return;
     QString error;
     if (!writeImageAtomically(image, fileName, &error))

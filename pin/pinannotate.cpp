@@ -23,7 +23,7 @@ qint64 PinWidget::lastPinEraserClick = 0;
 void PinWidget::setupAnnotation()
 {
     currentColor = SettingsStore::parseColor(SettingsStore::read(SettingKey::DefaultColor).toString());
-    penWidth = SettingsStore::parseWidth(SettingsStore::read(SettingKey::DefaultWidth).toString());
+    penWidth = SettingsStore::usableWidth(SettingsStore::read(SettingKey::DefaultWidth).toString());
 
     textEditor = new QTextEdit(this);
     setUpTextEditor(textEditor);

@@ -1,4 +1,5 @@
 #include "pin/pintoolbar.h"
+#include "settings/settingsstore.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -57,7 +58,7 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
     widthBox->setStyleSheet(
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; background: "
                        "white; font-size: 12px;}QComboBox::drop-down { border: none; width: 10px; }"));
-    for (int w : {2, 4, 6, 8, 12, 15})
+    for (int w : SettingsStore::offeredWidths())
         widthBox->addItem(QStringLiteral("%1px").arg(w), w);
     const int current = widthBox->findData(penWidth);
     if (current >= 0) widthBox->setCurrentIndex(current);

@@ -60,14 +60,18 @@ TranslationAnswer parseTranslationAnswer(const QByteArray &body)
 DetectionAnswer parseDetectionAnswer(const QByteArray &body)
 {
     DetectionAnswer answer;
-    // A body that is no JSON falls through to the unknown-format report.
+    // A body that is no JSON falls through to the unknown-format report; so does a first entry
+    // without a language name, which would otherwise end the chain silently.
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isArray() && !doc.array().isEmpty()) {
         const QJsonObject first = doc.array().first().toObject();
-        answer.language = first.value(QStringLiteral("language")).toString();
-        answer.confidence = first.value(QStringLiteral("confidence")).toDouble(0);
-        answer.ok = true;
-        return answer;
+        const QJsonValue language = first.value(QStringLiteral("language"));
+        if (language.isString() && !language.toString().isEmpty()) {
+            answer.language = language.toString();
+            answer.confidence = first.value(QStringLiteral("confidence")).toDouble(0);
+            answer.ok = true;
+            return answer;
+        }
     }
     if (doc.isObject() && doc.object().contains(QStringLiteral("error"))) {
         answer.error = QStringLiteral("API Error: ") + doc.object().value(QStringLiteral("error")).toString();

@@ -26,68 +26,88 @@ void LibreTranslateAPI::setApiKey(const QString &key)
     apiKey = key;
 }
 
-QNetworkReply *LibreTranslateAPI::post(const QString &endpoint, QJsonObject body)
+quint64 LibreTranslateAPI::post(const QString &endpoint, QJsonObject body,
+                                void (LibreTranslateAPI::*onFinished)(QNetworkReply *, quint64))
 {
     QNetworkRequest request{QUrl(base + endpoint)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     if (!apiKey.isEmpty()) body.insert(QStringLiteral("api_key"), apiKey);
-    return manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply *reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    const quint64 id = ++lastId;
+    running.insert(id, reply);
+    boundReply(reply, limits);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id, onFinished] {
+        running.remove(id);
+        reply->deleteLater();
+        (this->*onFinished)(reply, id);
+    });
+    return id;
 }
 
-void LibreTranslateAPI::translate(const QString &text, const QString &source, const QString &target)
+quint64 LibreTranslateAPI::translate(const QString &text, const QString &source, const QString &target)
 {
     QJsonObject body;
     body.insert(QStringLiteral("q"), text);
     body.insert(QStringLiteral("source"), source);
     body.insert(QStringLiteral("target"), target);
     body.insert(QStringLiteral("format"), QStringLiteral("text"));
-    QNetworkReply *reply = post(QStringLiteral("translate"), body);
-    connect(reply, &QNetworkReply::finished, this, &LibreTranslateAPI::onReplyFinished);
+    return post(QStringLiteral("translate"), body, &LibreTranslateAPI::onReplyFinished);
 }
 
-void LibreTranslateAPI::detectLanguage(const QString &text)
+quint64 LibreTranslateAPI::detectLanguage(const QString &text)
 {
     QJsonObject body;
     body.insert(QStringLiteral("q"), text);
-    QNetworkReply *reply = post(QStringLiteral("detect"), body);
-    connect(reply, &QNetworkReply::finished, this, &LibreTranslateAPI::onDetectReplyFinished);
+    return post(QStringLiteral("detect"), body, &LibreTranslateAPI::onDetectReplyFinished);
 }
 
-void LibreTranslateAPI::onReplyFinished()
+void LibreTranslateAPI::cancel(quint64 id)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QNetworkReply *reply = running.take(id);
     if (!reply) return;
+    reply->disconnect(this);
+    reply->abort();
     reply->deleteLater();
+}
 
-    if (reply->error() != QNetworkReply::NoError) {
-        emit translationError(QStringLiteral("Network Error: %1").arg(reply->errorString()));
+QString LibreTranslateAPI::replyFailure(QNetworkReply *reply)
+{
+    const QString limit = limitFailure(reply);
+    if (!limit.isEmpty()) return limit;
+    if (reply->error() != QNetworkReply::NoError)
+        return QStringLiteral("Network Error: %1").arg(reply->errorString());
+    return QString();
+}
+
+void LibreTranslateAPI::onReplyFinished(QNetworkReply *reply, quint64 id)
+{
+    const QString failure = replyFailure(reply);
+    if (!failure.isEmpty()) {
+        emit translationError(failure, id);
         return;
     }
 
     const TranslationAnswer answer = parseTranslationAnswer(reply->readAll());
     if (answer.ok)
-        emit translationSuccess(answer.translatedText, QStringLiteral("en"));
+        emit translationSuccess(answer.translatedText, QStringLiteral("en"), id);
     else
-        emit translationError(answer.error);
+        emit translationError(answer.error, id);
 }
 
-void LibreTranslateAPI::onDetectReplyFinished()
+void LibreTranslateAPI::onDetectReplyFinished(QNetworkReply *reply, quint64 id)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply) return;
-    reply->deleteLater();
-
-    if (reply->error() != QNetworkReply::NoError) {
-        emit detectError(QStringLiteral("Network Error: ") + reply->errorString());
+    const QString failure = replyFailure(reply);
+    if (!failure.isEmpty()) {
+        emit detectError(failure, id);
         return;
     }
 
     const DetectionAnswer answer = parseDetectionAnswer(reply->readAll());
     if (answer.ok)
-        emit detectSuccess(answer.language, answer.confidence);
+        emit detectSuccess(answer.language, answer.confidence, id);
     else
-        emit detectError(answer.error);
+        emit detectError(answer.error, id);
 }
 
 void LibreTranslateAPI::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

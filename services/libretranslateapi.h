@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/servicelimits.h"
+
+#include <QHash>
+
 #include <QList>
 #include <QObject>
 #include <QSslError>
@@ -23,25 +27,36 @@ public:
     QString baseUrl() const { return base; }
     void setApiKey(const QString &key);
 
-    // Each returns at once; exactly one of its two signals follows.
-    void translate(const QString &text, const QString &source, const QString &target);
-    void detectLanguage(const QString &text);
+    void setLimits(const ServiceLimits &newLimits) { limits = newLimits; }
+
+    // Each returns at once with the request's id (never 0); exactly one of its two signals
+    // follows with that id, unless the request is cancelled first.
+    quint64 translate(const QString &text, const QString &source, const QString &target);
+    quint64 detectLanguage(const QString &text);
+    // Ends the request without any signal; an unknown or finished id is ignored.
+    void cancel(quint64 id);
 
 signals:
-    void translationSuccess(const QString &translatedText, const QString &lang = QStringLiteral("en"));
-    void translationError(const QString &errorMsg);
-    void detectSuccess(const QString &language, double confidence);
-    void detectError(const QString &errorMsg);
+    void translationSuccess(const QString &translatedText, const QString &lang, quint64 id);
+    void translationError(const QString &errorMsg, quint64 id);
+    void detectSuccess(const QString &language, double confidence, quint64 id);
+    void detectError(const QString &errorMsg, quint64 id);
 
 private slots:
-    void onReplyFinished();
-    void onDetectReplyFinished();
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
 
 private:
-    QNetworkReply *post(const QString &endpoint, QJsonObject body);
+    quint64 post(const QString &endpoint, QJsonObject body,
+                 void (LibreTranslateAPI::*onFinished)(QNetworkReply *, quint64));
+    void onReplyFinished(QNetworkReply *reply, quint64 id);
+    void onDetectReplyFinished(QNetworkReply *reply, quint64 id);
+    // The limit or network failure of a finished reply, or empty.
+    static QString replyFailure(QNetworkReply *reply);
 
     QNetworkAccessManager *manager;
     QString base;
     QString apiKey;
+    ServiceLimits limits;
+    quint64 lastId = 0;
+    QHash<quint64, QNetworkReply *> running;
 };

@@ -26,14 +26,27 @@ ResultWindow::ResultWindow(const QString &title, const QString &text, const QStr
     textEdit->setStyleSheet(QStringLiteral("QTextEdit{margin:0px;padding:0px;}"));
     textEdit->setToolTip(QStringLiteral("点击右键可选择要翻译的语种！"));
     textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
-    textEdit->setPlainText(previousText.isEmpty() ? text : previousText + separator() + text);
+    fullText = previousText.isEmpty() ? text : previousText + separator() + text;
+    // Laying out megabytes of text blocks the whole program, so a huge answer is shown in part;
+    // copying and translating still use all of it.
+    shownInPart = fullText.size() > displayLimit;
+    if (shownInPart) {
+        textEdit->setReadOnly(true);
+        textEdit->setPlainText(
+            fullText.left(displayLimit) +
+            QStringLiteral("\n\n……（共 %1 个字符，这里只显示前 %2 个；“复制全部”复制完整文本）")
+                .arg(fullText.size())
+                .arg(displayLimit));
+    } else {
+        textEdit->setPlainText(fullText);
+    }
     connect(textEdit, &QWidget::customContextMenuRequested, this, &ResultWindow::showLanguageMenu);
     layout->addWidget(textEdit);
 
     auto *buttons = new QHBoxLayout;
     auto *copyButton = new QPushButton(QStringLiteral("复制全部"), this);
     connect(copyButton, &QPushButton::clicked, this, [this] {
-        QApplication::clipboard()->setText(textEdit->toPlainText());
+        QApplication::clipboard()->setText(currentText());
         close();
     });
     buttons->addWidget(copyButton);
@@ -46,6 +59,11 @@ ResultWindow::ResultWindow(const QString &title, const QString &text, const QStr
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
+}
+
+QString ResultWindow::currentText() const
+{
+    return shownInPart ? fullText : textEdit->toPlainText();
 }
 
 QString ResultWindow::separator()
@@ -79,7 +97,7 @@ const QVector<QPair<QString, QString>> &ResultWindow::languages()
 
 void ResultWindow::showLanguageMenu()
 {
-    const QString source = sourcePart(textEdit->toPlainText());
+    const QString source = sourcePart(currentText());
     QMenu menu(this);
     for (const auto &language : languages())
         menu.addAction(language.first)->setData(language.second);

@@ -23,6 +23,10 @@ public:
     static const QVector<QPair<QString, QString>> &languages();
 
     QTextEdit *editor() const { return textEdit; }
+    // The most characters the editor shows; a longer text is shown in part and read-only.
+    static constexpr int displayLimit = 100000;
+    // What copying and translating use: the editor's text, or all of a text shown in part.
+    QString currentText() const;
 
 signals:
     void translateRequested();
@@ -32,4 +36,6 @@ private:
     void showLanguageMenu();
 
     QTextEdit *textEdit;
+    QString fullText;
+    bool shownInPart = false;
 };

@@ -2,30 +2,98 @@
 
 #include "services/libretranslateapi.h"
 #include "services/resultwindow.h"
-#include "services/trwebocrapi.h"
+#include "services/textrecognizer.h"
 
 #include <QImage>
 
-TextServicesFlow::TextServicesFlow(TrWebOcrAPI *ocrApi, LibreTranslateAPI *translateApi, QObject *parent)
-    : QObject(parent), ocr(ocrApi), translator(translateApi)
+TextServicesFlow::TextServicesFlow(TextRecognizer *ocrEngine, LibreTranslateAPI *translateApi,
+                                   QObject *parent)
+    : QObject(parent), ocr(ocrEngine), translator(translateApi)
 {
-    connect(ocr, &TrWebOcrAPI::ocrSuccess, this, [this](const QString &allText) { onOcrSuccess(allText); });
-    connect(ocr, &TrWebOcrAPI::ocrError, this, &TextServicesFlow::onOcrError);
-    connect(translator, &LibreTranslateAPI::detectSuccess, this,
-            [this](const QString &language) { onDetectSuccess(language); });
-    connect(translator, &LibreTranslateAPI::detectError, this, &TextServicesFlow::onTranslateError);
-    connect(translator, &LibreTranslateAPI::translationSuccess, this,
-            [this](const QString &translatedText) { onTranslationSuccess(translatedText); });
-    connect(translator, &LibreTranslateAPI::translationError, this, &TextServicesFlow::onTranslateError);
+    // Queued, so that an engine failing inside its own call still finds the request started.
+    const auto queued = Qt::QueuedConnection;
+    connect(
+        ocr, &TextRecognizer::ocrSuccess, this,
+        [this](const QString &allText, const QJsonArray &, quint64 id) { onOcrSuccess(allText, id); },
+        queued);
+    connect(ocr, &TextRecognizer::ocrError, this, &TextServicesFlow::onOcrError, queued);
+    connect(
+        ocr, &TextRecognizer::progress, this,
+        [this](quint64 id, int percent) {
+            if (isRunning(Stage::Recognize, id)) emit progress(percent);
+        },
+        queued);
+    connect(
+        translator, &LibreTranslateAPI::detectSuccess, this,
+        [this](const QString &language, double, quint64 id) { onDetectSuccess(language, id); }, queued);
+    connect(
+        translator, &LibreTranslateAPI::detectError, this,
+        [this](const QString &reason, quint64 id) {
+            if (isRunning(Stage::Detect, id)) onTranslateError(reason, id);
+        },
+        queued);
+    connect(
+        translator, &LibreTranslateAPI::translationSuccess, this,
+        [this](const QString &translatedText, const QString &, quint64 id) {
+            onTranslationSuccess(translatedText, id);
+        },
+        queued);
+    connect(
+        translator, &LibreTranslateAPI::translationError, this,
+        [this](const QString &reason, quint64 id) {
+            if (isRunning(Stage::Translate, id)) onTranslateError(reason, id);
+        },
+        queued);
 }
 
-void TextServicesFlow::recognize(const QImage &image, bool translateAfter, bool closeOpenWindows)
+bool TextServicesFlow::recognize(const QImage &image, bool translateAfter, bool closeOpenWindows,
+                                 quint64 capture)
 {
+    if (isBusy()) return false;
     if (closeOpenWindows || translateAfter) emit closeShowRes();
     // Without a selection nothing is requested, and no pending translation is left behind.
-    if (image.isNull()) return;
+    if (image.isNull()) return false;
     if (translateAfter) translateAfterRecognition = true;
-    ocr->recognizeImage(image);
+    start(Stage::Recognize, ocr->recognizeImage(image), capture);
+    return true;
+}
+
+void TextServicesFlow::cancelForCapture(quint64 capture)
+{
+    if (isBusy() && running.capture == capture) cancel();
+}
+
+void TextServicesFlow::cancel()
+{
+    if (!isBusy()) return;
+    const Running was = finish();
+    if (was.stage == Stage::Recognize)
+        ocr->cancel(was.id);
+    else
+        translator->cancel(was.id);
+    translateAfterRecognition = false;
+    resultText.clear();
+}
+
+void TextServicesFlow::setLimits(const ServiceLimits &limits)
+{
+    ocr->setLimits(limits);
+    translator->setLimits(limits);
+}
+
+void TextServicesFlow::start(Stage stage, quint64 id, quint64 capture)
+{
+    running = {id, capture, stage};
+    emit busyChanged(true,
+                     stage == Stage::Recognize ? QStringLiteral("正在识别…") : QStringLiteral("正在翻译…"));
+}
+
+TextServicesFlow::Running TextServicesFlow::finish()
+{
+    const Running was = running;
+    running = Running();
+    emit busyChanged(false, QString());
+    return was;
 }
 
 QString TextServicesFlow::cleanResultText(const QString &allText)
@@ -45,62 +113,77 @@ QString TextServicesFlow::translationTarget(const QString &language)
 }
 
 ResultWindow *TextServicesFlow::showResultWindow(const QString &title, const QString &text,
-                                                 const QString &previousText)
+                                                 const QString &previousText, quint64 capture)
 {
     auto *window = new ResultWindow(title, text, previousText, !translateAfterRecognition);
     connect(window, &ResultWindow::languageChosen, this, &TextServicesFlow::translateFromMenu);
     connect(window, &ResultWindow::translateRequested, this, &TextServicesFlow::translateSelectionRequested);
     connect(this, &TextServicesFlow::closeShowRes, window, &QWidget::close);
-    emit captureFinished();
+    emit captureFinished(capture);
     window->show();
     resultText.clear();
     translateAfterRecognition = false;
     return window;
 }
 
-void TextServicesFlow::onOcrSuccess(const QString &allText)
+void TextServicesFlow::onOcrSuccess(const QString &allText, quint64 id)
 {
+    if (!isRunning(Stage::Recognize, id)) return;
     resultText = cleanResultText(allText);
     if (translateAfterRecognition) {
-        translator->detectLanguage(resultText);
+        start(Stage::Detect, translator->detectLanguage(resultText), running.capture);
         return;
     }
+    const Running was = finish();
     emit closeShowRes();
-    showResultWindow(QStringLiteral("识别结果"), resultText, QString());
+    showResultWindow(QStringLiteral("识别结果"), resultText, QString(), was.capture);
 }
 
-void TextServicesFlow::onOcrError()
+void TextServicesFlow::onOcrError(const QString &reason, quint64 id)
 {
-    showResultWindow(QStringLiteral("错误提示"), QStringLiteral("识别过程出错，请重新操作！"), QString());
+    if (!isRunning(Stage::Recognize, id)) return;
+    const Running was = finish();
+    showResultWindow(QStringLiteral("错误提示"),
+                     QStringLiteral("识别过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
+                     was.capture);
 }
 
-void TextServicesFlow::onDetectSuccess(const QString &language)
+void TextServicesFlow::onDetectSuccess(const QString &language, quint64 id)
 {
+    if (!isRunning(Stage::Detect, id)) return;
     detectedLanguage = language;
     const QString target = translationTarget(language);
     if (target.isEmpty()) {
         // Nothing to translate into; don't let the next plain recognition become a translation.
+        finish();
         translateAfterRecognition = false;
         return;
     }
-    translator->translate(resultText, QStringLiteral("auto"), target);
+    start(Stage::Translate, translator->translate(resultText, QStringLiteral("auto"), target),
+          running.capture);
 }
 
-void TextServicesFlow::onTranslationSuccess(const QString &translatedText)
+void TextServicesFlow::onTranslationSuccess(const QString &translatedText, quint64 id)
 {
+    if (!isRunning(Stage::Translate, id)) return;
+    const Running was = finish();
     // The window copies the texts before showResultWindow clears resultText.
-    showResultWindow(QStringLiteral("翻译结果"), translatedText, resultText);
+    showResultWindow(QStringLiteral("翻译结果"), translatedText, resultText, was.capture);
 }
 
-void TextServicesFlow::onTranslateError()
+void TextServicesFlow::onTranslateError(const QString &reason, quint64)
 {
-    showResultWindow(QStringLiteral("错误提示"), QStringLiteral("翻译过程出错，请重新操作！"), QString());
+    const Running was = finish();
+    showResultWindow(QStringLiteral("错误提示"),
+                     QStringLiteral("翻译过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
+                     was.capture);
 }
 
 void TextServicesFlow::translateFromMenu(const QString &sourceText, const QString &targetCode)
 {
+    if (isBusy()) return;
     resultText = sourceText;
     emit closeShowRes();
     translateAfterRecognition = true;
-    translator->translate(resultText, detectedLanguage, targetCode);
+    start(Stage::Translate, translator->translate(resultText, detectedLanguage, targetCode), 0);
 }

@@ -1,27 +1,42 @@
 #pragma once
 
+#include "services/servicelimits.h"
+
 #include <QObject>
 #include <QString>
 
 class QImage;
 class LibreTranslateAPI;
 class ResultWindow;
-class TrWebOcrAPI;
+class TextRecognizer;
 
 // The recognition and translation chain: OCR, language detection, translation and the
 // results windows. The overlay is reached only through signals.
+//
+// One request runs at a time. It carries the id its engine gave it and the capture that asked
+// (0 for none); an answer with another id is dropped, and a capture that ends cancels its request.
 class TextServicesFlow : public QObject
 {
     Q_OBJECT
 public:
-    // The clients stay owned by the caller and must outlive the flow.
-    TextServicesFlow(TrWebOcrAPI *ocrApi, LibreTranslateAPI *translateApi, QObject *parent = nullptr);
+    // The engines stay owned by the caller and must outlive the flow.
+    TextServicesFlow(TextRecognizer *ocrEngine, LibreTranslateAPI *translateApi, QObject *parent = nullptr);
 
     // Entry for the overlay's recognition and translation actions. A null image (no selection)
     // requests nothing. closeOpenWindows is false only for the context menu's "识别截图".
-    void recognize(const QImage &image, bool translateAfter, bool closeOpenWindows = true);
+    // While a request runs nothing new starts and false is returned.
+    bool recognize(const QImage &image, bool translateAfter, bool closeOpenWindows = true,
+                   quint64 capture = 0);
+    // Cancels the running request if it belongs to the capture.
+    void cancelForCapture(quint64 capture);
+    // Cancels the running request, if any; no window appears for it.
+    void cancel();
+    bool isBusy() const { return running.id != 0; }
+    // Applied to both engines for the requests that start afterwards.
+    void setLimits(const ServiceLimits &limits);
 
-    ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText);
+    ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText,
+                                   quint64 capture = 0);
 
     // Lines ending in ".\n" end a paragraph; all other line breaks are dropped.
     static QString cleanResultText(const QString &allText);
@@ -35,20 +50,38 @@ public:
 signals:
     // Every open results window closes itself on this signal.
     void closeShowRes();
-    // A results window was opened: the overlay should end the capture (endCapture).
-    void captureFinished();
+    // A results window was opened for a request of this capture: the overlay should end that
+    // capture (endCapture) if it is still the one on screen.
+    void captureFinished(quint64 capture);
     // "翻译文本" in a results window: render the selection and call recognize(image, true).
     void translateSelectionRequested();
+    // A request started (busy, with what it is doing) or ended, whichever engine runs it.
+    void busyChanged(bool busy, const QString &activity);
+    // Share of the running request done, when its engine can tell.
+    void progress(int percent);
 
 private:
-    void onOcrSuccess(const QString &allText);
-    void onOcrError();
-    void onDetectSuccess(const QString &language);
-    void onTranslationSuccess(const QString &translatedText);
+    enum class Stage { Idle, Recognize, Detect, Translate };
+    struct Running {
+        quint64 id = 0;
+        quint64 capture = 0;
+        Stage stage = Stage::Idle;
+    };
+
+    void start(Stage stage, quint64 id, quint64 capture);
+    // Ends the running request and returns what it was.
+    Running finish();
+    bool isRunning(Stage stage, quint64 id) const { return running.id == id && running.stage == stage; }
+
+    void onOcrSuccess(const QString &allText, quint64 id);
+    void onOcrError(const QString &reason, quint64 id);
+    void onDetectSuccess(const QString &language, quint64 id);
+    void onTranslationSuccess(const QString &translatedText, quint64 id);
     // Detection and translation failures show the same window.
-    void onTranslateError();
+    void onTranslateError(const QString &reason, quint64 id);
     void translateFromMenu(const QString &sourceText, const QString &targetCode);
 
-    TrWebOcrAPI *ocr;
+    TextRecognizer *ocr;
     LibreTranslateAPI *translator;
+    Running running;
 };

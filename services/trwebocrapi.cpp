@@ -13,7 +13,7 @@
 #include <QtDebug>
 
 TrWebOcrAPI::TrWebOcrAPI(QObject *parent)
-    : QObject(parent), manager(new QNetworkAccessManager(this)),
+    : TextRecognizer(parent), manager(new QNetworkAccessManager(this)),
       requestUrl(QString::fromLatin1(defaultApiUrl))
 {
     connect(manager, &QNetworkAccessManager::sslErrors, this, &TrWebOcrAPI::onSslErrors);
@@ -24,11 +24,12 @@ void TrWebOcrAPI::setApiUrl(const QString &url)
     requestUrl = url;
 }
 
-void TrWebOcrAPI::recognizeImage(const QImage &image)
+quint64 TrWebOcrAPI::recognizeImage(const QImage &image)
 {
+    const quint64 id = ++lastId;
     if (image.isNull()) {
-        emit ocrError(QStringLiteral("传入的图片为空"));
-        return;
+        emit ocrError(QStringLiteral("传入的图片为空"), id);
+        return id;
     }
 
     QNetworkRequest request{QUrl(requestUrl)};
@@ -49,25 +50,41 @@ void TrWebOcrAPI::recognizeImage(const QImage &image)
 
     QNetworkReply *reply = manager->post(request, multiPart);
     multiPart->setParent(reply);
-    connect(reply, &QNetworkReply::finished, this, &TrWebOcrAPI::onReplyFinished);
+    running.insert(id, reply);
+    boundReply(reply, limits);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id] { onReplyFinished(reply, id); });
+    return id;
 }
 
-void TrWebOcrAPI::onReplyFinished()
+void TrWebOcrAPI::cancel(quint64 id)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QNetworkReply *reply = running.take(id);
     if (!reply) return;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void TrWebOcrAPI::onReplyFinished(QNetworkReply *reply, quint64 id)
+{
+    running.remove(id);
     reply->deleteLater();
 
+    const QString limit = limitFailure(reply);
+    if (!limit.isEmpty()) {
+        emit ocrError(limit, id);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        emit ocrError(QStringLiteral("网络错误: %1").arg(reply->errorString()));
+        emit ocrError(QStringLiteral("网络错误: %1").arg(reply->errorString()), id);
         return;
     }
 
     const OcrAnswer answer = parseOcrAnswer(reply->readAll());
     if (answer.ok)
-        emit ocrSuccess(answer.allText, answer.rawOut);
+        emit ocrSuccess(answer.allText, answer.rawOut, id);
     else
-        emit ocrError(answer.error);
+        emit ocrError(answer.error, id);
 }
 
 void TrWebOcrAPI::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/textrecognizer.h"
+
+#include <QHash>
+
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -11,7 +15,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Uploads one PNG per request to the OCR server and reports the recognised lines.
-class TrWebOcrAPI : public QObject
+class TrWebOcrAPI : public TextRecognizer
 {
     Q_OBJECT
 public:
@@ -22,18 +26,20 @@ public:
     void setApiUrl(const QString &url);
     QString apiUrl() const { return requestUrl; }
 
-    // Returns at once; exactly one of ocrSuccess/ocrError follows for this image.
-    void recognizeImage(const QImage &image);
-
-signals:
-    void ocrSuccess(const QString &allText, const QJsonArray &rawOut);
-    void ocrError(const QString &errorMsg);
+    // A null image fails at once, before the call returns.
+    quint64 recognizeImage(const QImage &image) override;
+    void cancel(quint64 id) override;
+    void setLimits(const ServiceLimits &newLimits) override { limits = newLimits; }
 
 private slots:
-    void onReplyFinished();
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
 
 private:
+    void onReplyFinished(QNetworkReply *reply, quint64 id);
+
     QNetworkAccessManager *manager;
     QString requestUrl;
+    ServiceLimits limits;
+    quint64 lastId = 0;
+    QHash<quint64, QNetworkReply *> running;
 };

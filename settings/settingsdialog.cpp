@@ -24,8 +24,10 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent)
 
 QStringList SettingsDialog::widthItems()
 {
-    return {QStringLiteral("2px"), QStringLiteral("4px"),  QStringLiteral("6px"),
-            QStringLiteral("8px"), QStringLiteral("12px"), QStringLiteral("15px")};
+    QStringList items;
+    for (int w : SettingsStore::offeredWidths())
+        items << QStringLiteral("%1px").arg(w);
+    return items;
 }
 
 HotkeyEdit *SettingsDialog::hotkeyEditor(SettingKey key) const
@@ -161,7 +163,8 @@ void SettingsDialog::loadFromStore()
     colorButton->setFixedSize(side, side);
     showColor();
 
-    const int index = widthList->findText(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
+    const int index = widthList->findText(QStringLiteral("%1px").arg(
+        SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString())));
     if (index >= 0) widthList->setCurrentIndex(index);
 }
 
@@ -190,8 +193,8 @@ void SettingsDialog::saveSettings()
         values.hotkeys << SettingsStore::firstCombination(
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
 
-    QString autostartProblem;
-    switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &autostartProblem)) {
+    QString problem;
+    switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &problem)) {
     case SettingsStore::SaveResult::Conflict:
         QMessageBox::warning(this, QStringLiteral("操作提示"),
                              QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
@@ -204,7 +207,11 @@ void SettingsDialog::saveSettings()
         QMessageBox::warning(this, QStringLiteral("操作提示"),
                              (values.autoStart ? QStringLiteral("开机自动启动未能开启")
                                                : QStringLiteral("开机自动启动未能关闭")) +
-                                 QStringLiteral("，其余设置已保存。\n\n") + autostartProblem);
+                                 QStringLiteral("，其余设置已保存。\n\n") + problem);
+        return;
+    case SettingsStore::SaveResult::Failed:
+        QMessageBox::warning(this, QStringLiteral("保存失败"),
+                             QStringLiteral("设置没有保存。\n\n原因：%1").arg(problem));
         return;
     case SettingsStore::SaveResult::Saved:
         break;

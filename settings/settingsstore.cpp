@@ -1,11 +1,19 @@
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace SettingsStore
 {
@@ -31,6 +39,7 @@ const QVector<SettingDef> &table()
         {SettingKey::MaxImageMegapixels, "maxImageMegapixels", 256},
         // Long screenshot: automatic scrolling stops once the joined image is this high (px).
         {SettingKey::LongShotHeightLimit, "longShotHeightLimit", 20000},
+        {SettingKey::ServiceTimeout, "serviceTimeout", 30},
     };
     return defs;
 }
@@ -80,6 +89,35 @@ int parseWidth(const QString &text)
     bool ok = false;
     int w = digits.toInt(&ok, 10);
     return ok ? w : 0;
+}
+
+const QVector<int> &offeredWidths()
+{
+    static const QVector<int> widths = {2, 4, 6, 8, 12, 15};
+    return widths;
+}
+
+int usableWidth(const QString &text)
+{
+    QString digits = text.trimmed();
+    if (digits.endsWith(QStringLiteral("px"))) digits.chop(2);
+    bool ok = false;
+    const qlonglong wanted = digits.toLongLong(&ok, 10);
+    if (!ok && !digits.isEmpty() && digits.count(QRegularExpression(QStringLiteral("\\d"))) == digits.size())
+        return offeredWidths().last(); // too many digits for any integer
+    if (!ok) return parseWidth(def(SettingKey::DefaultWidth).defaultValue.toString());
+    int best = offeredWidths().first();
+    for (int w : offeredWidths())
+        if (qAbs(w - wanted) < qAbs(best - wanted)) best = w;
+    return best;
+}
+
+int serviceTimeoutSeconds(const QSettings &store)
+{
+    bool ok = false;
+    const int seconds = read(store, SettingKey::ServiceTimeout).toString().trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 600 ? seconds
+                                                : def(SettingKey::ServiceTimeout).defaultValue.toInt();
 }
 
 QColor parseColor(const QString &text)
@@ -135,23 +173,93 @@ bool hotkeysConflict(const QStringList &sixHotkeys)
     return used.size() != before;
 }
 
-SaveResult save(const SavedValues &values, const QString &executablePath, QString *autostartProblem)
+// QSettings neither reports a failed final flush nor leaves the old file alone when one happens,
+// so the new file is staged beside the old one, read back under a name no QSettings has cached,
+// and only then renamed over the old file.
+static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QString *error)
 {
-    if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
-    const bool autostartChanged = values.autoStart ? Autostart::set(executablePath, autostartProblem)
-                                                   : Autostart::clear(autostartProblem);
+    QString path;
+    QVariantMap wanted;
     {
         auto store = open();
-        write(*store, SettingKey::AutoStart, autostartChanged ? values.autoStart : Autostart::isSet());
-        write(*store, SettingKey::FloatWindow, values.floatWindow);
-        write(*store, SettingKey::DefaultColor, storedColorName(values.color));
-        write(*store, SettingKey::DefaultWidth, values.widthText);
-        const QVector<SettingKey> &hotkeys = editedHotkeys();
-        for (int i = 0; i < hotkeys.size(); ++i)
-            write(*store, hotkeys.at(i), values.hotkeys.value(i));
-        store->sync();
+        path = store->fileName();
+        for (const QString &key : store->allKeys())
+            wanted.insert(key, store->value(key));
     }
-    return autostartChanged ? SaveResult::Saved : SaveResult::AutostartFailed;
+    for (const auto &change : changes)
+        wanted.insert(keyName(change.first), change.second.toString());
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        *error = QStringLiteral("%1 是一个文件夹").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (target.exists() && !target.isWritable()) {
+        *error = QStringLiteral("没有写入 %1 的权限").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QDir().mkpath(target.absolutePath())) {
+        *error = QStringLiteral("无法创建文件夹 %1").arg(target.absolutePath());
+        return false;
+    }
+    const QString stem = target.absoluteFilePath() + QStringLiteral(".%1-%2")
+                                                         .arg(QCoreApplication::applicationPid())
+                                                         .arg(QDateTime::currentMSecsSinceEpoch());
+    const QString staged = stem + QStringLiteral(".new");
+    const QString checked = stem + QStringLiteral(".chk");
+    const auto fail = [&](const QString &reason) {
+        QFile::remove(staged);
+        QFile::remove(checked);
+        *error = reason;
+        return false;
+    };
+    {
+        QSettings out(staged, QSettings::IniFormat);
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            out.setValue(it.key(), it.value());
+        out.sync();
+        if (out.status() != QSettings::NoError)
+            return fail(QStringLiteral("无法在 %1 中写入文件（没有权限或磁盘已满）")
+                            .arg(QDir::toNativeSeparators(target.absolutePath())));
+    }
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(checked).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    {
+        QSettings back(checked, QSettings::IniFormat);
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            if (back.status() != QSettings::NoError ||
+                back.value(it.key()).toString() != it.value().toString())
+                return fail(QStringLiteral("写入不完整，磁盘可能已满"));
+    }
+    if (std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem)
+{
+    if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
+    QVector<QPair<SettingKey, QVariant>> changes = {
+        {SettingKey::AutoStart, values.autoStart},
+        {SettingKey::FloatWindow, values.floatWindow},
+        {SettingKey::DefaultColor, storedColorName(values.color)},
+        {SettingKey::DefaultWidth, values.widthText},
+    };
+    const QVector<SettingKey> &hotkeys = editedHotkeys();
+    for (int i = 0; i < hotkeys.size(); ++i)
+        changes.append({hotkeys.at(i), values.hotkeys.value(i)});
+    QString reason;
+    if (!writeStore(changes, &reason)) {
+        if (problem) *problem = reason;
+        return SaveResult::Failed;
+    }
+    // The store is written first so that a full disk leaves the entry alone too; when the entry
+    // cannot follow, the stored value is put back to what is true.
+    const bool entryDone = values.autoStart ? Autostart::set(executablePath, problem)
+                                            : Autostart::clear(problem);
+    if (entryDone) return SaveResult::Saved;
+    QString ignored;
+    writeStore({{SettingKey::AutoStart, Autostart::isSet()}}, &ignored);
+    return SaveResult::AutostartFailed;
 }
 
 } // namespace SettingsStore
@@ -232,7 +340,12 @@ bool set(const QString &executablePath, QString *problem)
                                         "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(exec);
-    f.write(text.toUtf8());
+    // A failed final flush is not seen by commit(), which would then replace the old entry.
+    if (f.write(text.toUtf8()) < 0 || !f.flush() || f.error() != QFileDevice::NoError) {
+        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        f.cancelWriting();
+        return false;
+    }
     if (!f.commit()) {
         setProblem(problem, path + QStringLiteral("：") + f.errorString());
         return false;

@@ -31,6 +31,7 @@ enum class SettingKey {
     MaxImageMegapixels,
     // Long screenshot
     LongShotHeightLimit,
+    ServiceTimeout,
 };
 
 struct SettingDef {
@@ -55,6 +56,14 @@ void write(QSettings &store, SettingKey key, const QVariant &value);
 
 // "4px" -> 4; anything that does not convert after removing "px" gives 0.
 int parseWidth(const QString &text);
+// The pen widths the toolbars and the dialog offer, ascending.
+const QVector<int> &offeredWidths();
+// A stored width as it is used: the nearest offered width (the smaller on a tie); text that is
+// no width gives the table's default.
+int usableWidth(const QString &text);
+// The recognition and translation time limit in whole seconds, 1 to 600; anything else gives
+// the table's default.
+int serviceTimeoutSeconds(const QSettings &store);
 // Named-colour parse; an unknown name gives an invalid colour.
 QColor parseColor(const QString &text);
 // The largest image a paste decodes; a stored value that is no positive number keeps the default.
@@ -78,14 +87,13 @@ struct SavedValues {
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
 };
 
-enum class SaveResult { Saved, Conflict, AutostartFailed };
+enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
 
-// The one writer of the store: refuses (and writes nothing) on a hotkey conflict, otherwise sets or
-// removes the autostart entry and writes every value in its fixed order. When the entry could not
-// be changed, autoStart is stored as what the entry really is, the reason goes to autostartProblem
-// and the result is AutostartFailed.
-SaveResult save(const SavedValues &values, const QString &executablePath,
-                QString *autostartProblem = nullptr);
+// The one writer of the store: refuses (and writes nothing) on a hotkey conflict. Otherwise the file
+// is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
+// else changed, problem gets the reason); then the autostart entry is set or removed, and when that
+// fails autoStart is stored as what the entry really is and the result is AutostartFailed.
+SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem = nullptr);
 
 } // namespace SettingsStore
 

@@ -74,5 +74,6 @@ sleep 0.3
 screenshot "$HARNESS_RUN/error.png"
 copy_all "$ERROR"
 check "error window closes" wait_no_window '^错误提示$' 5
-check "error text" test "$(clipboard_text)" = "识别过程出错，请重新操作！"
+check "error text" test "$(clipboard_text | head -n 1)" = "识别过程出错，请重新操作！"
+check "the error says why" grep -q '^原因：网络错误: Connection refused$' <(clipboard_text)
 check "process stays resident" app_alive

@@ -32,6 +32,8 @@ private slots:
     void writeRefusesUnknownSuffix();
     void writeIntoReadOnlyFolderKeepsOldFile();
     void writeIntoMissingFolderSaysSo();
+    void saveDialogStartsInAnExistingFolder_data();
+    void saveDialogStartsInAnExistingFolder();
     void colourCycle_data();
     void colourCycle();
     void wheelFilter();
@@ -103,6 +105,13 @@ void OutputRulesTest::placement_data()
         << QRect(0, 0, 101, 101) << true << QSize(50, 50) << QPointF(0, 0) << QRect(25, 25, 50, 50);
     QTest::newRow("given position truncated") << QRect(100, 50, 400, 300) << true << QSize(40, 30)
                                               << QPointF(300.9, 70.6) << QRect(300, 70, 40, 30);
+    QTest::newRow("far above is pulled inside")
+        << QRect(100, 50, 400, 300) << true << QSize(40, 30) << QPointF(300, -5000) << QRect(300, 50, 40, 30);
+    QTest::newRow("past the bottom right is pulled inside")
+        << QRect(100, 50, 400, 300) << true << QSize(40, 30) << QPointF(9000, 9000)
+        << QRect(460, 320, 40, 30);
+    QTest::newRow("left of a full-size fitted item") << QRect(100, 50, 400, 300) << true << QSize(400, 300)
+                                                     << QPointF(-1e12, 60) << QRect(100, 50, 400, 300);
     QTest::newRow("narrow selection uses the overlay")
         << QRect(100, 100, 9, 300) << true << QSize(80, 40) << QPointF(0, 0) << QRect(600, 380, 80, 40);
     QTest::newRow("no selection uses the overlay")
@@ -241,6 +250,36 @@ void OutputRulesTest::writeIntoMissingFolderSaysSo()
     QString error;
     QVERIFY(!writeImageAtomically(halfTransparent(), dir.filePath(QStringLiteral("gone/x.png")), &error));
     QVERIFY2(error.startsWith(QStringLiteral("文件夹不存在")), qPrintable(error));
+}
+
+void OutputRulesTest::saveDialogStartsInAnExistingFolder_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made under the home folder
+    QTest::addColumn<QString>("expected");    // relative to the home folder
+    QTest::newRow("desktop") << QStringList{"Desktop", "Pictures"} << "Desktop";
+    QTest::newRow("no desktop: pictures") << QStringList{"Pictures"} << "Pictures";
+    QTest::newRow("neither: home") << QStringList() << "";
+}
+
+void OutputRulesTest::saveDialogStartsInAnExistingFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    for (const QString &folder : folders)
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    QString initial;
+    saveFileNameProvider() = [&](QWidget *, const QString &, const QString &path, const QString &) {
+        initial = path;
+        return QString();
+    };
+    QVERIFY(!saveImageInteractively(nullptr, halfTransparent()));
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(QFileInfo(initial).absolutePath(), QDir::cleanPath(home.path() + QLatin1Char('/') + expected));
 }
 
 void OutputRulesTest::colourCycle_data()

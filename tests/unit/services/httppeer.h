@@ -22,7 +22,8 @@ inline QString exactPattern(const QString &text)
 struct HttpAnswer {
     int status = 200;
     QByteArray body;
-    int delayMs = 0;
+    int delayMs = 0;      // -1: accept the request and never answer
+    bool endless = false; // after the head, body bytes without end until the client goes
 };
 
 // A minimal HTTP/1.1 server on loopback: records every raw request and answers each one
@@ -148,6 +149,17 @@ VgVg1o2nowcFNzzmwPJBk1vSXY6xocG6JZU33YlHLHoW+1QcCL0ivWU4
             data->clear();
             requests.append(request);
             const HttpAnswer answer = responder ? responder(request) : HttpAnswer{404, QByteArray(), 0};
+            if (answer.delayMs < 0) return;
+            if (answer.endless) {
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[");
+                auto *pump = new QTimer(socket);
+                connect(pump, &QTimer::timeout, socket, [socket] {
+                    if (socket->bytesToWrite() < (1 << 20)) socket->write(QByteArray(256 * 1024, ' '));
+                });
+                pump->start(1);
+                return;
+            }
             QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
                 QByteArray out =
                     "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +

@@ -93,7 +93,11 @@ void TestAnswerParse::detection_data()
     QTest::newRow("first of several")
         << QByteArray(R"([{"language":"zh","confidence":97.5},{"language":"en"}])") << true << "zh" << 97.5
         << "";
-    QTest::newRow("odd first entry") << QByteArray(R"([5])") << true << "" << 0.0 << "";
+    // An entry without a language name is an error, not a silent success.
+    QTest::newRow("odd first entry") << QByteArray(R"([5])") << false << "" << 0.0
+                                     << "Unknown API Response format.";
+    QTest::newRow("number for a language") << QByteArray(R"([{"language":42}])") << false << "" << 0.0
+                                           << "Unknown API Response format.";
     QTest::newRow("empty array") << QByteArray("[]") << false << "" << 0.0 << "Unknown API Response format.";
     QTest::newRow("error") << QByteArray(R"({"error":"slow down"})") << false << "" << 0.0
                            << "API Error: slow down";

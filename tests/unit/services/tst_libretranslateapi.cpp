@@ -169,6 +169,10 @@ void TestLibreTranslateAPI::detectAnswers_data()
     QTest::newRow("http 500 with error body")
         << 500 << QByteArray("{\"error\":\"down\"}") << false
         << QStringLiteral("^Network Error: .*server replied: Internal Server Error$") << 0.0;
+    for (const char *malformed : {"[{\"language\":42}]", "[1,2,3]", "[{\"language\":\"\"}]",
+                                  "[{\"confidence\":0.9}]", "[{\"language\":[\"en\"]}]", "[null]"})
+        QTest::newRow(malformed) << 200 << QByteArray(malformed) << false
+                                 << exactPattern(QStringLiteral("Unknown API Response format.")) << 0.0;
 }
 
 void TestLibreTranslateAPI::detectAnswers()

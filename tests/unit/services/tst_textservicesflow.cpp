@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QtTest>
 
 class TestTextServicesFlow : public QObject
@@ -25,6 +26,13 @@ private slots:
     void detectionChain_data();
     void detectionChain();
     void nullImageRequestsNothing();
+    void limits_data();
+    void limits();
+    void cancelledAnswerIsDropped();
+    void otherCaptureKeepsItsRequest();
+    void repeatedClicksSendOneRequest();
+    void malformedDetectionShowsError_data();
+    void malformedDetectionShowsError();
     void cleanup();
 };
 
@@ -160,7 +168,7 @@ void TestTextServicesFlow::detectionChain()
     flow.recognize(image, true);
     QVERIFY(flow.translateAfterRecognition);
     QVERIFY(detected.wait(5000));
-    QCOMPARE(flow.detectedLanguage, language);
+    QTRY_COMPARE(flow.detectedLanguage, language);
 
     const QByteArray detectRequest = peer.requests.at(1);
     QCOMPARE(HttpPeer::path(detectRequest), QByteArray("/detect"));
@@ -202,6 +210,159 @@ void TestTextServicesFlow::nullImageRequestsNothing()
     QTest::qWait(100);
     QVERIFY(peer.requests.isEmpty());
     QCOMPARE(ocrError.size(), 0);
+}
+
+static QImage whiteImage()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+static QList<ResultWindow *> openResultWindows()
+{
+    QList<ResultWindow *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<ResultWindow *>(w))
+            if (r->isVisible()) windows << r;
+    return windows;
+}
+
+static const QByteArray ocrAnswer = "{\"code\":200,\"data\":{\"raw_out\":[[0,\"hello\"]]}}";
+
+// The flow and both engines against one loopback peer.
+struct FlowRig {
+    HttpPeer peer;
+    TrWebOcrAPI ocr;
+    LibreTranslateAPI translator;
+    TextServicesFlow flow{&ocr, &translator};
+    bool start()
+    {
+        if (!peer.start()) return false;
+        ocr.setApiUrl(peer.url("/api/tr-run/"));
+        translator.setBaseUrl(peer.url("/"));
+        return true;
+    }
+};
+
+void TestTextServicesFlow::limits_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<int>("bodyMb");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("reason");
+    // The cap rows get a time limit far beyond what they need, so a loaded machine cannot turn
+    // them into timeouts.
+    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时");
+    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB");
+    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB");
+}
+
+void TestTextServicesFlow::limits()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, endless);
+    QFETCH(int, bodyMb);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, reason);
+    FlowRig rig;
+    QVERIFY(rig.start());
+    HttpAnswer answer{200, QByteArray(bodyMb * 1024 * 1024, ' '), delayMs};
+    answer.endless = endless;
+    rig.peer.setAnswer(answer);
+    rig.flow.setLimits(ServiceLimits{timeoutMs, 4 * 1024 * 1024});
+    QSignalSpy busy(&rig.flow, &TextServicesFlow::busyChanged);
+    QSignalSpy finished(&rig.flow, &TextServicesFlow::captureFinished);
+
+    QVERIFY(rig.flow.recognize(whiteImage(), false, true, 7));
+    QVERIFY(rig.flow.isBusy());
+    QCOMPARE(busy.size(), 1);
+    QCOMPARE(busy.first().at(0).toBool(), true);
+    QCOMPARE(busy.first().at(1).toString(), QStringLiteral("正在识别…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flow.isBusy(), 60000);
+    QCOMPARE(busy.last().at(0).toBool(), false);
+    QTRY_COMPARE(openResultWindows().size(), 1);
+    ResultWindow *window = openResultWindows().first();
+    QCOMPARE(window->windowTitle(), QStringLiteral("错误提示"));
+    QVERIFY2(window->editor()->toPlainText().contains(reason), qPrintable(window->editor()->toPlainText()));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toULongLong(), quint64(7));
+}
+
+void TestTextServicesFlow::cancelledAnswerIsDropped()
+{
+    FlowRig rig;
+    QVERIFY(rig.start());
+    rig.peer.setAnswer(HttpAnswer{200, ocrAnswer, 300});
+    QSignalSpy finished(&rig.flow, &TextServicesFlow::captureFinished);
+
+    QVERIFY(rig.flow.recognize(whiteImage(), false, true, 1));
+    QTRY_COMPARE(rig.peer.requests.size(), 1);
+    rig.flow.cancelForCapture(1);
+    QVERIFY(!rig.flow.isBusy());
+    QVERIFY(rig.flow.recognize(whiteImage(), false, true, 2));
+    // The second answer comes after the first one would have.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().at(0).toULongLong(), quint64(2));
+    QCOMPARE(rig.peer.requests.size(), 2);
+    QCOMPARE(openResultWindows().size(), 1);
+    QCOMPARE(openResultWindows().first()->windowTitle(), QStringLiteral("识别结果"));
+}
+
+void TestTextServicesFlow::otherCaptureKeepsItsRequest()
+{
+    FlowRig rig;
+    QVERIFY(rig.start());
+    rig.peer.setAnswer(HttpAnswer{200, ocrAnswer, 200});
+    QSignalSpy finished(&rig.flow, &TextServicesFlow::captureFinished);
+    QVERIFY(rig.flow.recognize(whiteImage(), false, true, 1));
+    rig.flow.cancelForCapture(2);
+    rig.flow.cancelForCapture(0);
+    QVERIFY(rig.flow.isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().at(0).toULongLong(), quint64(1));
+}
+
+void TestTextServicesFlow::repeatedClicksSendOneRequest()
+{
+    FlowRig rig;
+    QVERIFY(rig.start());
+    rig.peer.setAnswer(HttpAnswer{500, "{}", 300});
+    QVERIFY(rig.flow.recognize(whiteImage(), false, true, 3));
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(!rig.flow.recognize(whiteImage(), false, true, 3));
+        QVERIFY(!rig.flow.recognize(whiteImage(), true, true, 3));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flow.isBusy(), 10000);
+    QTRY_COMPARE(openResultWindows().size(), 1);
+    QCOMPARE(rig.peer.requests.size(), 1);
+    QCOMPARE(openResultWindows().first()->windowTitle(), QStringLiteral("错误提示"));
+}
+
+void TestTextServicesFlow::malformedDetectionShowsError_data()
+{
+    QTest::addColumn<QByteArray>("detectBody");
+    QTest::newRow("language is a number") << QByteArray("[{\"language\":42}]");
+    QTest::newRow("array of numbers") << QByteArray("[1,2,3]");
+    QTest::newRow("empty language") << QByteArray("[{\"language\":\"\"}]");
+}
+
+void TestTextServicesFlow::malformedDetectionShowsError()
+{
+    QFETCH(QByteArray, detectBody);
+    FlowRig rig;
+    QVERIFY(rig.start());
+    rig.peer.setResponder([detectBody](const QByteArray &request) {
+        if (HttpPeer::path(request) == "/detect") return HttpAnswer{200, detectBody, 0};
+        return HttpAnswer{200, ocrAnswer, 0};
+    });
+    QVERIFY(rig.flow.recognize(whiteImage(), true, true, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(openResultWindows().size(), 1, 10000);
+    QCOMPARE(openResultWindows().first()->windowTitle(), QStringLiteral("错误提示"));
+    QVERIFY(openResultWindows().first()->editor()->toPlainText().startsWith(QStringLiteral("翻译过程出错")));
+    QVERIFY(!rig.flow.isBusy());
+    QVERIFY(!rig.flow.translateAfterRecognition);
 }
 
 QTEST_MAIN(TestTextServicesFlow)

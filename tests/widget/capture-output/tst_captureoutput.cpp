@@ -180,8 +180,8 @@ void CaptureOutputTest::saveWritesPngAndEnds()
     QCOMPARE(dialogParent, widget.get());
     QCOMPARE(caption, QStringLiteral("保存图片"));
     QCOMPARE(filter, QStringLiteral("Images (*.png);;Images (*.jpg)"));
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(desktop) + "/lumo_\\d{8}_\\d{6}\\.png$")
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(defaultSaveFolder()) +
+                                "/lumo_\\d{8}_\\d{6}\\.png$")
                  .match(initial)
                  .hasMatch(),
              qPrintable(initial));

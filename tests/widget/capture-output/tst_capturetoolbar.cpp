@@ -30,7 +30,8 @@ private slots:
     void wheelOverColourButtonCycles();
     void colourDialogSetsColour();
     void widthBoxSetsPenWidth();
-    void unofferedWidthFromSettingsKept();
+    void storedWidthSnapsToOffered_data();
+    void storedWidthSnapsToOffered();
     void rebuildReplacesToolbar();
     void textServiceButtonsCloseResults();
 
@@ -249,21 +250,32 @@ void CaptureToolbarTest::widthBoxSetsPenWidth()
     QCOMPARE(box->currentText(), QStringLiteral("8px"));
 }
 
-void CaptureToolbarTest::unofferedWidthFromSettingsKept()
+void CaptureToolbarTest::storedWidthSnapsToOffered_data()
 {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("used");
+    QTest::newRow("between two offered") << "5px" << 4;
+    QTest::newRow("far too wide") << "1000000000px" << 15;
+    QTest::newRow("zero") << "0px" << 2;
+}
+
+void CaptureToolbarTest::storedWidthSnapsToOffered()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, used);
     cleanup();
     {
         auto store = SettingsStore::open();
-        SettingsStore::write(*store, SettingKey::DefaultWidth, QStringLiteral("5px"));
+        SettingsStore::write(*store, SettingKey::DefaultWidth, stored);
     }
     widget = std::make_unique<CaptureWidget>();
     a = std::make_unique<CaptureTestAccess>(widget.get());
-    auto *box = qobject_cast<QComboBox *>(controls().at(10));
-    QCOMPARE(box->currentText(), QStringLiteral("2px"));
-    QCOMPARE(widget->penWidthValue(), 5);
+    const QString shown = QStringLiteral("%1px").arg(used);
+    QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), shown);
+    QCOMPARE(widget->penWidthValue(), used);
     widget->initToolbar();
-    QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), QStringLiteral("2px"));
-    QCOMPARE(widget->penWidthValue(), 5);
+    QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), shown);
+    QCOMPARE(widget->penWidthValue(), used);
     auto store = SettingsStore::open();
     store->remove(SettingsStore::keyName(SettingKey::DefaultWidth));
 }

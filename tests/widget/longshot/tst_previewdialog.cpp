@@ -1,4 +1,5 @@
 #include "longshot/previewdialog.h"
+#include "capture/imagefile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -119,8 +120,7 @@ void TestPreviewDialog::saveWritesAndStaysOpen()
     QTest::mouseClick(button(&dialog, QStringLiteral("保存")), Qt::LeftButton);
 
     QCOMPARE(askedParent, static_cast<QWidget *>(&dialog));
-    QVERIFY(proposed.startsWith(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                                QStringLiteral("/lumo_long_")));
+    QVERIFY(proposed.startsWith(defaultSaveFolder() + QStringLiteral("/lumo_long_")));
     QVERIFY(QRegularExpression(QStringLiteral("/lumo_long_\\d{8}_\\d{6}\\.png$")).match(proposed).hasMatch());
     QVERIFY(dialog.isVisible());
     QImage written(target);

@@ -25,8 +25,12 @@ private slots:
         QTest::newRow("defaults") << QString() << QString() << QColor(Qt::red) << 4 << "4px";
         QTest::newRow("saved blue 12px") << "#0000ff"
                                          << "12px" << QColor(Qt::blue) << 12 << "12px";
-        QTest::newRow("7px not in the list") << "#00ff00"
-                                             << "7px" << QColor(Qt::green) << 7 << "2px";
+        QTest::newRow("7px not in the list takes the nearer smaller")
+            << "#00ff00"
+            << "7px" << QColor(Qt::green) << 6 << "6px";
+        QTest::newRow("out of range takes the largest")
+            << "#00ff00"
+            << "1000000000px" << QColor(Qt::green) << 15 << "15px";
     }
     void constructionReadsSettings()
     {

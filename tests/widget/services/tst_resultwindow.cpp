@@ -177,7 +177,10 @@ void TestResultWindow::windowKinds()
     QTRY_COMPARE_WITH_TIMEOUT(openWindows().size(), 1, 5000);
     ResultWindow *window = openWindows().first();
     QCOMPARE(window->windowTitle(), title);
-    QCOMPARE(window->editor()->toPlainText(), text);
+    // An error window gives the reason after the fixed sentence.
+    QCOMPARE(window->editor()->toPlainText().section(QStringLiteral("\n\n原因："), 0, 0), text);
+    if (title == QStringLiteral("错误提示"))
+        QVERIFY(window->editor()->toPlainText().section(QStringLiteral("\n\n原因："), 1).size() > 3);
     QCOMPARE(buttonTexts(window), buttons);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!flow->translateAfterRecognition);

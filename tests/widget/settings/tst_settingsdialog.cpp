@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -143,14 +144,14 @@ private slots:
         QTest::addColumn<QString>("shownWidth");
         QTest::addColumn<QString>("color");
         QTest::addColumn<QColor>("shownColor");
-        QTest::newRow("odd width shows first item") << "7px"
-                                                    << "2px"
+        QTest::newRow("odd width shows the nearest offered, the smaller on a tie") << "7px"
+                                                                                   << "6px"
                                                     << "#00FF00" << QColor(0, 255, 0);
         QTest::newRow("listed width") << "12px"
                                       << "12px"
                                       << "#1a2b3c" << QColor(0x1a, 0x2b, 0x3c);
-        QTest::newRow("upper-case width") << "4PX"
-                                          << "2px"
+        QTest::newRow("upper-case width is no width: the default") << "4PX"
+                                                                   << "4px"
                                           << "blue" << QColor(Qt::blue);
     }
 
@@ -348,6 +349,30 @@ private slots:
         QTRY_VERIFY(first->hasFocus());
         QCOMPARE(second->styleSheet(), QString::fromLatin1(HotkeyEdit::blurredStyle));
         QCOMPARE(first->styleSheet(), QString::fromLatin1(HotkeyEdit::focusedStyle));
+    }
+
+    void failedSaveSaysWhyAndStaysOpen()
+    {
+        const QString file = SettingsStore::open()->fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the settings file belongs
+        SettingsDialog dialog;
+        QSignalSpy updated(&dialog, &SettingsDialog::settingsUpdated);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList warning = clickSaveCatchingWarning(dialog);
+        QVERIFY(QDir(file).removeRecursively());
+        QCOMPARE(warning.value(0), QStringLiteral("保存失败"));
+        QVERIFY2(warning.value(1).contains(QStringLiteral("原因：")), qPrintable(warning.value(1)));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(updated.count(), 0);
+    }
+
+    void outOfRangeWidthShowsTheWidthUsed()
+    {
+        store(SettingKey::DefaultWidth, QStringLiteral("1000000000px"));
+        SettingsDialog dialog;
+        QCOMPARE(dialog.widthCombo()->currentText(), QStringLiteral("15px"));
     }
 
     // A save whose autostart entry cannot be written: the warning names it, the dialog stays
