@@ -1,12 +1,23 @@
 // Overlay keys and the event filter on the text editor and the select button.
 #include "capture/capturewidget.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 
 void CaptureWidget::keyPressEvent(QKeyEvent *event)
 {
+    // Typing meant for an open text editor never reaches the overlay's shortcuts; keys the
+    // editor itself leaves alone (Esc, Ctrl+S) come back here from it and act as usual.
+    static bool forwarding = false;
+    if (textEditor && textEditor->isVisible() && !textEditor->hasFocus() && !forwarding) {
+        forwarding = true;
+        textEditor->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(textEditor, event);
+        forwarding = false;
+        return;
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (key == Qt::Key_Escape) {
@@ -49,8 +60,13 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
 
 bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == textEditor && event->type() == QEvent::FocusOut)
-        QTimer::singleShot(0, this, &CaptureWidget::commitText);
+    if (watched == textEditor && event->type() == QEvent::FocusOut) {
+        // Only for this editor: a click elsewhere has committed it and may have opened the next.
+        const int session = textSession;
+        QTimer::singleShot(0, this, [this, session] {
+            if (session == textSession) commitText();
+        });
+    }
 
     if (watched->objectName() == QLatin1String("btnSelect")) {
         switch (event->type()) {

@@ -46,7 +46,7 @@ QPixmap CaptureWidget::renderSelection()
 
 void CaptureWidget::copySelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
@@ -56,7 +56,7 @@ void CaptureWidget::copySelection()
 
 void CaptureWidget::saveSelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
@@ -65,7 +65,7 @@ void CaptureWidget::saveSelection()
 
 void CaptureWidget::pinSelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     auto *pin = new PinWidget(pixmap);
@@ -82,7 +82,7 @@ void CaptureWidget::pinSelection()
 
 void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull() || !textServices) return;
     textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows);
@@ -95,7 +95,7 @@ void CaptureWidget::recognizeSelection()
 
 void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
 {
-    commitText();
+    endGesture();
     QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap.isNull()) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
@@ -143,6 +143,7 @@ void CaptureWidget::pasteFromClipboard()
 
 void CaptureWidget::showContextMenu(QPoint globalPos)
 {
+    endGesture();
     QMenu menu;
     menu.setStyleSheet(QStringLiteral("QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; "
                                       "border-radius: 4px; padding: 5px 0px; }"

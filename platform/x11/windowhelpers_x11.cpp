@@ -47,6 +47,35 @@ void setTopmost(QWidget *window)
     window->raise();
 }
 
+void makeUnmanaged(QWidget *window)
+{
+    if (!window) return;
+    // Override-redirect: the window manager never sees the window. Qt then activates it with
+    // XSetInputFocus instead of asking the window manager.
+    setFlagsKeepingVisibility(window, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+}
+
+void takeFocus(QWidget *window, int timeoutMs)
+{
+    if (!window || !window->isVisible()) return;
+    Display *display = QX11Info::display();
+    if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) {
+        window->activateWindow();
+        return;
+    }
+    const Window id = Window(window->windowHandle()->winId());
+    XSync(display, False);
+    QElapsedTimer clock;
+    clock.start();
+    XWindowAttributes attributes;
+    while (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsViewable &&
+           clock.elapsed() < timeoutMs)
+        QThread::usleep(500);
+    if (attributes.map_state != IsViewable) return;
+    XSetInputFocus(display, id, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
 void makeInputTransparent(QWidget *window)
 {
     if (!window) return;

@@ -2,7 +2,9 @@
 #include "annotate/rectitem.h"
 #include "capture/imagefile.h"
 #include "capturetestsupport.h"
+#include "settings/settingsdialog.h"
 #include "settings/settingsstore.h"
+#include "shell/floatwindow.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -31,6 +33,8 @@ private slots:
     void colourDialogSetsColour();
     void widthBoxSetsPenWidth();
     void unofferedWidthFromSettingsKept();
+    void settingsDialogFromToolbar_data();
+    void settingsDialogFromToolbar();
     void rebuildReplacesToolbar();
     void textServiceButtonsCloseResults();
 
@@ -258,12 +262,61 @@ void CaptureToolbarTest::unofferedWidthFromSettingsKept()
     }
     widget = std::make_unique<CaptureWidget>();
     a = std::make_unique<CaptureTestAccess>(widget.get());
+    // The box shows the width the pen draws with, in its place among the offered ones.
     auto *box = qobject_cast<QComboBox *>(controls().at(10));
-    QCOMPARE(box->currentText(), QStringLiteral("2px"));
+    QCOMPARE(box->currentText(), QStringLiteral("5px"));
+    QCOMPARE(box->currentIndex(), 2);
     QCOMPARE(widget->penWidthValue(), 5);
     widget->initToolbar();
-    QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), QStringLiteral("2px"));
+    QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), QStringLiteral("5px"));
     QCOMPARE(widget->penWidthValue(), 5);
+    auto store = SettingsStore::open();
+    store->remove(SettingsStore::keyName(SettingKey::DefaultWidth));
+}
+
+void CaptureToolbarTest::settingsDialogFromToolbar_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("region, cancel") << false << false;
+    QTest::newRow("region, save") << false << true;
+    QTest::newRow("full screen, cancel") << true << false;
+    QTest::newRow("full screen, save") << true << true;
+}
+
+void CaptureToolbarTest::settingsDialogFromToolbar()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, save);
+    if (fullScreen) widget->startFullScreenCapture();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    widget->toolbarWidget()->show();
+    // The user changes the pen in this capture, then opens the settings from the toolbar.
+    auto *box = qobject_cast<QComboBox *>(controls().at(10));
+    box->setCurrentIndex(4);
+    a->currentColor() = Qt::blue;
+    emit widget->updateInfo();
+    QCOMPARE(widget->penWidthValue(), 12);
+    answerNextModal([save](QWidget *modal) {
+        auto *dialog = qobject_cast<SettingsDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->widthCombo()->setCurrentText(QStringLiteral("8px"));
+        if (save)
+            dialog->saveButton()->click();
+        else
+            dialog->reject();
+    });
+    QCOMPARE(button(21)->toolTip(), QString()); // the settings button
+    QTest::mouseClick(button(21), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(widget->isVisible());
+    QVERIFY2(!widget->floatWindowWidget()->isVisible(), "launcher shown during the capture");
+    const int width = save ? 8 : 12;
+    QCOMPARE(widget->penWidthValue(), width);
+    QCOMPARE(widget->color(), QColor(Qt::blue)); // the stored colour did not change
+    // The toolbar shows what the tools use.
+    QCOMPARE(box->currentText(), QStringLiteral("%1px").arg(width));
+    QCOMPARE(button(11)->icon().pixmap(21, 21).toImage().pixelColor(10, 10), QColor(Qt::blue));
     auto store = SettingsStore::open();
     store->remove(SettingsStore::keyName(SettingKey::DefaultWidth));
 }
