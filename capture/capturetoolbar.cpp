@@ -84,11 +84,13 @@ void CaptureWidget::initToolbar()
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; "
                        "background: white; font-size: 9pt;}"
                        "QComboBox::drop-down { border: none; width: 12px; }"));
-    widthBox->ensurePolished();
-    widthBox->setMinimumWidth(QFontMetrics(widthBox->font()).boundingRect(QStringLiteral("15px ")).width() +
-                              2);
     for (int w : {2, 4, 6, 8, 12, 15})
         widthBox->addItem(QStringLiteral("%1px").arg(w), w);
+    // Wide enough for the longest entry with the style sheet's padding and drop-down, whatever
+    // the font: a fixed text measure cut "12px" to "…" with larger fonts.
+    widthBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    widthBox->ensurePolished();
+    widthBox->setMinimumWidth(widthBox->sizeHint().width());
     showPenWidth();
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0) penWidth = widthBox->itemData(index).toInt();

@@ -28,6 +28,7 @@ red_count() {
     awk -F'[()]' '/^[0-9]/ { split($2, c, ","); if (c[1] >= 200 && c[2] <= 60 && c[3] <= 60) n++ } END { print n + 0 }'
 }
 is_white() { [ "$(pixel "$1" "$2" "$3")" = "255,255,255" ]; }
+is_cyan() { [ "$(pixel "$1" "$2" "$3")" = "0,255,255" ]; }
 fresh_capture() { # KEY: start a capture with a hotkey and wait for the overlay's focus
   key "$1"
   OVERLAY=$(wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H") || return 1
@@ -71,7 +72,7 @@ check "no colour code was copied" not clipboard_is "#FF0000"
 click "$(button_x "$BAR_LEFT" 0)" "$BAR_Y" # Select commits the second text
 sleep 0.2
 check "Select shows the selection's handles at once" \
-  shot_until "$HARNESS_RUN/handles.png" test "$(pixel "$HARNESS_RUN/handles.png" 100 80)" = "0,255,255"
+  shot_until "$HARNESS_RUN/handles.png" is_cyan "$HARNESS_RUN/handles.png" 98 78
 clipboard_clear
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/text.png") || fail "no image on the clipboard"
@@ -135,7 +136,7 @@ read -r ox oy _ _ < <(client_geometry "$OVERLAY")
 check "the overlay stays at 0,0 ($ox,$oy)" test "$ox,$oy" = "0,0"
 check "the frozen desktop is not shifted" crop_cmp "$HARNESS_RUN/alt-drag.png" 0 0 800 200 "$BG"
 dashes=$(red_count "$HARNESS_RUN/alt-drag.png" 210 298 380 5)
-check "a dashed red line is drawn ($dashes)" test "$dashes" -gt 200 -a "$dashes" -lt 1700
+check "a dashed red line is drawn ($dashes)" test "$dashes" -gt 200 -a "$dashes" -lt 1450
 check "the overlay still has the keyboard" wait_focus "$OVERLAY" 2
 key Escape
 check "Esc ends it" wait_no_window snipora 5 800 600

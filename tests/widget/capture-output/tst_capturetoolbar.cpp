@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <memory>
@@ -32,6 +34,7 @@ private slots:
     void wheelOverColourButtonCycles();
     void colourDialogSetsColour();
     void widthBoxSetsPenWidth();
+    void everyWidthEntryFits();
     void unofferedWidthFromSettingsKept();
     void settingsDialogFromToolbar_data();
     void settingsDialogFromToolbar();
@@ -251,6 +254,26 @@ void CaptureToolbarTest::widthBoxSetsPenWidth()
     a->penWidth() = 8;
     emit widget->updateInfo();
     QCOMPARE(box->currentText(), QStringLiteral("8px"));
+}
+
+void CaptureToolbarTest::everyWidthEntryFits()
+{
+    auto *box = qobject_cast<QComboBox *>(controls().at(10));
+    QVERIFY(QTest::qWaitForWindowExposed(widget->toolbarWidget()));
+    for (int i = 0; i < box->count(); ++i) {
+        box->setCurrentIndex(i);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
+        QVERIFY2(needed <= field.width(), qPrintable(QStringLiteral("%1 needs %2 px, the field has %3")
+                                                         .arg(box->currentText())
+                                                         .arg(needed)
+                                                         .arg(field.width())));
+    }
 }
 
 void CaptureToolbarTest::unofferedWidthFromSettingsKept()
