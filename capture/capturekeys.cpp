@@ -1,8 +1,10 @@
 // Overlay keys and the event filter on the text editor and the select button.
 #include "capture/capturewidget.h"
 
+#include "platform/windowhelpers.h"
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -60,6 +62,24 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
 
 bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // The overlay is above every managed window; a dialog opened over it must show and get
+    // the keyboard, and the overlay comes back on top when it closes.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != this && isVisible()) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window && window->isWindow() && window->windowType() == Qt::Dialog) {
+            if (event->type() == QEvent::Show) {
+                QPointer<QWidget> dialog(window);
+                QTimer::singleShot(0, this, [this, dialog] {
+                    if (dialog && dialog->isVisible() && isVisible())
+                        WindowHelpers::stackBelow(this, dialog, 1000);
+                });
+            } else {
+                raise();
+                activateWindow();
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == textEditor && event->type() == QEvent::FocusOut) {
         // Only for this editor: a click elsewhere has committed it and may have opened the next.
         const int session = textSession;

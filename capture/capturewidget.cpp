@@ -26,6 +26,7 @@ CaptureWidget::CaptureWidget(QWidget *parent) : QWidget(parent)
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     WindowHelpers::makeUnmanaged(this);
+    qApp->installEventFilter(this); // dialogs opened over the overlay, see eventFilter
     setAttribute(Qt::WA_MouseTracking);
     // Every repaint covers its whole area, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
