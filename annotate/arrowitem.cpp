@@ -38,7 +38,11 @@ void ArrowItem::paint(QPainter &painter) const
     if (polygon.isEmpty()) {
         painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawLine(QPointF(start), QPointF(end));
+        // A line of no length draws nothing; a click shows as a round dot, as with the pen.
+        if (start == end)
+            painter.drawPoint(QPointF(start));
+        else
+            painter.drawLine(QPointF(start), QPointF(end));
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);

@@ -13,6 +13,7 @@ QRect PolygonItem::pointsRect() const
 
 QPoint PolygonItem::rotationCentre() const
 {
+    if (pivot) return *pivot;
     return integerCentre(pointsRect());
 }
 
@@ -38,6 +39,7 @@ void PolygonItem::moveBy(int dx, int dy)
 {
     for (QPoint &p : points)
         p += QPoint(dx, dy);
+    if (pivot) *pivot += QPoint(dx, dy);
 }
 
 QRect PolygonItem::boundingRect() const
@@ -52,6 +54,7 @@ void PolygonItem::scale(double sx, double sy, const QPointF &origin)
 {
     for (QPoint &p : points)
         p = scaledTruncated(p, sx, sy, origin);
+    if (pivot) pivot = scaledTruncated(*pivot, sx, sy, origin);
 }
 
 ItemPtr PolygonItem::clone() const

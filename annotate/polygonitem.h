@@ -3,6 +3,7 @@
 #include "annotate/drawitem.h"
 
 #include <QVector>
+#include <optional>
 
 // A closed polygon; its vertices are edited in place by the vertex drag.
 class PolygonItem : public DrawItem
@@ -17,9 +18,13 @@ public:
 
     // Bounding rectangle of the vertices (inclusive), null when there are none.
     QRect pointsRect() const;
+    // The centre of pointsRect, unless a vertex drag of the turned polygon pinned it.
     QPoint rotationCentre() const;
 
     QVector<QPoint> points;
     bool dashed = false;
     bool filled = false;
+    // Set once a vertex of a turned polygon was dragged: moving one vertex must not move the
+    // centre the others turn about, or every other vertex would jump on the screen.
+    std::optional<QPoint> pivot;
 };

@@ -147,6 +147,16 @@ QPoint vertexDragPoint(const PolygonItem &original, const QPoint &current)
     return rotatePoint(current, original.rotationCentre(), -original.angle);
 }
 
+void dragPolygonVertex(PolygonItem &polygon, const PolygonItem &original, int vertex, const QPoint &current)
+{
+    polygon.points = original.points;
+    polygon.angle = original.angle;
+    polygon.pivot = original.pivot;
+    if (vertex < 0 || vertex >= polygon.points.size()) return;
+    if (!angleIsZero(original.angle)) polygon.pivot = original.rotationCentre();
+    polygon.points[vertex] = vertexDragPoint(original, current);
+}
+
 QRect unitedBounds(const ItemList &items, const QList<int> &indices)
 {
     QRect bounds;

@@ -60,6 +60,9 @@ QVector<QPoint> shownVertices(const PolygonItem &polygon);
 int polygonVertexAt(const PolygonItem &polygon, const QPoint &p);
 // Where a vertex dragged to current lies in the polygon's unturned geometry.
 QPoint vertexDragPoint(const PolygonItem &original, const QPoint &current);
+// original with its vertex moved so that it shows at current; the other vertices stay where
+// they show on the screen.
+void dragPolygonVertex(PolygonItem &polygon, const PolygonItem &original, int vertex, const QPoint &current);
 
 // Union of the bounds of the listed items (indices outside the list are skipped); null if none.
 QRect unitedBounds(const ItemList &items, const QList<int> &indices);

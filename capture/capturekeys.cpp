@@ -1,12 +1,25 @@
 // Overlay keys and the event filter on the text editor and the select button.
 #include "capture/capturewidget.h"
 
+#include "platform/windowhelpers.h"
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 
 void CaptureWidget::keyPressEvent(QKeyEvent *event)
 {
+    // Typing meant for an open text editor never reaches the overlay's shortcuts; keys the
+    // editor itself leaves alone (Esc, Ctrl+S) come back here from it and act as usual.
+    static bool forwarding = false;
+    if (textEditor && textEditor->isVisible() && !textEditor->hasFocus() && !forwarding) {
+        forwarding = true;
+        textEditor->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(textEditor, event);
+        forwarding = false;
+        return;
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (key == Qt::Key_Escape) {
@@ -49,8 +62,31 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
 
 bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == textEditor && event->type() == QEvent::FocusOut)
-        QTimer::singleShot(0, this, &CaptureWidget::commitText);
+    // The overlay is above every managed window; a dialog opened over it must show and get
+    // the keyboard, and the overlay comes back on top when it closes.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != this && isVisible()) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window && window->isWindow() && window->windowType() == Qt::Dialog) {
+            if (event->type() == QEvent::Show) {
+                QPointer<QWidget> dialog(window);
+                QTimer::singleShot(0, this, [this, dialog] {
+                    if (dialog && dialog->isVisible() && isVisible())
+                        WindowHelpers::stackBelow(this, dialog, 1000);
+                });
+            } else {
+                raise();
+                activateWindow();
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == textEditor && event->type() == QEvent::FocusOut) {
+        // Only for this editor: a click elsewhere has committed it and may have opened the next.
+        const int session = textSession;
+        QTimer::singleShot(0, this, [this, session] {
+            if (session == textSession) commitText();
+        });
+    }
 
     if (watched->objectName() == QLatin1String("btnSelect")) {
         switch (event->type()) {

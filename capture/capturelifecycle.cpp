@@ -1,11 +1,14 @@
 // Grabbing the desktop, starting and ending a capture.
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
+#include "capture/selectiongeometry.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextEdit>
@@ -19,6 +22,14 @@ constexpr int kLauncherHideTimeoutMs = 100;
 void hideLauncherBeforeGrab(QWidget *launcher)
 {
     WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
+}
+
+// A capture started while one is open must not freeze the old overlay into its picture.
+void hideOverlayBeforeGrab(QWidget *overlay, QWidget *toolbar)
+{
+    if (!overlay->isVisible()) return;
+    if (toolbar) toolbar->hide();
+    WindowHelpers::hideAndWait(overlay, kLauncherHideTimeoutMs);
 }
 } // namespace
 
@@ -45,6 +56,36 @@ void CaptureWidget::resetAnnotations()
     abandonPolygon();
 }
 
+void CaptureWidget::resetGestureState()
+{
+    drawing = false;
+    stroke.clearStroke();
+    tabletActive = false;
+    selectionDragging = false;
+    dragZone = Zone::None;
+    dragStartSelection = QRect();
+    dragStartPoints.clear();
+    dragStartBounds = QRect();
+    dragOriginals.clear();
+    dragChanged = false;
+    hitVertex = -1;
+    polygonPoints.clear();
+    rubberBanding = false;
+    rubberBand = QRect();
+    ++textSession;
+    if (textEditor) {
+        textEditor->hide();
+        textEditor->clear();
+    }
+}
+
+QRect CaptureWidget::loupeScreen() const
+{
+    const QScreen *screen = QGuiApplication::screenAt(mapToGlobal(currentPos));
+    if (!screen) return rect();
+    return screen->geometry().translated(-desktopRect.topLeft()) & rect();
+}
+
 void CaptureWidget::abandonPolygon()
 {
     // A polygon left unfinished must not continue into the next one.
@@ -60,6 +101,11 @@ void CaptureWidget::showOverlay()
     setGeometry(desktopRect);
     raise();
     activateWindow();
+    // No window manager hands the overlay the keyboard: it takes it once it is on the screen.
+    WindowHelpers::takeFocus(this, kLauncherHideTimeoutMs * 5);
+    // Hidden and shown again for a new capture, the window may keep the system's focus without
+    // any activation reaching Qt.
+    if (QApplication::activeWindow() != this) QApplication::setActiveWindow(this);
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -67,6 +113,8 @@ void CaptureWidget::startCapture()
 {
     if (textServices) textServices->cancelForCapture(captureSerial);
     ++captureSerial;
+    resetGestureState();
+    hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
     board = 0;
@@ -75,17 +123,15 @@ void CaptureWidget::startCapture()
     freeForm = false;
     phase = Selecting;
     currentTool = Tool::Select;
-    drawing = false;
-    dragZone = 0;
-    tabletActive = false;
     selection = QRect();
     freePath = QPainterPath();
     freePoints.clear();
-    hitVertex = -1;
     resetAnnotations();
 
     if (toolbar) toolbar->hide();
     showOverlay();
+    // The loupe and the colour under it follow the real pointer from the first paint on.
+    currentPos = mapFromGlobal(QCursor::pos());
 
     const int side = int(logicalDpiX() * 25 / 96);
     QPixmap cursorPixmap = QPixmap(QStringLiteral(":/res/mouse.png"))
@@ -98,6 +144,8 @@ void CaptureWidget::startFullScreenCapture()
 {
     if (textServices) textServices->cancelForCapture(captureSerial);
     ++captureSerial;
+    resetGestureState();
+    hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
     board = 0;
     grabDesktop();
@@ -111,6 +159,7 @@ void CaptureWidget::startFullScreenCapture()
     resetAnnotations();
 
     showOverlay();
+    currentPos = mapFromGlobal(QCursor::pos());
     if (toolbar) {
         const QRect primary = QGuiApplication::primaryScreen()->geometry().translated(-desktopRect.topLeft());
         const int x = (primary.left() + primary.right()) / 2 - toolbar->width() / 2;
@@ -127,6 +176,7 @@ void CaptureWidget::endCapture()
     // A request of this capture would otherwise answer into whatever capture comes next.
     if (textServices) textServices->cancelForCapture(captureSerial);
     commitText();
+    resetGestureState();
     if (toolbar) toolbar->hide();
     hide();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();

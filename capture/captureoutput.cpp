@@ -49,7 +49,7 @@ QPixmap CaptureWidget::renderSelection()
 
 void CaptureWidget::copySelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
@@ -60,7 +60,7 @@ void CaptureWidget::copySelection()
 
 void CaptureWidget::saveSelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
@@ -72,7 +72,7 @@ void CaptureWidget::saveSelection()
 
 void CaptureWidget::pinSelection()
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     pinPicture(pixmap, QPoint(selection.left() + desktopRect.left(), selection.top() + desktopRect.top()));
@@ -96,7 +96,7 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
 
 void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)
 {
-    commitText();
+    endGesture();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull() || !textServices || textServices->isBusy()) return;
     textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows, captureSerial);
@@ -133,7 +133,7 @@ void CaptureWidget::recognizeSelection()
 
 void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
 {
-    commitText();
+    endGesture();
     QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap.isNull()) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
@@ -197,6 +197,7 @@ void CaptureWidget::pasteFromClipboard()
 
 void CaptureWidget::showContextMenu(QPoint globalPos)
 {
+    endGesture();
     QMenu menu;
     menu.setStyleSheet(QStringLiteral("QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; "
                                       "border-radius: 4px; padding: 5px 0px; }"

@@ -97,7 +97,7 @@ void CaptureWidget::paintHandles(QPainter &p, const QRect &r)
 void CaptureWidget::paintLoupe(QPainter &p)
 {
     const QRect source = loupeSourceRect(currentPos, screenPixmap.size());
-    const QRect box = loupeBox(currentPos, size());
+    const QRect box = loupeBox(currentPos, loupeScreen());
     p.save();
     p.fillRect(box, Qt::black);
     if (!source.isEmpty()) {

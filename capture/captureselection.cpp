@@ -13,6 +13,7 @@ constexpr int MarkMargin = 6;
 
 void CaptureWidget::mousePressEvent(QMouseEvent *event)
 {
+    if (tabletActive && currentTool == Tool::Pen) return; // the stylus stroke's own mouse events
     const QPoint pos = roundedMousePos(event->localPos());
     if (event->button() == Qt::LeftButton)
         handleLeftPress(pos, event->modifiers());
@@ -42,10 +43,13 @@ void CaptureWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
+    // A press whose release never came (it went to a menu or another window) ends here.
+    endDrag();
     commitText();
     pressPos = currentPos = pos;
 
     if (phase == Selecting) {
+        selectionDragging = true;
         if (freeFormRequested || (mods & Qt::ShiftModifier)) {
             freeForm = true;
             freePoints.clear();
@@ -89,6 +93,11 @@ void CaptureWidget::handleRightPress(QPoint pos)
         polygonRightPress(pos);
         return;
     }
+    if (phase == Selecting && selectionDragging) {
+        endDrag(); // the right button cancels the first selection while it is dragged out
+        return;
+    }
+    endGesture();
     if (!hasSelection() && screenImage.rect().contains(currentPos)) {
         copyColorCode(false);
         endCapture();
@@ -111,7 +120,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         const QPoint oldPos = currentPos;
         currentPos = pos;
         QRegion dirty = before;
-        if (buttons & Qt::LeftButton) {
+        if ((buttons & Qt::LeftButton) && selectionDragging) {
             if (freeForm) {
                 // Only the triangle between the first point, the last one and the new one
                 // changes its fill; the closing line moves inside the same box.
@@ -181,6 +190,8 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
 void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (phase == Selecting) {
+        if (!selectionDragging) return;
+        selectionDragging = false;
         phase = Selected;
         if (!freeForm) selection = releasedSelection(selection);
         if (!selection.isNull() || !freePath.isEmpty()) {
@@ -317,7 +328,7 @@ void CaptureWidget::updateCursor(QPoint p)
 
 QRegion CaptureWidget::selectingPaintArea() const
 {
-    QRegion area(loupeArea(currentPos, size()));
+    QRegion area(loupeArea(currentPos, loupeScreen()));
     if (freeForm && !freePoints.isEmpty())
         area += triangleRegion(freePoints.first(), currentPos, currentPos, MarkMargin);
     return area;

@@ -31,6 +31,7 @@ void CaptureWidget::beginText()
     textEditor->resize(100, 40);
     textEditor->show();
     textEditor->setFocus(Qt::MouseFocusReason);
+    ++textSession;
     drawing = false;
 }
 
@@ -82,6 +83,7 @@ void CaptureWidget::eraseAt(QPoint p)
 
 void CaptureWidget::clearItems()
 {
+    endGesture();
     takeSnapshot();
     items.clear();
     selectedItems.clear();
@@ -92,6 +94,7 @@ void CaptureWidget::clearItems()
 
 void CaptureWidget::clearItemsAndHistory()
 {
+    endGesture();
     takeSnapshot();
     items.clear();
     selectedItems.clear();
@@ -104,6 +107,7 @@ void CaptureWidget::clearItemsAndHistory()
 
 void CaptureWidget::clearCanvas()
 {
+    endGesture();
     takeSnapshot();
     items.clear();
     canvasPixmap = screenPixmap;

@@ -55,10 +55,10 @@ void CaptureWidget::initToolbar()
     // Its double click (board switch) is handled in eventFilter.
     select->installEventFilter(this);
     connect(select, &QPushButton::clicked, this, [this] {
-        commitText();
-        if (currentTool == Tool::Polygon && !polygonPoints.isEmpty()) abandonPolygon();
+        endGesture();
         currentTool = Tool::Select;
         updateCursor(currentPos);
+        update(); // the selection's handles show with Select
     });
 
     addToolButton(QStringLiteral(":/res/pen.png"),
@@ -85,13 +85,14 @@ void CaptureWidget::initToolbar()
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; "
                        "background: white; font-size: 9pt;}"
                        "QComboBox::drop-down { border: none; width: 12px; }"));
-    widthBox->ensurePolished();
-    widthBox->setMinimumWidth(QFontMetrics(widthBox->font()).boundingRect(QStringLiteral("15px ")).width() +
-                              2);
     for (int w : SettingsStore::offeredWidths())
         widthBox->addItem(QStringLiteral("%1px").arg(w), w);
-    const int widthIndex = widthBox->findData(penWidth);
-    if (widthIndex >= 0) widthBox->setCurrentIndex(widthIndex);
+    // Wide enough for the longest entry with the style sheet's padding and drop-down, whatever
+    // the font: a fixed text measure cut "12px" to "…" with larger fonts.
+    widthBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    widthBox->ensurePolished();
+    widthBox->setMinimumWidth(widthBox->sizeHint().width());
+    showPenWidth();
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0) penWidth = widthBox->itemData(index).toInt();
     });
@@ -103,6 +104,7 @@ void CaptureWidget::initToolbar()
     wheel->callback = [this](int delta) { cycleColor(delta); };
     colorButton->installEventFilter(wheel);
     connect(colorButton, &QPushButton::clicked, this, [this] {
+        endGesture();
         const QColor chosen = QColorDialog::getColor(currentColor, this, QStringLiteral("选择颜色"));
         if (chosen.isValid()) {
             currentColor = chosen;
@@ -147,8 +149,7 @@ void CaptureWidget::initToolbar()
     // Colour and width changed from outside (colour cycling); the receiver ties it to this bar.
     connect(this, &CaptureWidget::updateInfo, bar, [this] {
         updateColorButton();
-        const int index = widthBox->findData(penWidth);
-        if (index >= 0) widthBox->setCurrentIndex(index);
+        showPenWidth();
         update();
     });
 
@@ -174,6 +175,20 @@ void CaptureWidget::updateColorButton()
     }
 }
 
+void CaptureWidget::showPenWidth()
+{
+    if (!widthBox) return;
+    int index = widthBox->findData(penWidth);
+    if (index < 0 && penWidth > 0) {
+        // A width from the settings that the list does not offer gets its own entry, in order.
+        index = 0;
+        while (index < widthBox->count() && widthBox->itemData(index).toInt() < penWidth)
+            ++index;
+        widthBox->insertItem(index, QStringLiteral("%1px").arg(penWidth), penWidth);
+    }
+    if (index >= 0) widthBox->setCurrentIndex(index);
+}
+
 void CaptureWidget::cycleColor(int delta)
 {
     currentColor = cycledColor(currentColor, delta);
@@ -183,6 +198,7 @@ void CaptureWidget::cycleColor(int delta)
 
 void CaptureWidget::selectTool(Tool tool)
 {
+    endDrag();
     commitText();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const int interval = QApplication::doubleClickInterval();

@@ -30,6 +30,42 @@ ItemList clonesOf(const ItemList &items, const QList<int> &indices)
 
 } // namespace
 
+// ---------------------------------------------------------------- gestures
+
+void CaptureWidget::endDrag()
+{
+    if (phase == Selecting) {
+        if (!selectionDragging) return;
+        // A first selection cut short is dropped: it would have no toolbar to act on.
+        selectionDragging = false;
+        selection = QRect();
+        freePoints.clear();
+        freePath = QPainterPath();
+        update();
+        return;
+    }
+    if (rubberBanding) {
+        rubberBanding = false;
+        rubberBand = QRect();
+        update();
+    }
+    if (dragZone != Zone::None) {
+        endItemDrag();
+        dragZone = Zone::None;
+        finishSelection();
+        update();
+    }
+    if (drawing && currentTool != Tool::Polygon)
+        toolRelease(currentPos, QGuiApplication::keyboardModifiers());
+}
+
+void CaptureWidget::endGesture()
+{
+    endDrag();
+    commitText();
+    if (!polygonPoints.isEmpty()) abandonPolygon();
+}
+
 // ---------------------------------------------------------------- press
 
 void CaptureWidget::toolPress(QPoint pos)
@@ -37,8 +73,6 @@ void CaptureWidget::toolPress(QPoint pos)
     pressPos = currentPos = pos;
     drawing = true;
     if (currentTool == Tool::Polygon) {
-        // The first vertex starts the gesture; later vertices belong to the same undo step.
-        if (polygonPoints.isEmpty()) takeSnapshot();
         polygonPoints.append(pos);
         update();
         return;
@@ -148,6 +182,8 @@ void CaptureWidget::finishPolygon()
     polygon->points = polygonPoints;
     polygon->dashed = mods & Qt::AltModifier;
     polygon->filled = mods & Qt::ControlModifier;
+    // Nothing changed the items while the vertices were placed; the step starts here.
+    takeSnapshot();
     items.append(polygon);
     recordHistory();
 }
@@ -187,11 +223,10 @@ void CaptureWidget::itemDragMove()
             return;
         const int i = selectedItems.first();
         if (i < 0 || i >= items.size()) return;
-        ItemPtr copy = original->clone();
-        const QPoint vertex = vertexDragPoint(*original, currentPos);
-        static_cast<PolygonItem &>(*copy).points[hitVertex] = vertex;
+        auto copy = std::make_shared<PolygonItem>(*original);
+        dragPolygonVertex(*copy, *original, hitVertex, currentPos);
+        dragChanged = copy->points.at(hitVertex) != original->points.at(hitVertex);
         items[i] = copy;
-        dragChanged = vertex != original->points.at(hitVertex);
         recomputeSelectionBounds();
         return;
     }
@@ -303,6 +338,7 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
 
 void CaptureWidget::deleteSelectedItems()
 {
+    endGesture();
     if (selectedItems.isEmpty()) return;
     takeSnapshot();
     removeIndices(items, selectedItems);
@@ -419,6 +455,7 @@ void CaptureWidget::recordHistory()
 
 void CaptureWidget::undo()
 {
+    endGesture();
     if (!history.undo(canvasPixmap, items)) return;
     invalidateDimmedCanvas();
     selectedItems.clear();
@@ -428,6 +465,7 @@ void CaptureWidget::undo()
 
 void CaptureWidget::redo()
 {
+    endGesture();
     if (!history.redo(canvasPixmap, items)) return;
     invalidateDimmedCanvas();
     selectedItems.clear();
@@ -455,6 +493,7 @@ void CaptureWidget::tabletEvent(QTabletEvent *event)
     const QPointF pos = event->posF();
     switch (event->type()) {
     case QEvent::TabletPress:
+        endDrag();
         commitText();
         drawing = true;
         pressPos = currentPos = roundHalfUp(pos);

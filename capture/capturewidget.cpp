@@ -26,6 +26,8 @@ CaptureWidget::CaptureWidget(QWidget *parent, bool openFirstCapture) : QWidget(p
     trayMenu = new QMenu;
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    WindowHelpers::makeUnmanaged(this);
+    qApp->installEventFilter(this); // dialogs opened over the overlay, see eventFilter
     setAttribute(Qt::WA_MouseTracking);
     // Every repaint covers its whole area, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -57,16 +59,23 @@ CaptureWidget::~CaptureWidget()
 void CaptureWidget::loadSettings()
 {
     auto store = SettingsStore::open();
-    currentColor =
+    const QColor color =
         SettingsStore::parseColor(SettingsStore::read(*store, SettingKey::DefaultColor).toString());
-    penWidth = SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
+    const int width =
+        SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
+    // A pen changed during this capture stays unless the defaults themselves changed: a dialog
+    // closed without saving must change nothing.
+    if (color != storedColor) currentColor = storedColor = color;
+    if (width != storedWidth) penWidth = storedWidth = width;
     applyServiceSettings(*store);
     const bool showLauncher = SettingsStore::read(*store, SettingKey::FloatWindow).toBool();
-    // During construction the first capture would hide the launcher again at once; it appears
-    // when that capture ends, so showing it now would only delay the first overlay.
-    if (floatWindow && !(constructing && showLauncher)) floatWindow->setVisible(showLauncher);
+    // While a capture is open the launcher stays hidden; it appears when the capture ends (also
+    // the first one, started during construction).
+    if (floatWindow && (!showLauncher || !(constructing || isVisible())))
+        floatWindow->setVisible(showLauncher);
     unregisterHotkeys();
     registerHotkeys();
+    emit updateInfo();
     update();
 }
 
@@ -175,12 +184,14 @@ void CaptureWidget::initTray()
 
 void CaptureWidget::openSettingsDialog(SettingsEntry entry)
 {
+    endGesture();
     ::openSettingsDialog(
         this, entry, [this] { unregisterHotkeys(); }, [this] { loadSettings(); });
 }
 
 void CaptureWidget::startLongCapture()
 {
+    endGesture();
     if (!hasSelection()) return;
     bool ok = false;
     const int limit = SettingsStore::read(SettingKey::LongShotHeightLimit).toInt(&ok);

@@ -123,6 +123,15 @@ private:
     void resetAnnotations();
     void showOverlay();
     void abandonPolygon();
+    void resetGestureState();  // every capture start and end: no gesture survives into the next
+    QRect loupeScreen() const; // the screen holding currentPos, in overlay coordinates
+
+    // --- gestures (capturetools.cpp). A held press, a text editor and an unfinished polygon are
+    // gestures; endDrag and endGesture are the only places that end them. Whatever changes the
+    // canvas, opens a menu or a dialog calls endGesture first; a press still held afterwards
+    // moves and releases without effect.
+    void endDrag();    // ends a held left-button gesture, keeping what it shows
+    void endGesture(); // endDrag, the text editor committed, an unfinished polygon abandoned
 
     // --- resident parts (capturewidget.cpp)
     void initServices();
@@ -214,6 +223,7 @@ private:
 
     // --- toolbar (capturetoolbar.cpp)
     void updateColorButton();
+    void showPenWidth(); // the width box shows penWidth, offered or not
     void cycleColor(int delta);
     static qint64 lastPenClick;    // ms since the epoch; detects a pen button double click
     static qint64 lastEraserClick; // the same for the eraser button
@@ -238,9 +248,12 @@ private:
     QPushButton *colorButton = nullptr;
     QComboBox *widthBox = nullptr;
     QTextEdit *textEditor = nullptr;
+    int textSession = 0; // counts editors opened; a late focus-out commit checks it
 
     QColor currentColor = Qt::red;
     int penWidth = 4;
+    QColor storedColor; // the defaults as last read from the store
+    int storedWidth = 0;
 
     QPixmap screenPixmap;
     QImage screenImage;
@@ -259,6 +272,7 @@ private:
     QRect dragStartSelection;
     QVector<QPoint> dragStartPoints;
     int hitVertex = -1;
+    bool selectionDragging = false; // the first selection is being dragged out
     int board = 0;
     bool rgbFormat = false;
 

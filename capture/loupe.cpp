@@ -6,11 +6,16 @@ QRect loupeSourceRect(const QPoint &cursor, const QSize &screen)
     return source & QRect(QPoint(0, 0), screen);
 }
 
-QRect loupeBox(const QPoint &cursor, const QSize &overlay)
+QRect loupeBox(const QPoint &cursor, const QRect &screen)
 {
-    const int left = cursor.x() + 155 > overlay.width() ? cursor.x() - 155 : cursor.x() + 15;
-    const int top = cursor.y() + 130 > overlay.height() ? cursor.y() - 130 : cursor.y() + 15;
-    return QRect(left, top, 140, 80);
+    const int x = cursor.x() - screen.left();
+    const int y = cursor.y() - screen.top();
+    int left = x + 155 > screen.width() ? x - 155 : x + 15;
+    int top = y + 130 > screen.height() ? y - 130 : y + 15;
+    // Box and panel together are 140 x 155.
+    left = qMax(0, qMin(left, screen.width() - 140));
+    top = qMax(0, qMin(top, screen.height() - 155));
+    return QRect(screen.left() + left, screen.top() + top, 140, 80);
 }
 
 QRect loupePanel(const QRect &box)
@@ -18,9 +23,9 @@ QRect loupePanel(const QRect &box)
     return QRect(box.left(), box.top() + 80, 140, 75);
 }
 
-QRect loupeArea(const QPoint &cursor, const QSize &overlay)
+QRect loupeArea(const QPoint &cursor, const QRect &screen)
 {
-    const QRect box = loupeBox(cursor, overlay);
+    const QRect box = loupeBox(cursor, screen);
     // The 2 px border and the crosshair's square caps reach just past the box.
     return (box | loupePanel(box)).adjusted(-3, -3, 3, 3);
 }

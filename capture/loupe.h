@@ -12,14 +12,15 @@
 QRect loupeSourceRect(const QPoint &cursor, const QSize &screen);
 
 // The 140 x 80 box of the enlarged view: right of and below the cursor, flipped to the left
-// or above near the overlay's right or bottom edge.
-QRect loupeBox(const QPoint &cursor, const QSize &overlay);
+// or above near the right or bottom edge of screen (the screen holding the cursor), and moved
+// in so that the box and its panel stay wholly on that screen.
+QRect loupeBox(const QPoint &cursor, const QRect &screen);
 
 // The 140 x 75 colour panel directly under the box.
 QRect loupePanel(const QRect &box);
 
 // Every pixel the loupe may paint at this cursor position (box, panel, border).
-QRect loupeArea(const QPoint &cursor, const QSize &overlay);
+QRect loupeArea(const QPoint &cursor, const QRect &screen);
 
 // "#RRGGBB" in upper case, or "r,g,b" in decimal when rgb is set.
 QString colorCode(const QColor &color, bool rgb);

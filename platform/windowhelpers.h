@@ -6,6 +6,16 @@ namespace WindowHelpers
 {
 // Keeps the window above ordinary windows and raises it now.
 void setTopmost(QWidget *window);
+// Makes a frameless full-screen window that no window manager moves, resizes or decorates
+// (an Alt+drag must reach the window, not move it); call before it is first shown. The window
+// takes the keyboard focus itself when activated.
+void makeUnmanaged(QWidget *window);
+// Gives the keyboard focus to a shown window that no window manager manages, once the server
+// has mapped it (focus on an unmapped window is refused), waiting at most timeoutMs.
+void takeFocus(QWidget *window, int timeoutMs);
+// Puts an unmanaged window directly below another top-level window (below its window manager
+// frame once that exists, waiting at most timeoutMs), so a dialog opened over it shows.
+void stackBelow(QWidget *window, QWidget *above, int timeoutMs);
 // Lets every mouse click through the window to whatever lies below.
 void makeInputTransparent(QWidget *window);
 // Asks the system to leave the window out of screen grabs; false where it cannot.

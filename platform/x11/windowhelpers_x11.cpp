@@ -47,6 +47,65 @@ void setTopmost(QWidget *window)
     window->raise();
 }
 
+void makeUnmanaged(QWidget *window)
+{
+    if (!window) return;
+    // Override-redirect: the window manager never sees the window. Qt then activates it with
+    // XSetInputFocus instead of asking the window manager.
+    setFlagsKeepingVisibility(window, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+}
+
+void stackBelow(QWidget *window, QWidget *above, int timeoutMs)
+{
+    if (!window || !above || !window->windowHandle() || !above->windowHandle()) return;
+    Display *display = QX11Info::display();
+    if (!QX11Info::isPlatformX11() || !display) return;
+    const Window client = Window(above->windowHandle()->winId());
+    XSync(display, False);
+    // With a window manager the dialog becomes viewable only inside its mapped frame.
+    QElapsedTimer clock;
+    clock.start();
+    XWindowAttributes attributes;
+    while (XGetWindowAttributes(display, client, &attributes) && attributes.map_state != IsViewable &&
+           clock.elapsed() < timeoutMs)
+        QThread::usleep(1000);
+    Window top = client;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        top = parent;
+    }
+    XWindowChanges changes;
+    changes.sibling = top;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, Window(window->windowHandle()->winId()), CWSibling | CWStackMode, &changes);
+    XFlush(display);
+}
+
+void takeFocus(QWidget *window, int timeoutMs)
+{
+    if (!window || !window->isVisible()) return;
+    Display *display = QX11Info::display();
+    if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) {
+        window->activateWindow();
+        return;
+    }
+    const Window id = Window(window->windowHandle()->winId());
+    XSync(display, False);
+    QElapsedTimer clock;
+    clock.start();
+    XWindowAttributes attributes;
+    while (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsViewable &&
+           clock.elapsed() < timeoutMs)
+        QThread::usleep(500);
+    if (attributes.map_state != IsViewable) return;
+    XSetInputFocus(display, id, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
 void makeInputTransparent(QWidget *window)
 {
     if (!window) return;

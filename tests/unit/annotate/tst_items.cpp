@@ -416,6 +416,8 @@ void TestItems::paintPixels_data()
     QTest::newRow("rotated filled rect")
         << rectItem(QRect(0, 100, 200, 20), 2, 90, true) << QPoint(99, 60) << QPoint(150, 109);
     QTest::newRow("arrow head") << arrow({10, 50}, {190, 50}, 4) << QPoint(160, 60) << QPoint(140, 60);
+    // A click with the arrow tool: a round dot like a pen click.
+    QTest::newRow("arrow click dot") << arrow({50, 50}, {50, 50}, 6) << QPoint(52, 50) << QPoint(50, 55);
     QTest::newRow("short arrow line") << arrow({50, 50}, {52, 50}, 6) << QPoint(51, 50) << QPoint(51, 56);
     QTest::newRow("step circle") << step({100, 100}, 4) << QPoint(89, 100) << QPoint(87, 87);
     QTest::newRow("filled ellipse") << [] {

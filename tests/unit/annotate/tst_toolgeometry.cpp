@@ -48,6 +48,8 @@ private slots:
     void eraserRemovesEveryItemUnderPoint();
     void rotation();
     void polygonVertices();
+    void turnedVertexDrag_data();
+    void turnedVertexDrag();
     void selectionHelpers();
 };
 
@@ -254,6 +256,57 @@ void TestToolGeometry::polygonVertices()
     QCOMPARE(vertexDragPoint(poly, QPoint(60, 60)), QPoint(100, 0));
     poly.angle = 0;
     QCOMPARE(vertexDragPoint(poly, QPoint(3, 4)), QPoint(3, 4));
+}
+
+void TestToolGeometry::turnedVertexDrag_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<int>("vertex");
+    QTest::addColumn<QPoint>("by"); // how far the shown vertex is dragged
+    QTest::newRow("unturned") << 0.0 << 1 << QPoint(40, 25);
+    QTest::newRow("90, outwards") << 90.0 << 1 << QPoint(50, 30);
+    QTest::newRow("30, inwards") << 30.0 << 0 << QPoint(-20, 15);
+    QTest::newRow("200, far") << 200.0 << 2 << QPoint(-120, 90);
+    QTest::newRow("45, twice") << 45.0 << -1 << QPoint(70, -40);
+}
+
+void TestToolGeometry::turnedVertexDrag()
+{
+    QFETCH(double, angle);
+    QFETCH(int, vertex);
+    QFETCH(QPoint, by);
+    PolygonItem original;
+    original.points = {{300, 300}, {420, 320}, {360, 410}};
+    original.angle = angle;
+    // -1: two drags in a row, the second starting from the result of the first.
+    const bool twice = vertex < 0;
+    if (twice) {
+        PolygonItem first;
+        dragPolygonVertex(first, original, 0, shownVertices(original).at(0) + QPoint(-30, 10));
+        original = first;
+        vertex = 1;
+    }
+    const QVector<QPoint> before = shownVertices(original);
+    const QPoint target = before.at(vertex) + by;
+    PolygonItem dragged;
+    dragPolygonVertex(dragged, original, vertex, target);
+    const QVector<QPoint> after = shownVertices(dragged);
+    for (int i = 0; i < before.size(); ++i) {
+        if (i == vertex) {
+            // Rounding through the unturned geometry may cost one pixel.
+            QVERIFY2(std::abs(after.at(i).x() - target.x()) <= 1 &&
+                         std::abs(after.at(i).y() - target.y()) <= 1,
+                     qPrintable(QStringLiteral("%1,%2").arg(after.at(i).x()).arg(after.at(i).y())));
+        } else {
+            QCOMPARE(after.at(i), before.at(i));
+        }
+    }
+    // The item moves as a whole with its pinned centre.
+    PolygonItem moved = dragged;
+    moved.moveBy(15, -7);
+    const QVector<QPoint> shifted = shownVertices(moved);
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(shifted.at(i), after.at(i) + QPoint(15, -7));
 }
 
 void TestToolGeometry::selectionHelpers()

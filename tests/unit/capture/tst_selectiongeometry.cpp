@@ -31,6 +31,8 @@ private slots:
     void thinTriangle();
     void loupePlacement_data();
     void loupePlacement();
+    void loupeOnTheCursorsScreen_data();
+    void loupeOnTheCursorsScreen();
     void loupeSource_data();
     void loupeSource();
     void colourCodes_data();
@@ -295,22 +297,58 @@ void TestSelectionGeometry::loupePlacement_data()
     QTest::newRow("right and below") << QPoint(100, 100) << QRect(115, 115, 140, 80);
     QTest::newRow("x + 155 == w stays right") << QPoint(845, 100) << QRect(860, 115, 140, 80);
     QTest::newRow("near the right edge jumps left") << QPoint(846, 100) << QRect(691, 115, 140, 80);
-    QTest::newRow("y + 130 == h stays below") << QPoint(100, 670) << QRect(115, 685, 140, 80);
+    QTest::newRow("y + 130 == h: the panel would leave the screen, moved up")
+        << QPoint(100, 670) << QRect(115, 645, 140, 80);
+    QTest::newRow("panel just fits below") << QPoint(100, 630) << QRect(115, 645, 140, 80);
     QTest::newRow("near the bottom jumps above") << QPoint(100, 671) << QRect(115, 541, 140, 80);
-    QTest::newRow("corner") << QPoint(990, 790) << QRect(835, 660, 140, 80);
+    // Flipped above, the panel would still reach below the bottom edge: moved up onto the screen.
+    QTest::newRow("bottom-right corner") << QPoint(990, 790) << QRect(835, 645, 140, 80);
+    QTest::newRow("last pixel") << QPoint(999, 799) << QRect(844, 645, 140, 80);
+    QTest::newRow("y + 24 == h - 1 just fits") << QPoint(100, 775) << QRect(115, 645, 140, 80);
+    QTest::newRow("top-left corner") << QPoint(0, 0) << QRect(15, 15, 140, 80);
 }
 
 void TestSelectionGeometry::loupePlacement()
 {
     QFETCH(QPoint, cursor);
     QFETCH(QRect, box);
-    const QRect got = loupeBox(cursor, QSize(1000, 800));
+    const QRect screen(0, 0, 1000, 800);
+    const QRect got = loupeBox(cursor, screen);
     QCOMPARE(got, box);
     QCOMPARE(loupePanel(got),
              QRect(QPoint(box.left(), box.top() + 80), QPoint(box.left() + 139, box.top() + 154)));
+    QVERIFY(screen.contains(got | loupePanel(got)));
     // Above the cursor the panel overlaps the cursor's row.
     if (cursor.y() + 130 > 800)
         QVERIFY(loupePanel(got).top() <= cursor.y() && loupePanel(got).bottom() >= cursor.y());
+}
+
+void TestSelectionGeometry::loupeOnTheCursorsScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QRect>("box");
+    // Two screens side by side on the overlay: 1000 x 800 at 0,0 and 800 x 600 at 1000,0.
+    const QRect left(0, 0, 1000, 800), right(1000, 0, 800, 600);
+    QTest::newRow("left screen near the shared edge stays on it")
+        << left << QPoint(900, 100) << QRect(745, 115, 140, 80);
+    QTest::newRow("right screen near the shared edge")
+        << right << QPoint(1005, 100) << QRect(1020, 115, 140, 80);
+    QTest::newRow("right screen's bottom-right corner")
+        << right << QPoint(1799, 599) << QRect(1644, 445, 140, 80);
+    QTest::newRow("right screen's bottom, below which the left one goes on")
+        << right << QPoint(1300, 590) << QRect(1315, 445, 140, 80);
+}
+
+void TestSelectionGeometry::loupeOnTheCursorsScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, cursor);
+    QFETCH(QRect, box);
+    const QRect got = loupeBox(cursor, screen);
+    QCOMPARE(got, box);
+    QVERIFY(screen.contains(got | loupePanel(got)));
+    QVERIFY(screen.contains(loupeArea(cursor, screen).adjusted(3, 3, -3, -3)));
 }
 
 void TestSelectionGeometry::loupeSource_data()

@@ -2,7 +2,9 @@
 #include "annotate/rectitem.h"
 #include "capture/imagefile.h"
 #include "capturetestsupport.h"
+#include "settings/settingsdialog.h"
 #include "settings/settingsstore.h"
+#include "shell/floatwindow.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -10,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <memory>
@@ -32,6 +36,9 @@ private slots:
     void widthBoxSetsPenWidth();
     void storedWidthSnapsToOffered_data();
     void storedWidthSnapsToOffered();
+    void everyWidthEntryFits();
+    void settingsDialogFromToolbar_data();
+    void settingsDialogFromToolbar();
     void rebuildReplacesToolbar();
     void textServiceButtonsCloseResults();
 
@@ -250,6 +257,26 @@ void CaptureToolbarTest::widthBoxSetsPenWidth()
     QCOMPARE(box->currentText(), QStringLiteral("8px"));
 }
 
+void CaptureToolbarTest::everyWidthEntryFits()
+{
+    auto *box = qobject_cast<QComboBox *>(controls().at(10));
+    QVERIFY(QTest::qWaitForWindowExposed(widget->toolbarWidget()));
+    for (int i = 0; i < box->count(); ++i) {
+        box->setCurrentIndex(i);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
+        QVERIFY2(needed <= field.width(), qPrintable(QStringLiteral("%1 needs %2 px, the field has %3")
+                                                         .arg(box->currentText())
+                                                         .arg(needed)
+                                                         .arg(field.width())));
+    }
+}
+
 void CaptureToolbarTest::storedWidthSnapsToOffered_data()
 {
     QTest::addColumn<QString>("stored");
@@ -276,6 +303,53 @@ void CaptureToolbarTest::storedWidthSnapsToOffered()
     widget->initToolbar();
     QCOMPARE(qobject_cast<QComboBox *>(controls().at(10))->currentText(), shown);
     QCOMPARE(widget->penWidthValue(), used);
+    auto store = SettingsStore::open();
+    store->remove(SettingsStore::keyName(SettingKey::DefaultWidth));
+}
+
+void CaptureToolbarTest::settingsDialogFromToolbar_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("region, cancel") << false << false;
+    QTest::newRow("region, save") << false << true;
+    QTest::newRow("full screen, cancel") << true << false;
+    QTest::newRow("full screen, save") << true << true;
+}
+
+void CaptureToolbarTest::settingsDialogFromToolbar()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, save);
+    if (fullScreen) widget->startFullScreenCapture();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    widget->toolbarWidget()->show();
+    // The user changes the pen in this capture, then opens the settings from the toolbar.
+    auto *box = qobject_cast<QComboBox *>(controls().at(10));
+    box->setCurrentIndex(4);
+    a->currentColor() = Qt::blue;
+    emit widget->updateInfo();
+    QCOMPARE(widget->penWidthValue(), 12);
+    answerNextModal([save](QWidget *modal) {
+        auto *dialog = qobject_cast<SettingsDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->widthCombo()->setCurrentText(QStringLiteral("8px"));
+        if (save)
+            dialog->saveButton()->click();
+        else
+            dialog->reject();
+    });
+    QCOMPARE(button(21)->toolTip(), QString()); // the settings button
+    QTest::mouseClick(button(21), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(widget->isVisible());
+    QVERIFY2(!widget->floatWindowWidget()->isVisible(), "launcher shown during the capture");
+    const int width = save ? 8 : 12;
+    QCOMPARE(widget->penWidthValue(), width);
+    QCOMPARE(widget->color(), QColor(Qt::blue)); // the stored colour did not change
+    // The toolbar shows what the tools use.
+    QCOMPARE(box->currentText(), QStringLiteral("%1px").arg(width));
+    QCOMPARE(button(11)->icon().pixmap(21, 21).toImage().pixelColor(10, 10), QColor(Qt::blue));
     auto store = SettingsStore::open();
     store->remove(SettingsStore::keyName(SettingKey::DefaultWidth));
 }

@@ -1,6 +1,7 @@
 // The overlay's annotation tools driven like a user: mouse through the overlay window, keys
 // into the focused widget; state checked through the controller's members.
 #include "annotate/items.h"
+#include "annotate/toolgeometry.h"
 #include "capture/capturewidget.h"
 
 #include <QApplication>
@@ -104,6 +105,16 @@ private slots:
     void clearCanvasUndoRestoresItemsAndMosaic();
     void stylusStrokeIsDrawnOnce();
     void resizeAndVertexDragAreOneStepEach();
+    void historyActionDuringGesture_data();
+    void historyActionDuringGesture();
+    void undoWithPolygonPending();
+    void textEditorAtEachClick();
+    void captureStartEndsEveryGesture_data();
+    void captureStartEndsEveryGesture();
+    void rightPressDuringDrag_data();
+    void rightPressDuringDrag();
+    void arrowClickIsADot();
+    void turnedPolygonVertexFollowsCursor();
 
 private:
     void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -127,6 +138,23 @@ private:
         release(to);
     }
     QWindow *win() { return w->windowHandle(); }
+    void rightPress(QPoint p)
+    {
+        QTest::mousePress(win(), Qt::RightButton, Qt::NoModifier, p);
+        QTest::qWait(100); // a menu it opens runs its own loop meanwhile
+        QTest::mouseRelease(win(), Qt::RightButton, Qt::NoModifier, p);
+    }
+    // Closes the next popup menu from the event loop and counts it.
+    void closeNextPopup()
+    {
+        QTimer::singleShot(50, this, [this] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                ++popupsClosed;
+                popup->close();
+            }
+        });
+    }
+    int popupsClosed = 0;
 
     CaptureWidget *w = nullptr;
     CaptureTestAccess *a = nullptr;
@@ -544,6 +572,319 @@ void TstCaptureTools::resizeAndVertexDragAreOneStepEach()
     w->undo();
     QCOMPARE(static_cast<PolygonItem &>(*a->items()[1]).points[1], QPoint(700, 320));
     QCOMPARE(static_cast<RectItem &>(*a->items()[0]).rect, sliver);
+}
+
+void TstCaptureTools::historyActionDuringGesture_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("after");     // items when the gesture's button is finally released
+    QTest::addColumn<int>("afterUndo"); // items after one more undo
+    // A (300,300)-(400,360) and B (500,300)-(600,360) are drawn first, as two steps.
+    QTest::newRow("move A, undo") << "move"
+                                  << "undo" << 2 << 1;
+    QTest::newRow("move A, redo") << "move"
+                                  << "redo" << 2 << 2;
+    QTest::newRow("move A, Delete") << "move"
+                                    << "delete" << 1 << 2;
+    QTest::newRow("move A, Alt+D") << "move"
+                                   << "clear" << 0 << 2;
+    QTest::newRow("draw C, undo") << "draw"
+                                  << "undo" << 2 << 1;
+    QTest::newRow("draw C, redo") << "draw"
+                                  << "redo" << 3 << 2;
+    QTest::newRow("draw C, Delete") << "draw"
+                                    << "delete" << 3 << 2;
+    QTest::newRow("draw C, Alt+D") << "draw"
+                                   << "clear" << 0 << 3;
+    QTest::newRow("drag a vertex, undo") << "vertex"
+                                         << "undo" << 3 << 2;
+    QTest::newRow("drag a vertex, redo") << "vertex"
+                                         << "redo" << 3 << 3;
+    QTest::newRow("drag a vertex, Delete") << "vertex"
+                                           << "delete" << 2 << 3;
+    QTest::newRow("drag a vertex, Alt+D") << "vertex"
+                                          << "clear" << 0 << 3;
+    QTest::newRow("mosaic, undo") << "mosaic"
+                                  << "undo" << 2 << 1;
+}
+
+void TstCaptureTools::historyActionDuringGesture()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, action);
+    QFETCH(int, after);
+    QFETCH(int, afterUndo);
+    const QImage clean = a->canvas().toImage();
+    a->tool() = Tool::Rect;
+    drag(QPoint(300, 300), QPoint(400, 360));
+    drag(QPoint(500, 300), QPoint(600, 360));
+    QPoint from(350, 330), mid(380, 350), to(420, 380);
+    if (gesture == "move") {
+        a->tool() = Tool::Select;
+        click(from);
+        QCOMPARE(a->selectedItems(), QList<int>{0});
+    } else if (gesture == "draw") {
+        from = QPoint(300, 420), mid = QPoint(400, 480), to = QPoint(450, 500);
+    } else if (gesture == "vertex") {
+        a->tool() = Tool::Polygon;
+        click(QPoint(300, 420));
+        click(QPoint(400, 420));
+        rightPress(QPoint(350, 500));
+        QCOMPARE(a->items().size(), 3);
+        click(QPoint(350, 440));
+        QCOMPARE(a->selectedItems(), QList<int>{2});
+        from = QPoint(400, 420), mid = QPoint(430, 430), to = QPoint(460, 440);
+    } else if (gesture == "mosaic") {
+        a->tool() = Tool::Mosaic;
+        from = QPoint(650, 420), mid = QPoint(700, 430), to = QPoint(750, 440);
+    }
+    const ItemList before = cloneItems(a->items());
+
+    press(from);
+    moveTo((from + mid) / 2);
+    moveTo(mid);
+    if (action == "undo")
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    else if (action == "redo")
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    else if (action == "delete")
+        QTest::keyClick(w, Qt::Key_Delete);
+    else
+        a->clearItemsAndHistory();
+    moveTo(to);
+    release(to);
+
+    QCOMPARE(a->items().size(), after);
+    // Nothing from the drag touched the capture's selection.
+    QCOMPARE(a->selection(), sel);
+    QCOMPARE(w->renderSelection().size(), sel.size());
+    QVERIFY(!a->drawing());
+    QCOMPARE(a->dragZone(), 0);
+
+    // The whole history plays back and forth without losing or bringing back a step.
+    const int undoSteps = a->history().undoStack.size();
+    const int redoSteps = a->history().redoStack.size();
+    w->undo();
+    QCOMPARE(a->items().size(), afterUndo);
+    w->redo();
+    QCOMPARE(a->items().size(), after);
+    while (a->history().canUndo())
+        w->undo();
+    // Alt+D keeps one step: back to what was there before the clear.
+    if (action != "clear") {
+        QVERIFY(a->items().isEmpty());
+        QCOMPARE(a->canvas().toImage(), clean);
+    }
+    while (a->history().canRedo())
+        w->redo();
+    QCOMPARE(a->history().undoStack.size(), undoSteps + redoSteps);
+    if (gesture == "move" && action == "redo") {
+        QCOMPARE(static_cast<RectItem &>(*a->items()[0]).rect,
+                 static_cast<RectItem &>(*before[0]).rect.translated(mid - from));
+    }
+}
+
+void TstCaptureTools::undoWithPolygonPending()
+{
+    a->tool() = Tool::Rect;
+    drag(QPoint(300, 300), QPoint(400, 360));
+    a->tool() = Tool::Polygon;
+    click(QPoint(500, 300));
+    click(QPoint(600, 300));
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(a->items().isEmpty());
+    // The polygon was given up with the undo: this right press is an ordinary one.
+    closeNextPopup();
+    popupsClosed = 0;
+    rightPress(QPoint(550, 400));
+    QVERIFY(a->items().isEmpty());
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(a->items().isEmpty(), "the undone rectangle came back");
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(a->items().size(), 1);
+    QVERIFY(dynamic_cast<RectItem *>(a->items()[0].get()));
+    QVERIFY(!a->history().canRedo());
+}
+
+void TstCaptureTools::textEditorAtEachClick()
+{
+    a->tool() = Tool::Text;
+    click(QPoint(300, 300));
+    QTRY_VERIFY(a->editor()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "first");
+    click(QPoint(500, 400));
+    // Whatever the first editor's focus loss queued has run by now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(a->items().size(), 1);
+    QVERIFY(a->editor()->isVisible());
+    QCOMPARE(a->editor()->pos(), QPoint(500, 400));
+    QVERIFY(a->editor()->toPlainText().isEmpty());
+    QTRY_VERIFY(a->editor()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "second");
+    QVERIFY(w->isVisible());
+    QCOMPARE(a->editor()->toPlainText(), QStringLiteral("second"));
+    a->tool() = Tool::Select;
+    click(QPoint(800, 550));
+    QCOMPARE(a->items().size(), 2);
+    QCOMPARE(static_cast<TextItem &>(*a->items()[0]).text, QStringLiteral("first"));
+    QCOMPARE(static_cast<TextItem &>(*a->items()[1]).text, QStringLiteral("second"));
+    QCOMPARE(a->history().undoStack.size(), 2);
+}
+
+void TstCaptureTools::captureStartEndsEveryGesture_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("start");
+    for (const char *g : {"pen", "rect", "move selection", "move item", "polygon", "text"})
+        for (const char *s : {"full screen", "Esc, full screen", "region"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(g, s))) << QString(g) << QString(s);
+}
+
+void TstCaptureTools::captureStartEndsEveryGesture()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, start);
+    const QPoint from(400, 300), mid(450, 330), to(480, 360);
+    if (gesture == "pen") a->tool() = Tool::Pen;
+    if (gesture == "rect") a->tool() = Tool::Rect;
+    if (gesture == "move item") a->items() << rectItem(QRect(380, 280, 60, 60));
+    if (gesture == "polygon") {
+        a->tool() = Tool::Polygon;
+        click(QPoint(300, 200));
+        a->tool() = Tool::Polygon;
+    }
+    if (gesture == "text") {
+        a->tool() = Tool::Text;
+        click(QPoint(300, 200));
+        QTest::keyClicks(a->editor(), "old");
+        a->tool() = Tool::Pen;
+    }
+    press(from);
+    moveTo(mid);
+    if (start.startsWith("Esc")) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+    }
+    if (start.endsWith("region"))
+        w->startCapture();
+    else
+        w->startFullScreenCapture();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The old press goes on and ends in the new capture.
+    moveTo(to);
+    release(to);
+    QVERIFY(!a->drawing());
+    QCOMPARE(a->polygonVertices(), 0);
+    QVERIFY(a->items().isEmpty());
+    QVERIFY(a->editor()->isHidden());
+    const QRect whole(QPoint(0, 0), w->desktopGeometry().size());
+    if (start.endsWith("region")) {
+        QCOMPARE(w->currentPhase(), CaptureWidget::Selecting);
+        QVERIFY(a->selection().isNull());
+        drag(QPoint(100, 100), QPoint(300, 250));
+        QCOMPARE(a->selection(), QRect(QPoint(100, 100), QPoint(300, 250)));
+        return;
+    }
+    QCOMPARE(a->selection(), whole);
+    // A new stroke is drawn, alone, where it was drawn.
+    drag(QPoint(600, 500), QPoint(700, 520));
+    QCOMPARE(a->selection(), whole);
+    QCOMPARE(a->items().size(), 1);
+    QVERIFY(dynamic_cast<PenItem *>(a->items()[0].get()));
+    QVERIFY(QRect(QPoint(590, 490), QPoint(710, 530)).contains(a->items()[0]->boundingRect()));
+    QCOMPARE(w->renderSelection().size(), whole.size());
+}
+
+void TstCaptureTools::rightPressDuringDrag_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("items"); // after the drag's release; -1: the first selection
+    QTest::newRow("rect") << "rect" << 1;
+    QTest::newRow("arrow") << "arrow" << 1;
+    QTest::newRow("pen") << "pen" << 1;
+    QTest::newRow("move item") << "move item" << 1;
+    QTest::newRow("first selection") << "selection" << -1;
+}
+
+void TstCaptureTools::rightPressDuringDrag()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, items);
+    const QPoint from(400, 300), mid(500, 380), to(520, 400);
+    if (gesture == "rect") a->tool() = Tool::Rect;
+    if (gesture == "arrow") a->tool() = Tool::Arrow;
+    if (gesture == "pen") a->tool() = Tool::Pen;
+    if (gesture == "move item") a->items() << rectItem(QRect(380, 280, 60, 60));
+    if (gesture == "selection") {
+        w->startCapture();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    popupsClosed = 0;
+    press(from);
+    moveTo(mid);
+    closeNextPopup();
+    rightPress(mid);
+    moveTo(to);
+    release(to);
+    if (items < 0) {
+        // Cut short: no menu, no selection left behind, the loupe goes on.
+        QCOMPARE(popupsClosed, 0);
+        QCOMPARE(w->currentPhase(), CaptureWidget::Selecting);
+        QVERIFY(a->selection().isNull());
+        QVERIFY(!w->toolbarWidget()->isVisible());
+        drag(QPoint(100, 100), QPoint(300, 250));
+        QCOMPARE(a->selection(), QRect(QPoint(100, 100), QPoint(300, 250)));
+        return;
+    }
+    QVERIFY(!a->drawing());
+    // What was shown at the right press is a real item, one undo step, and nothing moved after.
+    QCOMPARE(a->items().size(), items);
+    if (gesture == "move item") {
+        QCOMPARE(static_cast<RectItem &>(*a->items()[0]).rect, QRect(480, 360, 60, 60));
+        return;
+    }
+    const QRect shown = a->items()[0]->boundingRect();
+    QVERIFY2(!shown.contains(to + QPoint(3, 3)), "the drag went on after the right press");
+    QVERIFY(shown.contains(mid - QPoint(2, 2)));
+    QCOMPARE(a->history().undoStack.size(), 1);
+    const QImage copy = w->renderSelection().toImage();
+    w->undo();
+    QVERIFY(a->items().isEmpty());
+    QVERIFY(copy != w->renderSelection().toImage());
+}
+
+void TstCaptureTools::arrowClickIsADot()
+{
+    a->tool() = Tool::Arrow;
+    click(QPoint(400, 350));
+    QCOMPARE(a->items().size(), 1);
+    const QImage copy = w->renderSelection().toImage();
+    const QColor dot = copy.pixelColor(QPoint(400, 350) - sel.topLeft());
+    QVERIFY2(dot.red() > 200 && dot.green() < 60 && dot.blue() < 60, qPrintable(dot.name()));
+    w->undo();
+    QVERIFY(a->items().isEmpty());
+}
+
+void TstCaptureTools::turnedPolygonVertexFollowsCursor()
+{
+    auto polygon = std::make_shared<PolygonItem>();
+    polygon->points = {QPoint(500, 300), QPoint(650, 330), QPoint(560, 420)};
+    polygon->width = 4;
+    polygon->color = Qt::red;
+    polygon->angle = 60;
+    a->items() << polygon;
+    const QVector<QPoint> before = shownVertices(*polygon);
+    click(polygon->rotationCentre());
+    QCOMPARE(a->selectedItems(), QList<int>{0});
+    const QPoint target = before.at(1) + QPoint(60, 45);
+    drag(before.at(1), target, 10);
+    const QVector<QPoint> after = shownVertices(static_cast<PolygonItem &>(*a->items()[0]));
+    QVERIFY(std::abs(after.at(1).x() - target.x()) <= 1 && std::abs(after.at(1).y() - target.y()) <= 1);
+    QCOMPARE(after.at(0), before.at(0));
+    QCOMPARE(after.at(2), before.at(2));
+    QCOMPARE(a->history().undoStack.size(), 1);
 }
 
 QTEST_MAIN(TstCaptureTools)
