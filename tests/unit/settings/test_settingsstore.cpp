@@ -1,10 +1,10 @@
 #include "settings/settingsstore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -198,6 +198,80 @@ private slots:
         QVERIFY(Autostart::clear());
     }
 
+    void usableWidth_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("offered") << "8px" << 8;
+        QTest::newRow("offered without px") << "12" << 12;
+        QTest::newRow("huge") << "1000000000px" << 15;
+        QTest::newRow("more digits than any integer") << "99999999999999999999999px" << 15;
+        QTest::newRow("zero") << "0px" << 2;
+        QTest::newRow("negative") << "-40px" << 2;
+        QTest::newRow("between, nearer the larger") << "11px" << 12;
+        QTest::newRow("between, a tie takes the smaller") << "10px" << 8;
+        QTest::newRow("not a number") << "thick" << 4;
+        QTest::newRow("empty") << "" << 4;
+    }
+    void usableWidth()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, used);
+        QCOMPARE(SettingsStore::usableWidth(stored), used);
+        QVERIFY(SettingsStore::offeredWidths().contains(used));
+    }
+
+    void serviceTimeout_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: not stored
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("absent") << "" << 30;
+        QTest::newRow("set") << "45" << 45;
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("zero") << "0" << 30;
+        QTest::newRow("too long") << "100000" << 30;
+        QTest::newRow("not a number") << "soon" << 30;
+    }
+    void serviceTimeout()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, seconds);
+        auto store = SettingsStore::open();
+        if (!stored.isEmpty()) SettingsStore::write(*store, SettingKey::ServiceTimeout, stored);
+        QCOMPARE(SettingsStore::serviceTimeoutSeconds(*store), seconds);
+    }
+
+    void saveKeepsKeysItDoesNotEdit()
+    {
+        {
+            auto store = SettingsStore::open();
+            SettingsStore::write(*store, SettingKey::OcrServerUrl, QStringLiteral("http://127.0.0.1:1/x"));
+            store->setValue(QStringLiteral("someoneElse"), QStringLiteral("kept"));
+        }
+        QCOMPARE(SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora"),
+                 SettingsStore::SaveResult::Saved);
+        QCOMPARE(SettingsStore::read(SettingKey::OcrServerUrl).toString(),
+                 QStringLiteral("http://127.0.0.1:1/x"));
+        QCOMPARE(SettingsStore::open()->value(QStringLiteral("someoneElse")).toString(),
+                 QStringLiteral("kept"));
+        QCOMPARE(SettingsStore::read(SettingKey::DefaultWidth).toString(), QStringLiteral("8px"));
+        const QFileInfo file(SettingsStore::open()->fileName());
+        QCOMPARE(QDir(file.absolutePath()).entryList(QDir::Files), QStringList{file.fileName()});
+    }
+
+    void saveOntoAFolderFailsWithAReason()
+    {
+        const QString file = SettingsStore::open()->fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        QString error;
+        QCOMPARE(SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora", &error),
+                 SettingsStore::SaveResult::Failed);
+        QVERIFY2(error.contains(QStringLiteral("文件夹")), qPrintable(error));
+        QVERIFY(QFileInfo(file).isDir());
+        QVERIFY(QDir(file).removeRecursively());
+    }
+
     // Reads an Exec value back as a desktop-entry reader does: the string escapes first, then one
     // quoted argument, then the doubled percent sign.
     static QString readExec(const QString &value)
@@ -350,78 +424,6 @@ private slots:
         auto v = values({"Alt+X", "", "", "", "", ""});
         QCOMPARE(SettingsStore::save(v, "/opt/snipora/snipora"), SettingsStore::SaveResult::Saved);
         QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
-    void usableWidth_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("used");
-        QTest::newRow("offered") << "8px" << 8;
-        QTest::newRow("offered without px") << "12" << 12;
-        QTest::newRow("huge") << "1000000000px" << 15;
-        QTest::newRow("more digits than any integer") << "99999999999999999999999px" << 15;
-        QTest::newRow("zero") << "0px" << 2;
-        QTest::newRow("negative") << "-40px" << 2;
-        QTest::newRow("between, nearer the larger") << "11px" << 12;
-        QTest::newRow("between, a tie takes the smaller") << "10px" << 8;
-        QTest::newRow("not a number") << "thick" << 4;
-        QTest::newRow("empty") << "" << 4;
-    }
-    void usableWidth()
-    {
-        QFETCH(QString, stored);
-        QFETCH(int, used);
-        QCOMPARE(SettingsStore::usableWidth(stored), used);
-        QVERIFY(SettingsStore::offeredWidths().contains(used));
-    }
-
-    void serviceTimeout_data()
-    {
-        QTest::addColumn<QString>("stored"); // empty: not stored
-        QTest::addColumn<int>("seconds");
-        QTest::newRow("absent") << "" << 30;
-        QTest::newRow("set") << "45" << 45;
-        QTest::newRow("one") << "1" << 1;
-        QTest::newRow("zero") << "0" << 30;
-        QTest::newRow("too long") << "100000" << 30;
-        QTest::newRow("not a number") << "soon" << 30;
-    }
-    void serviceTimeout()
-    {
-        QFETCH(QString, stored);
-        QFETCH(int, seconds);
-        auto store = SettingsStore::open();
-        if (!stored.isEmpty()) SettingsStore::write(*store, SettingKey::ServiceTimeout, stored);
-        QCOMPARE(SettingsStore::serviceTimeoutSeconds(*store), seconds);
-    }
-
-    void saveKeepsKeysItDoesNotEdit()
-    {
-        {
-            auto store = SettingsStore::open();
-            SettingsStore::write(*store, SettingKey::OcrServerUrl, QStringLiteral("http://127.0.0.1:1/x"));
-            store->setValue(QStringLiteral("someoneElse"), QStringLiteral("kept"));
-        }
-        QCOMPARE(SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora"),
-                 SettingsStore::SaveResult::Saved);
-        QCOMPARE(SettingsStore::read(SettingKey::OcrServerUrl).toString(),
-                 QStringLiteral("http://127.0.0.1:1/x"));
-        QCOMPARE(SettingsStore::open()->value(QStringLiteral("someoneElse")).toString(),
-                 QStringLiteral("kept"));
-        QCOMPARE(SettingsStore::read(SettingKey::DefaultWidth).toString(), QStringLiteral("8px"));
-        const QFileInfo file(SettingsStore::open()->fileName());
-        QCOMPARE(QDir(file.absolutePath()).entryList(QDir::Files), QStringList{file.fileName()});
-    }
-
-    void saveOntoAFolderFailsWithAReason()
-    {
-        const QString file = SettingsStore::open()->fileName();
-        QFile::remove(file);
-        QVERIFY(QDir().mkpath(file));
-        QString error;
-        QCOMPARE(SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora", &error),
-                 SettingsStore::SaveResult::Failed);
-        QVERIFY2(error.contains(QStringLiteral("文件夹")), qPrintable(error));
-        QVERIFY(QFileInfo(file).isDir());
-        QVERIFY(QDir(file).removeRecursively());
     }
 
     void firstCombinationOnly()
