@@ -3,6 +3,7 @@
 #include "longshot/longshotsession.h"
 #include "magnifier/magnifierwidget.h"
 #include "services/libretranslateapi.h"
+#include "services/localocrapi.h"
 #include "services/textservicesflow.h"
 #include "services/trwebocrapi.h"
 #include "settings/settingsstore.h"
@@ -69,6 +70,7 @@ void CaptureWidget::initServices()
     ocrClient = new TrWebOcrAPI(this);
     translateClient = new LibreTranslateAPI(this);
     textServices = new TextServicesFlow(ocrClient, translateClient, this);
+    textServices->setLocalEngine(new LocalOcrAPI(this));
     connect(textServices, &TextServicesFlow::captureFinished, this, &CaptureWidget::endCapture);
     connect(this, &CaptureWidget::closeShowRes, textServices, &TextServicesFlow::closeShowRes);
     connect(textServices, &TextServicesFlow::translateSelectionRequested, this, [this] {
@@ -89,6 +91,8 @@ void CaptureWidget::applyServiceSettings(const QSettings &store)
 {
     translateClient->setApiKey(SettingsStore::read(store, SettingKey::ApiKey).toString());
     ocrClient->setApiUrl(SettingsStore::read(store, SettingKey::OcrServerUrl).toString());
+    textServices->localEngine()->setLanguages(
+        SettingsStore::read(store, SettingKey::OcrLanguages).toString());
     translateClient->setBaseUrl(SettingsStore::read(store, SettingKey::TranslateServerUrl).toString());
 }
 

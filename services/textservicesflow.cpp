@@ -21,10 +21,13 @@ TextServicesFlow::TextServicesFlow(TrWebOcrAPI *ocrApi, LibreTranslateAPI *trans
 
 void TextServicesFlow::recognize(const QImage &image, bool translateAfter, bool closeOpenWindows)
 {
+    // Checked first: the running request's window must survive to say why nothing starts.
+    if (usesLocalEngine() && localRequest != 0) return refuseWhileBusy();
     if (closeOpenWindows || translateAfter) emit closeShowRes();
     // Without a selection nothing is requested, and no pending translation is left behind.
     if (image.isNull()) return;
     if (translateAfter) translateAfterRecognition = true;
+    if (usesLocalEngine()) return recognizeLocally(image);
     ocr->recognizeImage(image);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QImage;
 class LibreTranslateAPI;
+class LocalOcrAPI;
+struct LocalOcrResult;
 class ResultWindow;
 class TrWebOcrAPI;
 
@@ -20,6 +23,11 @@ public:
     // Entry for the overlay's recognition and translation actions. A null image (no selection)
     // requests nothing. closeOpenWindows is false only for the context menu's "识别截图".
     void recognize(const QImage &image, bool translateAfter, bool closeOpenWindows = true);
+
+    // The in-process engine, used whenever the OCR client has no server address. Owned by the caller.
+    void setLocalEngine(LocalOcrAPI *engine);
+    LocalOcrAPI *localEngine() const { return localOcr; }
+    bool usesLocalEngine() const;
 
     ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText);
 
@@ -48,7 +56,15 @@ private:
     // Detection and translation failures show the same window.
     void onTranslateError();
     void translateFromMenu(const QString &sourceText, const QString &targetCode);
+    // Local engine (textservicesflowlocal.cpp): the results window opens at once and shows progress.
+    void recognizeLocally(const QImage &image);
+    void refuseWhileBusy();
+    void onLocalFinished(quint64 id, const LocalOcrResult &result);
+    void finishLocalWindow(ResultWindow *window);
 
     TrWebOcrAPI *ocr;
+    LocalOcrAPI *localOcr = nullptr;
+    QPointer<ResultWindow> progressWindow;
+    quint64 localRequest = 0;
     LibreTranslateAPI *translator;
 };

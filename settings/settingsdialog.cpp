@@ -1,6 +1,7 @@
 #include "settings/settingsdialog.h"
 
 #include "settings/hotkeyedit.h"
+#include "settings/textservicesgroup.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -126,6 +127,9 @@ void SettingsDialog::buildLayout()
     mainLayout->addWidget(defaultsGroup);
     connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
 
+    textServicesBox = new TextServicesGroup(this);
+    mainLayout->addWidget(textServicesBox);
+
     auto *about = new QLabel(QStringLiteral("<b>Snipora工具</b>是一款极简易用且功能强大的截图神器！<p>"
                                             "如果你觉得好用，请推荐给你的朋友！"),
                              this);
@@ -159,6 +163,7 @@ void SettingsDialog::loadFromStore()
 
     const int index = widthList->findText(SettingsStore::read(*store, SettingKey::DefaultWidth).toString());
     if (index >= 0) widthList->setCurrentIndex(index);
+    textServicesBox->load(*store);
 }
 
 void SettingsDialog::showColor()
@@ -185,6 +190,7 @@ void SettingsDialog::saveSettings()
     for (SettingKey key : SettingsStore::editedHotkeys())
         values.hotkeys << SettingsStore::firstCombination(
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
+    values.textServices = textServicesBox->values();
 
     if (SettingsStore::save(values, QCoreApplication::applicationFilePath()) ==
         SettingsStore::SaveResult::Conflict) {

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -25,6 +26,7 @@ enum class SettingKey {
     ApiKey,
     OcrServerUrl,
     TranslateServerUrl,
+    OcrLanguages,
 };
 
 struct SettingDef {
@@ -61,12 +63,22 @@ const QVector<SettingKey> &editedHotkeys();
 // The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit.
 bool hotkeysConflict(const QStringList &sixHotkeys);
 
+// Recognition and translation settings; an empty OCR server address selects the local engine.
+struct TextServiceValues {
+    QString ocrServerUrl;
+    QString ocrLanguages;
+    QString translateServerUrl;
+    QString apiKey;
+};
+
 struct SavedValues {
     bool autoStart = false;
     bool floatWindow = true;
     QColor color;
     QString widthText;
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
+    // Written after the hotkeys when present, each value only when it differs from the store's.
+    std::optional<TextServiceValues> textServices;
 };
 
 enum class SaveResult { Saved, Conflict };

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("color") << int(SettingKey::DefaultColor) << QVariant("#FF0000");
         QTest::newRow("width") << int(SettingKey::DefaultWidth) << QVariant("4px");
         QTest::newRow("apiKey") << int(SettingKey::ApiKey) << QVariant("zrmc205814");
+        // No server address: recognition uses the local engine.
+        QTest::newRow("ocrServerUrl") << int(SettingKey::OcrServerUrl) << QVariant(QString());
+        QTest::newRow("ocrLanguages") << int(SettingKey::OcrLanguages) << QVariant("chi_sim+eng");
     }
     void defaultsForAFreshUser()
     {
