@@ -97,7 +97,7 @@ void ResultWindow::setBusy(bool busy)
     if (busy == isBusy()) return;
     textEdit->setEnabled(!busy);
     for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->text() != QLatin1String("关闭") && button->parent() == this) button->setEnabled(!busy);
+        if (button->text() != QStringLiteral("关闭") && button->parent() == this) button->setEnabled(!busy);
     if (!busy) {
         delete busyPanel;
         busyPanel = nullptr;

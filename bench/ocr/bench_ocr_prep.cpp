@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         };
         for (const Hard &h : hard) {
             QRect r = h.rect;
-            r.setHeight(OcrFixtures::drawLines(p, r, h.lines, QString::fromLatin1(h.family), {h.size}, h.ink,
+            r.setHeight(OcrFixtures::drawLines(p, r, h.lines, h.family, {h.size}, h.ink,
                                                h.background));
             fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString()};
         }
