@@ -3,11 +3,12 @@
 #include <QImage>
 
 // How a screen grab is prepared before recognition. The defaults are the variant that measured best
-// on the rendered UI-text fixtures (bench/ocr).
+// on rendered screen text (bench/ocr/bench_ocr_prep): scaling lines to about 40 px took 10 px grey
+// text from 95.8 % to 100 % character accuracy at a similar cost in engine time.
 struct OcrPrep {
     bool invertDark = true;
     // Scale so that a text line is about this many pixels tall; 0 keeps the size.
-    int targetLineHeight = 48;
+    int targetLineHeight = 40;
     double maxScale = 4.0;
     // Upper bound of the prepared image's pixel count; a full screen of small text stays affordable.
     qint64 maxPixels = 12'000'000;

@@ -86,7 +86,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(double, expected);
         OcrPrep prep;
-        prep.targetLineHeight = 48;
+        prep.targetLineHeight = 48; // a round factor of 4 for 12 px lines
         QVERIFY(qAbs(OcrImagePrep::scaleFor(lineHeight, size, prep) - expected) < 1e-9);
     }
 
