@@ -69,9 +69,6 @@ QString OcrEngine::load(const QString &languages)
     engine->SetPageSegMode(tesseract::PSM_AUTO);
     // Tesseract writes its diagnostics to stderr otherwise.
     engine->SetVariable("debug_file", "/dev/null");
-    // The preparation already turns dark backgrounds light; the engine's own retry of every line
-    // inverted doubled the time on dark fixtures without changing a character.
-    engine->SetVariable("tessedit_do_invert", "0");
     api = std::move(engine);
     loadedLanguages = joined;
     return QString();

@@ -4,7 +4,9 @@
 
 // How a screen grab is prepared before recognition. The defaults are the variant that measured best
 // on rendered screen text (bench/ocr/bench_ocr_prep): scaling lines to about 40 px took 10 px grey
-// text from 95.8 % to 100 % character accuracy at a similar cost in engine time.
+// text from 95.8 % to 100 % character accuracy at a similar cost in engine time. Inverting a dark
+// selection here halved the engine time on light-on-dark text; the engine's own per-line inversion
+// stays on for selections that mix both (a whole screen).
 struct OcrPrep {
     bool invertDark = true;
     // Scale so that a text line is about this many pixels tall; 0 keeps the size.

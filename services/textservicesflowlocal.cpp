@@ -47,8 +47,9 @@ void TextServicesFlow::refuseWhileBusy()
 {
     if (!progressWindow) return;
     progressWindow->setNotice(QStringLiteral("上一次识别还没有完成，请等它结束或关闭此窗口后再试。"));
+    // Raised but not activated: the keyboard stays with the overlay, so Esc still ends the capture
+    // instead of closing (and cancelling) the running recognition.
     progressWindow->raise();
-    progressWindow->activateWindow();
 }
 
 void TextServicesFlow::onLocalFinished(quint64 id, const LocalOcrResult &result)
