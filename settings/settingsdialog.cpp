@@ -73,6 +73,20 @@ void SettingsDialog::buildLayout()
     checkRow->addWidget(autoStartBox);
     checkRow->addStretch();
     checkRow->addWidget(floatWindowBox);
+    // Recognition and translation settings open in their own small window, so the dialog keeps its
+    // height on small screens; what is edited there is saved with "保存设置".
+    auto *servicesWindow = new QDialog(this);
+    servicesWindow->setWindowTitle(QStringLiteral("文字识别与翻译"));
+    servicesWindow->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *servicesLayout = new QVBoxLayout(servicesWindow);
+    textServicesBox = new TextServicesGroup(servicesWindow);
+    servicesLayout->addWidget(textServicesBox);
+    auto *servicesDone = new QPushButton(QStringLiteral("确定"), servicesWindow);
+    connect(servicesDone, &QPushButton::clicked, servicesWindow, &QDialog::accept);
+    servicesLayout->addWidget(servicesDone, 0, Qt::AlignRight);
+    auto *servicesButton = new QPushButton(QStringLiteral("文字识别…"), generalGroup);
+    connect(servicesButton, &QPushButton::clicked, servicesWindow, &QDialog::exec);
+    checkRow->addWidget(servicesButton);
     generalLayout->addLayout(checkRow);
     mainLayout->addWidget(generalGroup);
 
@@ -126,9 +140,6 @@ void SettingsDialog::buildLayout()
     form->addRow(QStringLiteral("默认粗细:"), widthList);
     mainLayout->addWidget(defaultsGroup);
     connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
-
-    textServicesBox = new TextServicesGroup(this);
-    mainLayout->addWidget(textServicesBox);
 
     auto *about = new QLabel(QStringLiteral("<b>Snipora工具</b>是一款极简易用且功能强大的截图神器！<p>"
                                             "如果你觉得好用，请推荐给你的朋友！"),

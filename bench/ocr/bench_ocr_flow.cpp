@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 static long statusKb(const char *field)
 {
@@ -54,9 +55,13 @@ static ResultWindow *openWindow()
     return nullptr;
 }
 
-// Milliseconds from the request to the painted text.
+static double lastCpuMs = 0;
+
+// Milliseconds from the request to the painted text; lastCpuMs gets the process CPU time it took
+// (all threads), which on a loaded machine says more than the wall time.
 static double clickToText(TextServicesFlow &flow, const QImage &image)
 {
+    const std::clock_t cpuStart = std::clock();
     QElapsedTimer timer;
     timer.start();
     flow.recognize(image, false);
@@ -66,6 +71,7 @@ static double clickToText(TextServicesFlow &flow, const QImage &image)
     if (!window) return -1;
     window->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
+    lastCpuMs = double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
     if (window->editor()->toPlainText().isEmpty()) std::fprintf(stderr, "warning: no text recognised\n");
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -92,13 +98,19 @@ int main(int argc, char **argv)
         while (local.isLoaded())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         const double first = clickToText(flow, image);
-        QVector<double> warm;
-        for (int i = 0; i < warmRuns; ++i)
+        const double firstCpu = lastCpuMs;
+        QVector<double> warm, warmCpu;
+        for (int i = 0; i < warmRuns; ++i) {
             warm << clickToText(flow, image);
+            warmCpu << lastCpuMs;
+        }
         std::sort(warm.begin(), warm.end());
+        std::sort(warmCpu.begin(), warmCpu.end());
         std::printf("%dx%d: first use %.0f ms; warm median %.0f ms (min %.0f, max %.0f, %d runs)\n",
                     size.width(), size.height(), first, warm.at(warm.size() / 2), warm.first(), warm.last(),
                     int(warm.size()));
+        std::printf("  CPU time: first use %.0f ms; warm median %.0f ms\n", firstCpu,
+                    warmCpu.at(warmCpu.size() / 2));
         std::printf("  peak RSS so far %ld KiB\n", statusKb("VmHWM:"));
         std::fflush(stdout);
     }

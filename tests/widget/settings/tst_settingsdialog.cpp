@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(dialog.saveButton()->text(), QStringLiteral("保存设置"));
 
         QStringList groups;
-        for (QGroupBox *g : dialog.findChildren<QGroupBox *>())
+        for (QGroupBox *g : dialog.findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
             groups << g->title();
         QCOMPARE(groups,
                  (QStringList{QStringLiteral("🚀 通用设置"),
