@@ -4,6 +4,7 @@
 #include "magnifier/magnifierwidget.h"
 #include "platform/windowhelpers.h"
 #include "services/libretranslateapi.h"
+#include "services/localocrapi.h"
 #include "services/textservicesflow.h"
 #include "services/trwebocrapi.h"
 #include "settings/settingsstore.h"
@@ -84,6 +85,7 @@ void CaptureWidget::initServices()
     ocrClient = new TrWebOcrAPI(this);
     translateClient = new LibreTranslateAPI(this);
     textServices = new TextServicesFlow(ocrClient, translateClient, this);
+    textServices->setLocalEngine(new LocalOcrAPI(this));
     // An answer ends only the capture that asked for it.
     connect(textServices, &TextServicesFlow::captureFinished, this, [this](quint64 capture) {
         if (capture != 0 && capture == captureSerial) endCapture();
@@ -111,6 +113,8 @@ void CaptureWidget::applyServiceSettings(const QSettings &store)
 {
     translateClient->setApiKey(SettingsStore::read(store, SettingKey::ApiKey).toString());
     ocrClient->setApiUrl(SettingsStore::read(store, SettingKey::OcrServerUrl).toString());
+    textServices->localEngine()->setLanguages(
+        SettingsStore::read(store, SettingKey::OcrLanguages).toString());
     translateClient->setBaseUrl(SettingsStore::read(store, SettingKey::TranslateServerUrl).toString());
     ServiceLimits limits;
     limits.timeoutMs = SettingsStore::serviceTimeoutSeconds(store) * 1000;

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 ResultWindow::ResultWindow(const QString &title, const QString &text, const QString &previousText,
@@ -103,4 +108,84 @@ void ResultWindow::showLanguageMenu()
         menu.addAction(language.first)->setData(language.second);
     const QAction *chosen = menu.exec(QCursor::pos());
     if (chosen) emit languageChosen(source, chosen->data().toString());
+}
+
+void ResultWindow::setBusy(bool busy)
+{
+    if (busy == isBusy()) return;
+    textEdit->setEnabled(!busy);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button->text() != QStringLiteral("关闭") && button->parent() == this) button->setEnabled(!busy);
+    if (!busy) {
+        delete busyPanel;
+        busyPanel = nullptr;
+        progressBar = nullptr;
+        noticeLabel = nullptr;
+        return;
+    }
+    busyPanel = new QWidget(this);
+    auto *panelLayout = new QVBoxLayout(busyPanel);
+    panelLayout->setContentsMargins(6, 6, 6, 6);
+    noticeLabel = new QLabel(QStringLiteral("正在识别文字，请稍候…"), busyPanel);
+    noticeLabel->setWordWrap(true);
+    progressBar = new QProgressBar(busyPanel);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    panelLayout->addWidget(noticeLabel);
+    panelLayout->addWidget(progressBar);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, busyPanel);
+}
+
+void ResultWindow::setProgress(int percent)
+{
+    if (progressBar) progressBar->setValue(qBound(0, percent, 100));
+}
+
+void ResultWindow::setNotice(const QString &text)
+{
+    if (noticeLabel) noticeLabel->setText(text);
+}
+
+QString ResultWindow::notice() const
+{
+    return noticeLabel ? noticeLabel->text() : QString();
+}
+
+void ResultWindow::setCodes(const QVector<DecodedCode> &codes)
+{
+    delete codesPanel;
+    codesPanel = nullptr;
+    if (codes.isEmpty()) return;
+    codesPanel = new QWidget(this);
+    auto *rows = new QVBoxLayout(codesPanel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    // Fixed widths keep the row's buttons where a user (and the end-to-end test) expects them.
+    for (const DecodedCode &code : codes) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(4);
+        const bool qr = code.format.contains(QLatin1String("QR"));
+        row->addWidget(new QLabel(qr ? QStringLiteral("二维码：") : QStringLiteral("条形码："), codesPanel));
+        // A line edit shows the payload as plain text, whatever it contains.
+        auto *payload = new QLineEdit(code.text, codesPanel);
+        payload->setReadOnly(true);
+        payload->setCursorPosition(0);
+        payload->setObjectName(QStringLiteral("codePayload"));
+        row->addWidget(payload, 1);
+        auto *copy = new QPushButton(QStringLiteral("复制"), codesPanel);
+        copy->setFixedWidth(56);
+        const QString text = code.text;
+        connect(copy, &QPushButton::clicked, this, [text] { QApplication::clipboard()->setText(text); });
+        row->addWidget(copy);
+        if (CodeReader::isWebAddress(text)) {
+            auto *open = new QPushButton(QStringLiteral("打开"), codesPanel);
+            open->setFixedWidth(56);
+            open->setToolTip(QStringLiteral("用默认浏览器打开这个网址"));
+            connect(open, &QPushButton::clicked, this,
+                    [text] { QDesktopServices::openUrl(QUrl(text.trimmed(), QUrl::StrictMode)); });
+            row->addWidget(open);
+        }
+        rows->addLayout(row);
+    }
+    static_cast<QVBoxLayout *>(layout())->insertWidget(isBusy() ? 1 : 0, codesPanel);
 }

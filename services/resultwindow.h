@@ -1,10 +1,14 @@
 #pragma once
 
+#include "services/codereader.h"
+
 #include <QDialog>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
+class QLabel;
+class QProgressBar;
 class QTextEdit;
 
 // Top-level window that shows recognised or translated text; deletes itself when closed.
@@ -28,6 +32,17 @@ public:
     // What copying and translating use: the editor's text, or all of a text shown in part.
     QString currentText() const;
 
+    // While a recognition runs: a progress bar and a status line, the text and its buttons disabled;
+    // "关闭" stays usable (closing the window cancels the recognition).
+    void setBusy(bool busy);
+    bool isBusy() const { return busyPanel != nullptr; }
+    void setProgress(int percent);
+    // A sentence in the status line, e.g. why a second request was refused.
+    void setNotice(const QString &text);
+    QString notice() const;
+    // Decoded QR codes and barcodes, shown above the text: each copyable, web addresses openable.
+    void setCodes(const QVector<DecodedCode> &codes);
+
 signals:
     void translateRequested();
     void languageChosen(const QString &sourceText, const QString &targetCode);
@@ -38,4 +53,8 @@ private:
     QTextEdit *textEdit;
     QString fullText;
     bool shownInPart = false;
+    QWidget *busyPanel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *noticeLabel = nullptr;
+    QWidget *codesPanel = nullptr;
 };

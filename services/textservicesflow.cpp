@@ -49,11 +49,20 @@ TextServicesFlow::TextServicesFlow(TextRecognizer *ocrEngine, LibreTranslateAPI 
 bool TextServicesFlow::recognize(const QImage &image, bool translateAfter, bool closeOpenWindows,
                                  quint64 capture)
 {
+    // Checked first: the running request's window must survive to say why nothing starts.
+    if (usesLocalEngine() && localRequest != 0) {
+        refuseWhileBusy();
+        return false;
+    }
     if (isBusy()) return false;
     if (closeOpenWindows || translateAfter) emit closeShowRes();
     // Without a selection nothing is requested, and no pending translation is left behind.
     if (image.isNull()) return false;
     if (translateAfter) translateAfterRecognition = true;
+    if (usesLocalEngine()) {
+        recognizeLocally(image, capture);
+        return true;
+    }
     start(Stage::Recognize, ocr->recognizeImage(image), capture);
     return true;
 }

@@ -3,10 +3,13 @@
 #include "services/servicelimits.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QImage;
 class LibreTranslateAPI;
+class LocalOcrAPI;
+struct LocalOcrResult;
 class ResultWindow;
 class TextRecognizer;
 
@@ -34,6 +37,11 @@ public:
     bool isBusy() const { return running.id != 0; }
     // Applied to both engines for the requests that start afterwards.
     void setLimits(const ServiceLimits &limits);
+
+    // The in-process engine, used whenever the OCR client has no server address. Owned by the caller.
+    void setLocalEngine(LocalOcrAPI *engine);
+    LocalOcrAPI *localEngine() const { return localOcr; }
+    bool usesLocalEngine() const;
 
     ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText,
                                    quint64 capture = 0);
@@ -80,8 +88,17 @@ private:
     // Detection and translation failures show the same window.
     void onTranslateError(const QString &reason, quint64 id);
     void translateFromMenu(const QString &sourceText, const QString &targetCode);
+    // Local engine (textservicesflowlocal.cpp): the results window opens at once and shows progress.
+    void recognizeLocally(const QImage &image, quint64 capture);
+    void refuseWhileBusy();
+    void onLocalFinished(quint64 id, const LocalOcrResult &result);
+    void finishLocalWindow(ResultWindow *window);
 
     TextRecognizer *ocr;
+    LocalOcrAPI *localOcr = nullptr;
+    QPointer<ResultWindow> progressWindow;
+    quint64 localRequest = 0;
+    quint64 localCapture = 0;
     LibreTranslateAPI *translator;
     Running running;
 };

@@ -1,6 +1,7 @@
 #include "settings/settingsdialog.h"
 
 #include "settings/hotkeyedit.h"
+#include "settings/textservicesgroup.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -74,6 +75,20 @@ void SettingsDialog::buildLayout()
     checkRow->addWidget(autoStartBox);
     checkRow->addStretch();
     checkRow->addWidget(floatWindowBox);
+    // Recognition and translation settings open in their own small window, so the dialog keeps its
+    // height on small screens; what is edited there is saved with "保存设置".
+    auto *servicesWindow = new QDialog(this);
+    servicesWindow->setWindowTitle(QStringLiteral("文字识别与翻译"));
+    servicesWindow->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *servicesLayout = new QVBoxLayout(servicesWindow);
+    textServicesBox = new TextServicesGroup(servicesWindow);
+    servicesLayout->addWidget(textServicesBox);
+    auto *servicesDone = new QPushButton(QStringLiteral("确定"), servicesWindow);
+    connect(servicesDone, &QPushButton::clicked, servicesWindow, &QDialog::accept);
+    servicesLayout->addWidget(servicesDone, 0, Qt::AlignRight);
+    auto *servicesButton = new QPushButton(QStringLiteral("文字识别…"), generalGroup);
+    connect(servicesButton, &QPushButton::clicked, servicesWindow, &QDialog::exec);
+    checkRow->addWidget(servicesButton);
     generalLayout->addLayout(checkRow);
     mainLayout->addWidget(generalGroup);
 
@@ -166,6 +181,7 @@ void SettingsDialog::loadFromStore()
     const int index = widthList->findText(QStringLiteral("%1px").arg(
         SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString())));
     if (index >= 0) widthList->setCurrentIndex(index);
+    textServicesBox->load(*store);
 }
 
 void SettingsDialog::showColor()
@@ -192,6 +208,7 @@ void SettingsDialog::saveSettings()
     for (SettingKey key : SettingsStore::editedHotkeys())
         values.hotkeys << SettingsStore::firstCombination(
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
+    values.textServices = textServicesBox->values();
 
     QString problem;
     switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &problem)) {

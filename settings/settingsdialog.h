@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class HotkeyEdit;
+class TextServicesGroup;
 
 // The one window that edits the stored settings; it writes them only through saveSettings.
 class SettingsDialog : public QDialog
@@ -26,6 +27,7 @@ public:
     QComboBox *widthCombo() const { return widthList; }
     QPushButton *saveButton() const { return saveBtn; }
     QColor chosenColor() const { return currentColor; }
+    TextServicesGroup *textServicesGroup() const { return textServicesBox; }
 
     static QStringList widthItems();
 
@@ -53,4 +55,5 @@ private:
     QComboBox *widthList = nullptr;
     QColor currentColor;
     QPushButton *saveBtn = nullptr;
+    TextServicesGroup *textServicesBox = nullptr;
 };

@@ -33,13 +33,15 @@ const QVector<SettingDef> &table()
         {SettingKey::DefaultColor, "defaultColor", QStringLiteral("#FF0000")},
         {SettingKey::DefaultWidth, "defaultWidth", QStringLiteral("4px")},
         {SettingKey::ApiKey, "apiKey", QStringLiteral("zrmc205814")},
-        {SettingKey::OcrServerUrl, "ocrServerUrl", QStringLiteral("http://127.0.0.1:8089/api/tr-run/")},
+        // Empty: recognise with the local engine. A set address sends the image to that server.
+        {SettingKey::OcrServerUrl, "ocrServerUrl", QString()},
         {SettingKey::TranslateServerUrl, "translateServerUrl", QStringLiteral("http://127.0.0.1:8199/")},
         {SettingKey::MaxImageSide, "maxImageSide", 16384},
         {SettingKey::MaxImageMegapixels, "maxImageMegapixels", 256},
         // Long screenshot: automatic scrolling stops once the joined image is this high (px).
         {SettingKey::LongShotHeightLimit, "longShotHeightLimit", 20000},
         {SettingKey::ServiceTimeout, "serviceTimeout", 30},
+        {SettingKey::OcrLanguages, "ocrLanguages", QStringLiteral("chi_sim+eng")},
     };
     return defs;
 }
@@ -247,6 +249,16 @@ SaveResult save(const SavedValues &values, const QString &executablePath, QStrin
     const QVector<SettingKey> &hotkeys = editedHotkeys();
     for (int i = 0; i < hotkeys.size(); ++i)
         changes.append({hotkeys.at(i), values.hotkeys.value(i)});
+    if (values.textServices) {
+        // Only changes are written, so an untouched value keeps following the table's default.
+        const QVector<QPair<SettingKey, QString>> texts = {
+            {SettingKey::OcrServerUrl, values.textServices->ocrServerUrl.trimmed()},
+            {SettingKey::OcrLanguages, values.textServices->ocrLanguages.trimmed()},
+            {SettingKey::TranslateServerUrl, values.textServices->translateServerUrl.trimmed()},
+            {SettingKey::ApiKey, values.textServices->apiKey}};
+        for (const auto &text : texts)
+            if (read(text.first).toString() != text.second) changes.append({text.first, text.second});
+    }
     QString reason;
     if (!writeStore(changes, &reason)) {
         if (problem) *problem = reason;

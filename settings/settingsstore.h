@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -32,6 +33,7 @@ enum class SettingKey {
     // Long screenshot
     LongShotHeightLimit,
     ServiceTimeout,
+    OcrLanguages,
 };
 
 struct SettingDef {
@@ -79,12 +81,22 @@ const QVector<SettingKey> &editedHotkeys();
 // The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit.
 bool hotkeysConflict(const QStringList &sixHotkeys);
 
+// Recognition and translation settings; an empty OCR server address selects the local engine.
+struct TextServiceValues {
+    QString ocrServerUrl;
+    QString ocrLanguages;
+    QString translateServerUrl;
+    QString apiKey;
+};
+
 struct SavedValues {
     bool autoStart = false;
     bool floatWindow = true;
     QColor color;
     QString widthText;
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
+    // Written after the hotkeys when present, each value only when it differs from the store's.
+    std::optional<TextServiceValues> textServices;
 };
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("apiKey") << int(SettingKey::ApiKey) << QVariant("zrmc205814");
         QTest::newRow("longShotHeightLimit") << int(SettingKey::LongShotHeightLimit) << QVariant(20000);
         QTest::newRow("serviceTimeout") << int(SettingKey::ServiceTimeout) << QVariant(30);
+        // No server address: recognition uses the local engine.
+        QTest::newRow("ocrServerUrl") << int(SettingKey::OcrServerUrl) << QVariant(QString());
+        QTest::newRow("ocrLanguages") << int(SettingKey::OcrLanguages) << QVariant("chi_sim+eng");
     }
     void defaultsForAFreshUser()
     {

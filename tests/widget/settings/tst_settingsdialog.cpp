@@ -1,6 +1,7 @@
 #include "settings/hotkeyedit.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsstore.h"
+#include "settings/textservicesgroup.h"
 #include "tests/widget/settings/modalanswer.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -77,7 +79,7 @@ private slots:
         QCOMPARE(dialog.saveButton()->text(), QStringLiteral("保存设置"));
 
         QStringList groups;
-        for (QGroupBox *g : dialog.findChildren<QGroupBox *>())
+        for (QGroupBox *g : dialog.findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
             groups << g->title();
         QCOMPARE(groups,
                  (QStringList{QStringLiteral("🚀 通用设置"),
@@ -215,6 +217,40 @@ private slots:
         QCOMPARE(hotkeys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"}));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyMagnify)));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::ApiKey)));
+    }
+
+    void textServicesRoundTrip()
+    {
+        {
+            SettingsDialog dialog;
+            TextServicesGroup *group = dialog.textServicesGroup();
+            QVERIFY(group->localEngineButton()->isChecked());
+            QVERIFY(!group->ocrServerEdit()->isEnabled());
+            QCOMPARE(group->languagesBox()->currentText(), QStringLiteral("chi_sim+eng"));
+            QCOMPARE(group->apiKeyEdit()->text(), QStringLiteral("zrmc205814"));
+            group->serverEngineButton()->setChecked(true);
+            QVERIFY(group->ocrServerEdit()->isEnabled());
+            group->ocrServerEdit()->setText(QStringLiteral(" http://10.0.0.5:8089/api/tr-run/ "));
+            group->translateServerEdit()->setText(QStringLiteral("http://10.0.0.6:5000/"));
+            group->apiKeyEdit()->setText(QStringLiteral("k-123"));
+            QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        }
+        QCOMPARE(stored(SettingKey::OcrServerUrl), QStringLiteral("http://10.0.0.5:8089/api/tr-run/"));
+        QCOMPARE(stored(SettingKey::TranslateServerUrl), QStringLiteral("http://10.0.0.6:5000/"));
+        QCOMPARE(stored(SettingKey::ApiKey), QStringLiteral("k-123"));
+        QVERIFY(!storedKeys().contains(keyName(SettingKey::OcrLanguages))); // unchanged, not written
+        {
+            SettingsDialog dialog;
+            TextServicesGroup *group = dialog.textServicesGroup();
+            QVERIFY(group->serverEngineButton()->isChecked());
+            QCOMPARE(group->ocrServerEdit()->text(), QStringLiteral("http://10.0.0.5:8089/api/tr-run/"));
+            group->localEngineButton()->setChecked(true);
+            group->languagesBox()->setCurrentText(QStringLiteral("eng"));
+            QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        }
+        // Local engine: the empty address is what selects it.
+        QCOMPARE(stored(SettingKey::OcrServerUrl), QString());
+        QCOMPARE(stored(SettingKey::OcrLanguages), QStringLiteral("eng"));
     }
 
     void chooserCancelKeepsColour()

@@ -1,0 +1,184 @@
+#include "services/ocrengine.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+OcrEngine::OcrEngine() = default;
+
+OcrEngine::~OcrEngine()
+{
+    release();
+}
+
+QString OcrEngine::dataDirectory()
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    return prefix.isEmpty() ? QStringLiteral("/usr/share/tesseract-ocr/5/tessdata") : prefix;
+}
+
+QStringList OcrEngine::parseLanguages(const QString &languages)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+    QStringList list;
+    for (const QString &part : languages.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        if (!name.match(trimmed).hasMatch()) return parseLanguages(QString::fromLatin1(defaultLanguages));
+        if (!list.contains(trimmed)) list << trimmed;
+    }
+    if (list.isEmpty()) return parseLanguages(QString::fromLatin1(defaultLanguages));
+    return list;
+}
+
+QString OcrEngine::packageFor(const QString &language)
+{
+    return QStringLiteral("tesseract-ocr-") + language.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString OcrEngine::missingLanguageError(const QString &language)
+{
+    return QStringLiteral("未安装语言 %1 的识别数据，请安装软件包 %2。").arg(language, packageFor(language));
+}
+
+QString OcrEngine::noTextError()
+{
+    return QStringLiteral("选中区域里没有找到文字。");
+}
+
+QString OcrEngine::load(const QString &languages)
+{
+    const QStringList wanted = parseLanguages(languages);
+    const QString joined = wanted.join(QLatin1Char('+'));
+    if (api && joined == loadedLanguages) return QString();
+    release();
+
+    const QString dir = dataDirectory();
+    for (const QString &language : wanted)
+        if (!QFileInfo::exists(dir + QLatin1Char('/') + language + QStringLiteral(".traineddata")))
+            return missingLanguageError(language);
+
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    if (engine->Init(dir.toLocal8Bit().constData(), joined.toLatin1().constData(),
+                     tesseract::OEM_LSTM_ONLY) != 0)
+        return QStringLiteral("文字识别引擎无法启动，请检查 %1 中的语言数据。").arg(dir);
+    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    // Tesseract writes its diagnostics to stderr otherwise.
+    engine->SetVariable("debug_file", "/dev/null");
+    api = std::move(engine);
+    loadedLanguages = joined;
+    return QString();
+}
+
+bool OcrEngine::setVariable(const char *name, const char *value)
+{
+    return api && api->SetVariable(name, value);
+}
+
+void OcrEngine::release()
+{
+    if (!api) return;
+    api->End();
+    api.reset();
+    loadedLanguages.clear();
+#ifdef __GLIBC__
+    // The language models are large; hand their pages back to the system now, not at exit.
+    malloc_trim(0);
+#endif
+}
+
+namespace
+{
+struct Monitor {
+    tesseract::ETEXT_DESC desc;
+    const std::function<bool(int)> *progress = nullptr;
+    int lastReported = -1;
+};
+
+bool cancelCheck(void *context, int)
+{
+    auto *monitor = static_cast<Monitor *>(context);
+    if (!monitor->progress || !*monitor->progress) return false;
+    const int percent = monitor->desc.progress;
+    if (percent == monitor->lastReported) return !(*monitor->progress)(percent);
+    monitor->lastReported = percent;
+    return !(*monitor->progress)(percent);
+}
+
+bool isCjk(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+} // namespace
+
+QString OcrEngine::tidyLine(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c.isSpace()) {
+            int next = i;
+            while (next < line.size() && line.at(next).isSpace())
+                ++next;
+            const bool betweenCjk =
+                !out.isEmpty() && isCjk(out.back()) && next < line.size() && isCjk(line.at(next));
+            if (!betweenCjk && !out.isEmpty() && next < line.size()) out += QLatin1Char(' ');
+            i = next - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+OcrEngine::Outcome OcrEngine::recognize(const QImage &prepared, const std::function<bool(int)> &progress)
+{
+    Outcome outcome;
+    if (!api) {
+        outcome.error = QStringLiteral("文字识别引擎尚未加载。");
+        return outcome;
+    }
+    if (prepared.isNull()) {
+        outcome.error = noTextError();
+        return outcome;
+    }
+    const QImage grey = prepared.convertToFormat(QImage::Format_Grayscale8);
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, grey.bytesPerLine());
+    api->SetSourceResolution(300);
+
+    Monitor monitor;
+    monitor.progress = &progress;
+    monitor.desc.cancel = &cancelCheck;
+    monitor.desc.cancel_this = &monitor;
+    const int status = api->Recognize(&monitor.desc);
+    if (progress && !progress(monitor.desc.progress)) {
+        outcome.cancelled = true;
+        api->Clear();
+        return outcome;
+    }
+    if (status != 0) {
+        api->Clear();
+        outcome.error = QStringLiteral("文字识别失败，请重新操作。");
+        return outcome;
+    }
+
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text) continue;
+            const QString line = tidyLine(QString::fromUtf8(text.get()).trimmed());
+            if (!line.isEmpty()) outcome.lines << line;
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api->Clear();
+    if (outcome.lines.isEmpty()) outcome.error = noTextError();
+    return outcome;
+}

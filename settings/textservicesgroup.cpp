@@ -1,0 +1,68 @@
+#include "settings/textservicesgroup.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+
+TextServicesGroup::TextServicesGroup(QWidget *parent)
+    : QGroupBox(QStringLiteral("🔤 文字识别与翻译"), parent),
+      localButton(new QRadioButton(QStringLiteral("本机识别"), this)),
+      serverButton(new QRadioButton(QStringLiteral("识别服务器"), this)), languages(new QComboBox(this)),
+      ocrServer(new QLineEdit(this)), translateServer(new QLineEdit(this)), apiKey(new QLineEdit(this))
+{
+    setStyleSheet(QStringLiteral("margin-top:10px;"));
+    auto *engines = new QButtonGroup(this);
+    engines->addButton(localButton);
+    engines->addButton(serverButton);
+    auto *engineRow = new QHBoxLayout;
+    engineRow->addWidget(localButton);
+    engineRow->addWidget(serverButton);
+    engineRow->addStretch();
+
+    languages->setEditable(true);
+    languages->addItems({QStringLiteral("chi_sim+eng"), QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                         QStringLiteral("chi_sim+chi_tra+eng")});
+    languages->setToolTip(QStringLiteral("Tesseract 语言代码，用“+”连接；每种语言需要安装对应的 "
+                                         "tesseract-ocr-语言 软件包"));
+    ocrServer->setPlaceholderText(QStringLiteral("http://127.0.0.1:8089/api/tr-run/"));
+    translateServer->setPlaceholderText(QStringLiteral("http://127.0.0.1:8199/"));
+
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("识别引擎:"), engineRow);
+    form->addRow(QStringLiteral("识别语言:"), languages);
+    form->addRow(QStringLiteral("识别服务器:"), ocrServer);
+    form->addRow(QStringLiteral("翻译服务器:"), translateServer);
+    form->addRow(QStringLiteral("翻译密钥:"), apiKey);
+    connect(localButton, &QRadioButton::toggled, this, &TextServicesGroup::updateEnabled);
+}
+
+void TextServicesGroup::load(const QSettings &store)
+{
+    const QString ocrUrl = SettingsStore::read(store, SettingKey::OcrServerUrl).toString().trimmed();
+    ocrServer->setText(ocrUrl);
+    (ocrUrl.isEmpty() ? localButton : serverButton)->setChecked(true);
+    languages->setCurrentText(SettingsStore::read(store, SettingKey::OcrLanguages).toString());
+    translateServer->setText(SettingsStore::read(store, SettingKey::TranslateServerUrl).toString());
+    apiKey->setText(SettingsStore::read(store, SettingKey::ApiKey).toString());
+    updateEnabled();
+}
+
+SettingsStore::TextServiceValues TextServicesGroup::values() const
+{
+    SettingsStore::TextServiceValues v;
+    v.ocrServerUrl = serverButton->isChecked() ? ocrServer->text().trimmed() : QString();
+    v.ocrLanguages = languages->currentText().trimmed();
+    v.translateServerUrl = translateServer->text().trimmed();
+    v.apiKey = apiKey->text();
+    return v;
+}
+
+void TextServicesGroup::updateEnabled()
+{
+    languages->setEnabled(localButton->isChecked());
+    ocrServer->setEnabled(serverButton->isChecked());
+}
