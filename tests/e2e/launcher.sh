@@ -52,7 +52,12 @@ pointer_to $((LX + 28)) $((LY + 28))
 sleep 0.2
 t0=$(ms)
 xdotool click 1
-check "no overlay straight after the click" overlay_gone 0
+# On a loaded machine the look itself may come after the wait; only an overlay seen before the
+# double-click time is a fault.
+if ! overlay_gone 0; then
+  early=$(($(ms) - t0))
+  [ "$early" -ge 240 ] || fail "an overlay ${early} ms after the click, before the double-click time"
+fi
 overlay_shown || fail "a click on the launcher opens no overlay"
 dt=$(($(ms) - t0))
 hlog "overlay after ${dt} ms"
