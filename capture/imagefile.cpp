@@ -13,7 +13,9 @@
 
 QString timestampedImageName(const QString &dir, const QString &prefix, const QDateTime &time)
 {
-    return dir + QLatin1Char('/') + prefix + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+    // A folder given with its trailing slash (as typed on a command line) gets no second one.
+    const QString folder = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) : dir;
+    return folder + QLatin1Char('/') + prefix + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
            QStringLiteral(".png");
 }
 

@@ -141,6 +141,8 @@ void OutputRulesTest::defaultName()
     const QDateTime time(QDate(2025, 2, 3), QTime(9, 5, 7));
     QCOMPARE(defaultCaptureFileName(QStringLiteral("/home/u/Desktop"), time),
              QStringLiteral("/home/u/Desktop/lumo_20250203_090507.png"));
+    QCOMPARE(defaultCaptureFileName(QStringLiteral("/home/u/Desktop/"), time),
+             QStringLiteral("/home/u/Desktop/lumo_20250203_090507.png"));
 }
 
 static QImage halfTransparent()
