@@ -84,8 +84,8 @@ sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
 screenshot "$HARNESS_RUN/settings.png"
-# The first field border (#ababab, over 60 px long) from the top is the quick-capture editor's.
-read -r ex ey < <(first_run "$HARNESS_RUN/settings.png" '#ABABAB' 60 "$DX" "$DY" "$DW" "$DH")
+# The first field border (#ababab, over 100 px long: the shorter button beside the check boxes has one too) from the top is the quick-capture editor's.
+read -r ex ey < <(first_run "$HARNESS_RUN/settings.png" '#ABABAB' 100 "$DX" "$DY" "$DW" "$DH")
 check "the quick-capture editor is found" test -n "$ex"
 hlog "quick-capture editor at $ex,$ey"
 click $((ex + 20)) $((ey + 10))

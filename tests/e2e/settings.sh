@@ -59,7 +59,7 @@ check "the settings dialog has the focus" wait_focus "$DIALOG" 5
 sleep 0.3
 read -r DX DY DW DH < <(client_geometry "$DIALOG")
 screenshot "$HARNESS_RUN/dialog.png"
-read -r ex ey < <(first_run "$HARNESS_RUN/dialog.png" '#ABABAB' 60 "$DX" "$DY" "$DW" "$DH")
+read -r ex ey < <(first_run "$HARNESS_RUN/dialog.png" '#ABABAB' 100 "$DX" "$DY" "$DW" "$DH")
 check "the quick-capture field is found" test -n "$ex"
 read -r bx by < <(first_run "$HARNESS_RUN/dialog.png" '#0078D4' 100 "$DX" "$DY" "$DW" "$DH")
 check "the save button is found" test -n "$bx"
@@ -73,8 +73,8 @@ key space
 sleep 0.3
 # Two fields further on (quick, free-form, full-screen): Backspace empties it.
 key Tab Tab BackSpace
-# Back to the autostart box (free-form, quick, launcher box, autostart box) and tick it.
-key shift+Tab shift+Tab shift+Tab shift+Tab space
+# Back to the autostart box (free-form, quick, "文字识别…", launcher box, autostart box) and tick it.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 sleep 0.3
 screenshot "$HARNESS_RUN/dialog-edited.png"
 click $((bx + 20)) $((by + 8))
@@ -94,7 +94,7 @@ check "the dialog is still open" dialog_shown
 rm -f "$XDG_CONFIG_HOME/autostart"
 check "the dialog has the focus again" wait_focus "$DIALOG" 5
 click $((ex + 20)) $((ey + 10))
-key shift+Tab shift+Tab space
+key shift+Tab shift+Tab shift+Tab space
 click $((bx + 20)) $((by + 8))
 check "保存设置 now closes the dialog" wait_no_window "$SETTINGS_TITLE" 5
 check "autostart stored as on" stored 'autoStart=true'
