@@ -118,3 +118,43 @@ client_geometry() {
 quit_box() { xdotool search --onlyvisible --name '^操作提示：$' 2>/dev/null | head -n1; }
 has_quit_box() { [ -n "$(quit_box)" ]; }
 clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
+
+# record_scroll_page: the scroll-view fixture showing the tall page $PAGE, a selection (inclusive
+# edges SX,SY to SR,SB) inside its viewport whose top-left shows the page at COL,ROW, the recording
+# started on it with Alt+S and its stop panel found ($PANEL at PX,PY, PW x PH).
+# screen_shows_page SHOT ROW then tells whether the selection's area of SHOT shows the page from ROW.
+record_scroll_page() {
+  spawn scrollview "$FIXTURES/scrollview" "$PAGE" 20 20 440 400
+  wait_window scrollview-fixture 10 400 300 >/dev/null || fail "scroll view did not appear"
+  _poll 5 grep -q '^viewport' "$HARNESS_RUN/scrollview.log" || fail "scroll view did not report its viewport"
+  read -r _ VX VY VW VH < <(grep '^viewport' "$HARNESS_RUN/scrollview.log" | tail -n1)
+  hlog "viewport ${VW}x${VH} at $VX,$VY"
+
+  # The selection (inclusive edges) lies inside the viewport, clear of its scroll bar; its top-left
+  # shows the page at COL,ROW.
+  COL=20 ROW=30 SW=360 SH=300
+  SX=$((VX + COL)) SY=$((VY + ROW)) SR=$((VX + COL + SW - 1)) SB=$((VY + ROW + SH - 1))
+  check "selection fits the viewport" test $((COL + SW)) -le "$VW" -a $((ROW + SH)) -le "$VH"
+
+  # screen_shows_page SHOT ROW: the selection's area of SHOT shows the page from row ROW.
+  screen_shows_page() {
+    local crop="$HARNESS_RUN/shows-$2.png"
+    convert "$1" -crop "${SW}x${SH}+${SX}+${SY}" +repage "$crop" || return 1
+    compare_region "$crop" "$PAGE" "$COL" "$2" "$SW" "$SH" 0 >/dev/null
+  }
+
+  screenshot "$HARNESS_RUN/before.png"
+  check "the scroll view shows the top of the page" screen_shows_page "$HARNESS_RUN/before.png" "$ROW"
+
+  panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
+
+  start_app
+  drag "$SX" "$SY" "$SR" "$SB" 10
+  sleep 0.3
+  key alt+s
+  check "the overlay hides for the recording" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
+  PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"
+  read -r PX PY PW PH < <(client_geometry "$PANEL")
+  hlog "panel ${PW}x${PH} at $PX,$PY"
+  check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
+}

@@ -9,39 +9,7 @@ e2e_begin 800 600
 PAGE="$HARNESS_RUN/page.png"
 NOTCHES=4 STEP=100
 
-spawn scrollview "$FIXTURES/scrollview" "$PAGE" 20 20 440 400
-wait_window scrollview-fixture 10 400 300 >/dev/null || fail "scroll view did not appear"
-_poll 5 grep -q '^viewport' "$HARNESS_RUN/scrollview.log" || fail "scroll view did not report its viewport"
-read -r _ VX VY VW VH < <(grep '^viewport' "$HARNESS_RUN/scrollview.log" | tail -n1)
-hlog "viewport ${VW}x${VH} at $VX,$VY"
-
-# The selection (inclusive edges) lies inside the viewport, clear of its scroll bar; its top-left
-# shows the page at COL,ROW.
-COL=20 ROW=30 SW=360 SH=300
-SX=$((VX + COL)) SY=$((VY + ROW)) SR=$((VX + COL + SW - 1)) SB=$((VY + ROW + SH - 1))
-check "selection fits the viewport" test $((COL + SW)) -le "$VW" -a $((ROW + SH)) -le "$VH"
-
-# screen_shows_page SHOT ROW: the selection's area of SHOT shows the page from row ROW.
-screen_shows_page() {
-  local crop="$HARNESS_RUN/shows-$2.png"
-  convert "$1" -crop "${SW}x${SH}+${SX}+${SY}" +repage "$crop" || return 1
-  compare_region "$crop" "$PAGE" "$COL" "$2" "$SW" "$SH" 0 >/dev/null
-}
-
-screenshot "$HARNESS_RUN/before.png"
-check "the scroll view shows the top of the page" screen_shows_page "$HARNESS_RUN/before.png" "$ROW"
-
-panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
-
-start_app
-drag "$SX" "$SY" "$SR" "$SB" 10
-sleep 0.3
-key alt+s
-check "the overlay hides for the recording" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
-PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"
-read -r PX PY PW PH < <(client_geometry "$PANEL")
-hlog "panel ${PW}x${PH} at $PX,$PY"
-check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
+record_scroll_page
 
 pointer_to $(((SX + SR) / 2)) $(((SY + SB) / 2))
 sleep 0.4
