@@ -38,5 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the binary links; Qt's xcb platform plugin and JPEG image
 # plugin, loaded at run time, are part of libqt5gui5, which it finds too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Recognition runs in process with the default languages (Simplified Chinese and English): without
+# their data an installed copy could not recognise anything.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, tesseract-ocr-chi-sim")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

@@ -13,7 +13,8 @@ DEB=$(ls "$PKG"/*.deb 2>/dev/null | head -n1)
 check "one package file" test -f "$DEB"
 depends=$(dpkg-deb -f "$DEB" Depends)
 hlog "Depends: $depends"
-for lib in libc6 libstdc++6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5 libqt5x11extras5 libx11-6 libxi6; do
+for lib in libc6 libstdc++6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5 libqt5x11extras5 libx11-6 libxi6 \
+  libtesseract5 libzxing2 tesseract-ocr-eng tesseract-ocr-chi-sim; do
   check "it depends on $lib" grep -q "\b$lib\b" <<<"$depends"
 done
 check "it is for this architecture" test "$(dpkg-deb -f "$DEB" Architecture)" = "$(dpkg --print-architecture)"
