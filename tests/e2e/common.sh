@@ -158,3 +158,26 @@ record_scroll_page() {
   hlog "panel ${PW}x${PH} at $PX,$PY"
   check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
 }
+
+# copy_from_preview SECONDS: waits up to SECONDS for the long-screenshot preview, checks the stop
+# panel went with it, presses its "复制" and leaves the clipboard's picture in $HARNESS_RUN/clip.png
+# and its size in $size.
+copy_from_preview() {
+  local preview dx dy dw dh by bx
+  preview=$(wait_window '长截图预览' "$1" 100 100) || fail "preview dialog did not appear"
+  check "the stop panel is gone" _poll 3 panel_gone
+  sleep 0.3
+  read -r dx dy dw dh < <(client_geometry "$preview")
+  hlog "preview ${dw}x${dh} at $dx,$dy"
+  screenshot "$HARNESS_RUN/preview.png"
+  # "复制" is the leftmost of the three white buttons in the bottom row, right-aligned.
+  by=$((dy + dh - 5 - 15))
+  bx=$(convert "$HARNESS_RUN/preview.png" -crop "${dw}x1+${dx}+${by}" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
+  check "preview shows its buttons" test -n "$bx"
+  clipboard_clear
+  click $((dx + bx + 20)) "$by"
+  size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
+  hlog "clipboard image $size"
+  check "copy closes the preview" wait_no_window '长截图预览' 5
+}

@@ -24,26 +24,7 @@ screenshot "$HARNESS_RUN/esc2.png"
 check "Esc stops the automatic scrolling" crop_cmp "$HARNESS_RUN/esc2.png" "$SX" "$SY" "$SW" "$SH" "$HARNESS_RUN/esc1.png"
 check "the recording goes on after Esc" xwininfo -id "$PANEL"
 click $((PX + PW / 2)) $((PY + PH * 5 / 6))
-PREVIEW=$(wait_window '长截图预览' 60 100 100) || fail "preview did not appear at the page's end"
-check "the stop panel is gone" _poll 3 panel_gone
-sleep 0.3
-read -r DX DY DW DH < <(client_geometry "$PREVIEW")
-hlog "preview ${DW}x${DH} at $DX,$DY"
-screenshot "$HARNESS_RUN/preview.png"
-
-# "复制" is the leftmost of the three white buttons in the bottom row, right-aligned.
-copy_button_x() {
-  convert "$HARNESS_RUN/preview.png" -crop "${DW}x1+${DX}+$1" +repage -depth 8 txt:- |
-    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }'
-}
-by=$((DY + DH - 5 - 15))
-bx=$(copy_button_x "$by")
-check "preview shows its buttons" test -n "$bx"
-clipboard_clear
-click $((DX + bx + 20)) "$by"
-size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
-hlog "clipboard image $size"
-check "copy closes the preview" wait_no_window '长截图预览' 5
+copy_from_preview 60
 PAGE_H=$(identify -format %h "$PAGE")
 FULL=$((PAGE_H - VH + SH))
 check "stitched image reaches the page's end" test "$size" = "${SW}x${FULL}"

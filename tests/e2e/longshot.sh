@@ -24,26 +24,7 @@ check "the window below scrolled by $((NOTCHES * STEP)) px" \
 check "the panel lies on the screen" test "$PX" -ge 0 -a $((PX + PW)) -le "$HARNESS_SCREEN_W"
 # Label, stop button, automatic-scrolling button from top to bottom: the stop button is in the middle.
 click $((PX + PW / 2)) $((PY + PH / 2))
-PREVIEW=$(wait_window '长截图预览' 10 100 100) || fail "preview dialog did not appear"
-check "the stop panel is gone" _poll 3 panel_gone
-sleep 0.3
-read -r DX DY DW DH < <(client_geometry "$PREVIEW")
-hlog "preview ${DW}x${DH} at $DX,$DY"
-screenshot "$HARNESS_RUN/preview.png"
-
-# "复制" is the leftmost of the three white buttons in the bottom row, right-aligned.
-copy_button_x() {
-  convert "$HARNESS_RUN/preview.png" -crop "${DW}x1+${DX}+$1" +repage -depth 8 txt:- |
-    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }'
-}
-by=$((DY + DH - 5 - 15))
-bx=$(copy_button_x "$by")
-check "preview shows its buttons" test -n "$bx"
-clipboard_clear
-click $((DX + bx + 20)) "$by"
-size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
-hlog "clipboard image $size"
-check "copy closes the preview" wait_no_window '长截图预览' 5
+copy_from_preview 10
 check "stitched image is $NOTCHES x $STEP rows taller than the selection" test "$size" = "${SW}x$((SH + NOTCHES * STEP))"
 check "stitched image equals the page from the selection's offset" \
   compare_region "$HARNESS_RUN/clip.png" "$PAGE" "$COL" "$ROW" "$SW" $((SH + NOTCHES * STEP)) 0 >/dev/null
