@@ -9,21 +9,11 @@ e2e_begin 800 600
 SX=100 SY=80 SR=459 SB=319
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$APP_PID/status"; }
 ocr_x() {
-  local right
   screenshot "$HARNESS_RUN/bar.png"
-  read -r _ right < <(toolbar_row "$HARNESS_RUN/bar.png" $((SB + 10 + 16)))
-  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
+  ocr_button_x "$HARNESS_RUN/bar.png"
 }
 serve() {
-  [ -n "${PEER_PID:-}" ] && _stop_pid "$PEER_PID"
-  [ -n "$APP_PID" ] && { _stop_pid "$APP_PID"; APP_PID=; }
-  PEER_LOG="$HARNESS_RUN/peer.log"
-  "$FIXTURES/ocrpeer" 0 - "$1" >"$PEER_LOG" 2>&1 &
-  PEER_PID=$!
-  _poll 5 grep -q '^listening' "$PEER_LOG" || fail "peer"
-  write_settings "ocrServerUrl=http://127.0.0.1:$(awk '/^listening/ { print $2; exit }' "$PEER_LOG")/api/tr-run/" \
-    "serviceTimeout=3"
-  start_app
+  serve_ocr_peer "$1"
   key Escape
   wait_no_window snipora 5 800 600
   sleep 1

@@ -181,3 +181,27 @@ copy_from_preview() {
   hlog "clipboard image $size"
   check "copy closes the preview" wait_no_window '长截图预览' 5
 }
+
+# ocr_button_x IMAGE [BOTTOM]: centre of the overlay toolbar's OCR button in IMAGE, for a selection
+# whose last row is BOTTOM ($SB when not given). The toolbar sits 10 px below the selection, right-
+# aligned, light grey #f0f0f0 inside a grey border; the OCR button is the seventh control from the
+# right (then translate, long screenshot, save, copy, settings, close), buttons 32 px wide, 3 px apart.
+ocr_button_x() {
+  local right
+  read -r _ right < <(toolbar_row "$1" $((${2:-$SB} + 10 + 16)))
+  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
+}
+
+# serve_ocr_peer MODE: a fresh loopback OCR peer (the ocrpeer fixture) in MODE and a fresh app pointed
+# at it with a 3 s time limit; the peer's log is $PEER_LOG.
+serve_ocr_peer() {
+  [ -n "${PEER_PID:-}" ] && _stop_pid "$PEER_PID"
+  [ -n "$APP_PID" ] && { _stop_pid "$APP_PID"; APP_PID=; }
+  PEER_LOG="$HARNESS_RUN/ocrpeer-${1//[^a-z0-9]/-}.log"
+  "$FIXTURES/ocrpeer" 0 - "$1" >"$PEER_LOG" 2>&1 &
+  PEER_PID=$!
+  _poll 5 grep -q '^listening' "$PEER_LOG" || fail "OCR peer did not start"
+  write_settings "ocrServerUrl=http://127.0.0.1:$(awk '/^listening/ { print $2; exit }' "$PEER_LOG")/api/tr-run/" \
+    "serviceTimeout=3"
+  start_app
+}

@@ -17,15 +17,6 @@ write_settings "ocrServerUrl=http://127.0.0.1:$PORT/api/tr-run/"
 # The selection, inclusive edges, in screen coordinates.
 SX=100 SY=80 SR=459 SB=319
 
-# ocr_button_x IMAGE: centre of the OCR button. The toolbar sits 10 px below the selection, right-
-# aligned, light grey #f0f0f0 inside a grey border; the OCR button is the seventh control from the
-# right (then translate, long screenshot, save, copy, settings, close), buttons 32 px wide, 3 px apart.
-ocr_button_x() {
-  local right
-  read -r _ right < <(toolbar_row "$1" $((SB + 10 + 16)))
-  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
-}
-
 # recognise: select the region and press the toolbar's OCR button.
 recognise() {
   drag "$SX" "$SY" "$SR" "$SB" 10

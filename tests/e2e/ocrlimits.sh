@@ -12,12 +12,6 @@ e2e_begin 800 600
 
 SX=100 SY=80 SR=459 SB=319
 
-ocr_button_x() {
-  local right
-  read -r _ right < <(toolbar_row "$1" $((SB + 10 + 16)))
-  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
-}
-
 # select_and_find_ocr NAME: select the region; print the OCR button's x.
 select_and_find_ocr() {
   drag "$SX" "$SY" "$SR" "$SB" 10
@@ -32,18 +26,6 @@ copy_all() {
   click $((x + 40)) $((y + h - 18))
 }
 
-# serve MODE: a fresh peer in MODE and a fresh app pointed at it, with a 3 s time limit.
-serve() {
-  [ -n "${PEER_PID:-}" ] && _stop_pid "$PEER_PID"
-  [ -n "$APP_PID" ] && { _stop_pid "$APP_PID"; APP_PID=; }
-  PEER_LOG="$HARNESS_RUN/ocrpeer-$1.log"
-  "$FIXTURES/ocrpeer" 0 - "$1" >"$PEER_LOG" 2>&1 &
-  PEER_PID=$!
-  _poll 5 grep -q '^listening' "$PEER_LOG" || fail "OCR peer did not start"
-  write_settings "ocrServerUrl=http://127.0.0.1:$(awk '/^listening/ { print $2; exit }' "$PEER_LOG")/api/tr-run/" \
-    "serviceTimeout=3"
-  start_app
-}
 requests() { grep -c '^request POST' "$PEER_LOG"; }
 error_windows() { xdotool search --onlyvisible --name '^错误提示$' 2>/dev/null | wc -l; }
 
@@ -56,7 +38,7 @@ busy_mark_shown() {
 }
 
 # 1. Never answers.
-serve silent
+serve_ocr_peer silent
 x=$(select_and_find_ocr silent) || fail "toolbar not found"
 IFS=, read -r bg_r _ < <(pixel "$BG" $((SX + 13)) $((SY + 13)))
 (( bg_r > 200 )) || fail "background is not bright where the busy mark goes ($bg_r)"
@@ -71,7 +53,7 @@ check "the error says the request timed out" _poll 3 grep -q '请求超时' <(cl
 check "the overlay closed with the error" wait_no_window snipora 5 800 600
 
 # 2. A body without end.
-serve endless
+serve_ocr_peer endless
 x=$(select_and_find_ocr endless) || fail "toolbar not found"
 click "$x" $((SB + 10 + 2 + 16))
 ERROR=$(wait_window '^错误提示$' 15 200 200) || fail "no error window for an endless answer"
@@ -80,7 +62,7 @@ check "the error names the size cap" _poll 3 grep -q '超过 4 MB' <(clipboard_t
 check "the process stays" app_alive
 
 # 3. The answer to a capture given up with Esc arrives during the next capture.
-serve slow:4000
+serve_ocr_peer slow:4000
 x=$(select_and_find_ocr late) || fail "toolbar not found"
 click "$x" $((SB + 10 + 2 + 16))
 # On a loaded machine a click can come before the toolbar takes it; a second one is ignored
@@ -102,7 +84,7 @@ check "no results window for the abandoned request" not wait_window '^识别结�
 check "the abandoned request was cancelled" grep -q '^client gone$' "$PEER_LOG"
 
 # 4. Five clicks during one slow, failing request.
-serve fail:2000
+serve_ocr_peer fail:2000
 x=$(select_and_find_ocr five) || fail "toolbar not found"
 for _ in 1 2 3 4 5; do click "$x" $((SB + 10 + 2 + 16)); sleep 0.1; done
 wait_window '^错误提示$' 10 200 200 >/dev/null || fail "no error window"

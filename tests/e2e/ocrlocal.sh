@@ -24,13 +24,6 @@ export PATH="$HARNESS_RUN/bin:$PATH"
 # Nothing configured: the settings file holds no OCR server address.
 write_settings "floatWindow=false"
 
-# ocr_button_x IMAGE BOTTOM: centre of the toolbar's OCR button (seventh control from the right) for a
-# selection whose last row is BOTTOM.
-ocr_button_x() {
-  local right
-  read -r _ right < <(toolbar_row "$1" $(($2 + 10 + 16)))
-  [ -n "$right" ] && echo $((right + 1 - 2 - 6 * 35 - 16))
-}
 
 # recognise NAME: select fixture NAME in the overlay and press the OCR button.
 recognise() {
