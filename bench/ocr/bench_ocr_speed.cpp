@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     const QImage scene = OcrFixtures::scene(QSize(1280, 800), &fixtures);
 
     const QVector<Variant> variants = {
-        {"current: chi_sim+eng, 40px, auto", "chi_sim+eng", 40, "3"},
+        {"chi_sim+eng, 40px, auto (before)", "chi_sim+eng", 40, "3"},
         {"chi_sim+eng, 32px, auto", "chi_sim+eng", 32, "3"},
         {"chi_sim+eng, 24px, auto", "chi_sim+eng", 24, "3"},
         {"chi_sim+eng, no scaling, auto", "chi_sim+eng", 0, "3"},

@@ -6,6 +6,7 @@
 #include "services/ocrimageprep.h"
 #include "tests/support/ocrfixtures.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,12 +41,29 @@ QImage textImage(const QStringList &lines, int pixelSize, bool dark)
                            dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf5, 0xf5, 0xf5));
     return image;
 }
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 } // namespace
 
 class TestLocalOcr : public QObject
 {
     Q_OBJECT
 private slots:
+    // First, before any other test has run the engine: the engine's thread pool lives on once made.
+    void engineRunsOnTheCallingThreadAlone()
+    {
+        const int before = threadCount();
+        OcrEngine engine;
+        QCOMPARE(engine.load(QStringLiteral("eng")), QString());
+        const OcrEngine::Outcome outcome = engine.recognize(
+            OcrImagePrep::prepare(textImage(OcrFixtures::englishLines().mid(0, 2), 13, false)));
+        QCOMPARE(outcome.lines.size(), 2);
+        QCOMPARE(threadCount(), before);
+    }
+
     void lineHeight_data()
     {
         QTest::addColumn<QVector<int>>("heights");
@@ -96,7 +114,7 @@ private slots:
         const QImage out = OcrImagePrep::prepare(dark);
         QCOMPARE(out.format(), QImage::Format_Grayscale8);
         QVERIFY(!OcrImagePrep::hasDarkBackground(out));
-        QVERIFY(out.width() > dark.width() * 2); // 12 px text is scaled up
+        QVERIFY(out.width() > dark.width() * 3 / 2); // 12 px text is scaled up
         QCOMPARE(out.constScanLine(0)[0],
                  out.constScanLine(out.height() - 1)[out.width() - 1]); // even margin
     }
