@@ -7,6 +7,7 @@
 #include "tests/support/ocrfixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -42,9 +43,22 @@ QImage textImage(const QStringList &lines, int pixelSize, bool dark)
     return image;
 }
 
-int threadCount()
+QByteArray readAll(const QString &path)
 {
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Threads that carry the main thread's name, as threads started from it without a name of their own
+// do; Qt's image scaling pool names its threads.
+int unnamedThreadCount()
+{
+    const QByteArray mainName = readAll(QStringLiteral("/proc/self/comm"));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (readAll(tasks.filePath(task) + QStringLiteral("/comm")) == mainName) ++count;
+    return count;
 }
 } // namespace
 
@@ -55,13 +69,13 @@ private slots:
     // First, before any other test has run the engine: the engine's thread pool lives on once made.
     void engineRunsOnTheCallingThreadAlone()
     {
-        const int before = threadCount();
+        const int before = unnamedThreadCount();
         OcrEngine engine;
         QCOMPARE(engine.load(QStringLiteral("eng")), QString());
         const OcrEngine::Outcome outcome = engine.recognize(
             OcrImagePrep::prepare(textImage(OcrFixtures::englishLines().mid(0, 2), 13, false)));
         QCOMPARE(outcome.lines.size(), 2);
-        QCOMPARE(threadCount(), before);
+        QCOMPARE(unnamedThreadCount(), before);
     }
 
     void lineHeight_data()
