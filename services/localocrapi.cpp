@@ -23,9 +23,13 @@ void LocalOcrWorker::run(quint64 id, const QImage &image, const QString &languag
         return;
     }
     emit progress(id, 5);
+    int shown = 5;
     const OcrEngine::Outcome outcome = engine.recognize(OcrImagePrep::prepare(image), [&](int percent) {
         if (*cancelled) return false;
-        emit progress(id, 5 + percent * 95 / 100);
+        // The engine asks whether to go on many times a line; the window needs each new figure once.
+        const int now = 5 + percent * 95 / 100;
+        if (now != shown) emit progress(id, now);
+        shown = now;
         return true;
     });
     result.lines = outcome.lines;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <dlfcn.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -50,6 +51,20 @@ QString OcrEngine::noTextError()
     return QStringLiteral("选中区域里没有找到文字。");
 }
 
+// Tesseract's LSTM opens an OpenMP team of four threads for every time step of every line. On two
+// cores shared with the rest of the desktop those threads mostly spin and wait: one thread does the
+// same work in a fraction of the CPU time (bench/ocr/bench_ocr_speed). The engine's runtime reads
+// OMP_THREAD_LIMIT only as it loads, so the limit is set through its interface, found at run time
+// because the engine brings the runtime with it.
+void OcrEngine::limitEngineThreads()
+{
+    using SetMaxActiveLevels = void (*)(int);
+    static const auto set =
+        reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    // With no level allowed to be active, every parallel region runs on the calling thread alone.
+    if (set) set(0);
+}
+
 QString OcrEngine::load(const QString &languages)
 {
     const QStringList wanted = parseLanguages(languages);
@@ -62,6 +77,7 @@ QString OcrEngine::load(const QString &languages)
         if (!QFileInfo::exists(dir + QLatin1Char('/') + language + QStringLiteral(".traineddata")))
             return missingLanguageError(language);
 
+    limitEngineThreads();
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
     if (engine->Init(dir.toLocal8Bit().constData(), joined.toLatin1().constData(),
                      tesseract::OEM_LSTM_ONLY) != 0)

@@ -48,6 +48,9 @@ public:
     // Progress gets 0..100 and returns false to cancel. The image should come from OcrImagePrep.
     Outcome recognize(const QImage &prepared, const std::function<bool(int)> &progress = {});
 
+    // Runs the engine's parallel sections on the calling thread; done by load().
+    static void limitEngineThreads();
+
     // Spaces the engine puts between CJK characters are no part of Chinese text.
     static QString tidyLine(const QString &line);
 

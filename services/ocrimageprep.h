@@ -3,14 +3,15 @@
 #include <QImage>
 
 // How a screen grab is prepared before recognition. The defaults are the variant that measured best
-// on rendered screen text (bench/ocr/bench_ocr_prep): scaling lines to about 40 px took 10 px grey
-// text from 95.8 % to 100 % character accuracy at a similar cost in engine time. Inverting a dark
-// selection here halved the engine time on light-on-dark text; the engine's own per-line inversion
-// stays on for selections that mix both (a whole screen).
+// on rendered screen text (bench/ocr/bench_ocr_prep): scaling lines to about 24 px took 10 px grey
+// text from 95.8 % to 100 % character accuracy; taller targets were no more accurate and cost up to
+// 1.6 times the engine time (bench/ocr/bench_ocr_speed). Inverting a dark selection here halved the
+// engine time on light-on-dark text; the engine's own per-line inversion stays on for selections
+// that mix both (a whole screen).
 struct OcrPrep {
     bool invertDark = true;
     // Scale so that a text line is about this many pixels tall; 0 keeps the size.
-    int targetLineHeight = 40;
+    int targetLineHeight = 24;
     double maxScale = 4.0;
     // Upper bound of the prepared image's pixel count; a full screen of small text stays affordable.
     qint64 maxPixels = 12'000'000;

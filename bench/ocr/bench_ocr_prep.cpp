@@ -49,8 +49,7 @@ int main(int argc, char **argv)
         };
         for (const Hard &h : hard) {
             QRect r = h.rect;
-            r.setHeight(OcrFixtures::drawLines(p, r, h.lines, h.family, {h.size}, h.ink,
-                                               h.background));
+            r.setHeight(OcrFixtures::drawLines(p, r, h.lines, h.family, {h.size}, h.ink, h.background));
             fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString()};
         }
     }
@@ -70,6 +69,8 @@ int main(int argc, char **argv)
         {"... line 32px, no engine inv", true, prep(true, 32), false},
         {"... line 40px, no engine inv", true, prep(true, 40), false},
         {"grey, invert, x2 fixed", true, prep(true, 1000, 2.0)},
+        {"grey, invert, line 24px", true, prep(true, 24)},
+        {"grey, invert, line 28px", true, prep(true, 28)},
         {"grey, invert, line 32px", true, prep(true, 32)},
         {"grey, invert, line 40px", true, prep(true, 40)},
         {"grey, invert, line 48px", true, prep(true, 48)},
@@ -86,7 +87,10 @@ int main(int argc, char **argv)
     }
     std::printf("languages %s\n%-28s %-14s %8s %8s\n", qPrintable(languages), "variant", "fixture", "acc %",
                 "ms");
+    // An optional second argument picks the variants whose name contains it.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Variant &v : variants) {
+        if (!only.isEmpty() && !QString::fromLatin1(v.name).contains(only)) continue;
         double sum = 0;
         int count = 0;
         engine.setVariable("tessedit_do_invert", v.engineInverts ? "1" : "0");

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzzText(data, size);
     const Hotkey key = parseHotkey(text);
-    const Hotkey first = parseHotkey(SettingsStore::firstCombination(text));
+    // QKeySequence builds a few hundred strings per parse; the same text twice teaches nothing.
+    const QString firstText = SettingsStore::firstCombination(text);
+    const Hotkey first = firstText == text ? key : parseHotkey(firstText);
     // A parsed hotkey is either nothing or a key with known modifier bits.
     if ((key.modifiers & ~unsigned(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0) __builtin_trap();
     if ((first.modifiers & ~unsigned(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0) __builtin_trap();

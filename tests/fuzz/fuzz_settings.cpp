@@ -14,7 +14,11 @@ static QString iniPath;
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzApplication();
-    static QTemporaryDir dir;
+    // Memory-backed when possible: rewriting a truncated file on ext4 flushes it to disk on every
+    // close, which held this target to a few inputs a second.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_settings-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_settings-XXXXXX"));
     iniPath = dir.filePath(QStringLiteral("vexshot.conf"));
     return 0;
 }
@@ -23,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     {
         QFile file(iniPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     // QSettings keeps parsed files and rereads one only when its size or time changed: give every

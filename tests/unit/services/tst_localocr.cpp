@@ -6,6 +6,8 @@
 #include "services/ocrimageprep.h"
 #include "tests/support/ocrfixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,12 +42,42 @@ QImage textImage(const QStringList &lines, int pixelSize, bool dark)
                            dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf5, 0xf5, 0xf5));
     return image;
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Threads that carry the main thread's name, as threads started from it without a name of their own
+// do; Qt's image scaling pool names its threads.
+int unnamedThreadCount()
+{
+    const QByteArray mainName = readAll(QStringLiteral("/proc/self/comm"));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (readAll(tasks.filePath(task) + QStringLiteral("/comm")) == mainName) ++count;
+    return count;
+}
 } // namespace
 
 class TestLocalOcr : public QObject
 {
     Q_OBJECT
 private slots:
+    // First, before any other test has run the engine: the engine's thread pool lives on once made.
+    void engineRunsOnTheCallingThreadAlone()
+    {
+        const int before = unnamedThreadCount();
+        OcrEngine engine;
+        QCOMPARE(engine.load(QStringLiteral("eng")), QString());
+        const OcrEngine::Outcome outcome = engine.recognize(
+            OcrImagePrep::prepare(textImage(OcrFixtures::englishLines().mid(0, 2), 13, false)));
+        QCOMPARE(outcome.lines.size(), 2);
+        QCOMPARE(unnamedThreadCount(), before);
+    }
+
     void lineHeight_data()
     {
         QTest::addColumn<QVector<int>>("heights");
@@ -96,7 +128,7 @@ private slots:
         const QImage out = OcrImagePrep::prepare(dark);
         QCOMPARE(out.format(), QImage::Format_Grayscale8);
         QVERIFY(!OcrImagePrep::hasDarkBackground(out));
-        QVERIFY(out.width() > dark.width() * 2); // 12 px text is scaled up
+        QVERIFY(out.width() > dark.width() * 3 / 2); // 12 px text is scaled up
         QCOMPARE(out.constScanLine(0)[0],
                  out.constScanLine(out.height() - 1)[out.width() - 1]); // even margin
     }
