@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A screen at 200 %: the frozen desktop keeps the screen's own pixels. A full-screen copy is the
 # screen exactly; a selection of 100 x 50 logical pixels copies as 200 x 100 screen pixels; a pen
-# of width 4 draws 8 pixels wide. With "按逻辑尺寸输出" the copy has the logical size again.
+# stroke of width 4 is twice as wide in screen pixels as its logical ink. With "按逻辑尺寸输出"
+# the copy has the logical size again.
 source "$(dirname "$0")/common.sh"
 e2e_begin 1280 800
 export QT_SCREEN_SCALE_FACTORS=2
@@ -37,8 +38,16 @@ red_run() {
   convert "$1" -crop "1x$(($4 - $3 + 1))+$2+$3" +repage -depth 8 txt:- |
     awk -F'[(),]+' '/^[0-9]/ { if ($3 >= 200 && $4 <= 60 && $5 <= 60) n++ } END { print n + 0 }'
 }
+# ink_width IMAGE X Y0 Y1: how many pixels of red column X holds between rows Y0 and Y1 over the
+# background, counting an antialiased pixel by its share.
+ink_width() {
+  paste <(convert "$1" -crop "1x$(($4 - $3 + 1))+$2+$3" +repage -depth 8 txt:- | awk -F'[(),]+' '/^[0-9]/ { print $3 }') \
+        <(convert "$BG" -crop "1x$(($4 - $3 + 1))+$2+$3" +repage -depth 8 txt:- | awk -F'[(),]+' '/^[0-9]/ { print $3 }') |
+    awk '{ if ($2 < 255) s += ($1 - $2) / (255 - $2) } END { printf "%.2f", s }'
+}
 
 # Full screen with the pen ready (width 4): a straight stroke (Shift keeps it straight and even).
+# The pen's ink for width W is 0.7 x (W + 1) logical pixels: 3.5 at width 4, so 7 screen pixels.
 clipboard_clear
 key alt+a
 wait_window snipora 10 1280 800 >/dev/null || fail "Alt+A did not open the overlay"
@@ -49,9 +58,9 @@ xdotool keyup shift
 sleep 0.3
 key ctrl+c
 clipboard_png "$HARNESS_RUN/stroke.png" >/dev/null || fail "nothing copied"
-run=$(red_run "$HARNESS_RUN/stroke.png" 600 580 620)
-hlog "stroke: $run red pixels across"
-check "a width-4 pen stroke is 8 screen pixels wide" test "$run" -eq 8
+ink=$(ink_width "$HARNESS_RUN/stroke.png" 600 580 620)
+hlog "stroke: $ink pixels of ink across, $(red_run "$HARNESS_RUN/stroke.png" 600 580 620) fully red"
+check "a width-4 pen stroke is twice its logical ink wide" awk -v w="$ink" 'BEGIN { exit !(w >= 6.8 && w <= 7.2) }'
 check "the picture away from the stroke is the screen" compare_region "$HARNESS_RUN/stroke.png" "$BG" 0 0 1280 560 0
 
 # The setting gives the logical size back.
