@@ -270,9 +270,7 @@ private slots:
         QCOMPARE(pin->renderWindow().toImage().size(), QSize(200, 100));
 
         // Zoom steps follow the logical size.
-        QWheelEvent up(QPointF(10, 10), pin->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
-                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(pin, &up);
+        wheel(pin, 120, Qt::ControlModifier);
         QCOMPARE(pin->size(), QSize(110, 55));
         QCOMPARE(pin->renderWindow().toImage().size(), QSize(220, 110));
     }
