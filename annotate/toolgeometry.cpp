@@ -1,6 +1,7 @@
 #include "annotate/toolgeometry.h"
 
 #include "annotate/itemgeometry.h"
+#include "annotate/pixelscale.h"
 #include "annotate/polygonitem.h"
 
 #include <QImage>
@@ -69,14 +70,14 @@ QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip)
 
 void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip)
 {
-    fillWithCentreColour(canvas, canvas, mosaicBlock(p, penWidth, clip.intersected(canvas.rect())));
+    fillWithCentreColour(canvas, canvas, mosaicBlock(p, penWidth, clip.intersected(logicalRect(canvas))));
 }
 
 void fillWithCentreColour(QPixmap &target, const QPixmap &source, const QRect &block)
 {
     if (block.isEmpty()) return;
     // Reading one pixel through a 1x1 copy avoids converting the whole desktop picture.
-    const QPoint centre = integerCentre(block);
+    const QPoint centre = physicalPoint(integerCentre(block), source.devicePixelRatio());
     const QColor colour = source.copy(QRect(centre, QSize(1, 1))).toImage().pixelColor(0, 0);
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -86,11 +87,11 @@ void fillWithCentreColour(QPixmap &target, const QPixmap &source, const QRect &b
 void applyEraser(QPixmap &canvas, const QPixmap &screen, const QPoint &p, int penWidth, const QRect &clip)
 {
     const QRect square =
-        eraserSquare(p, penWidth, clip.intersected(canvas.rect()).intersected(screen.rect()));
+        eraserSquare(p, penWidth, clip.intersected(logicalRect(canvas)).intersected(logicalRect(screen)));
     if (square.isEmpty()) return;
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(square.topLeft(), screen, square);
+    painter.drawPixmap(QRectF(square), screen, QRectF(physicalRect(square, screen.devicePixelRatio())));
 }
 
 bool removeItemsAt(ItemList &items, const QPoint &p)

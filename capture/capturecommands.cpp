@@ -3,6 +3,7 @@
 #include "capture/imagefile.h"
 #include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
+#include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
@@ -182,12 +183,15 @@ void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandRep
             geometries << s.geometry;
         const QRect desktop = unitedDesktopRect(geometries);
         const QPixmap frozen = composeDesktop(desktop, shots);
+        const QVector<ScreenArea> areas = screenAreas(desktop, shots);
         if (frozen.isNull()) {
             replier->send(failure(CommandFailed, QStringLiteral("the desktop could not be grabbed")));
             return;
         }
         const QRect local = area.translated(-desktop.topLeft());
-        const QImage picture = local == frozen.rect() ? frozen.toImage() : frozen.copy(local).toImage();
+        const qreal scale =
+            SettingsStore::read(SettingKey::LogicalSizeOutput).toBool() ? 1.0 : outputScale(local, areas);
+        const QImage picture = renderFrozenArea(frozen, areas, local, scale).toImage();
         replier->send(deliver(request, picture, area, false, false));
     });
 }

@@ -1,4 +1,5 @@
 // Overlay keys and the event filter on the text editor and the select button.
+#include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
 
 #include "platform/windowhelpers.h"
@@ -53,7 +54,7 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
         rgbFormat = !rgbFormat;
         update();
     } else if (key == Qt::Key_C) {
-        if (screenImage.rect().contains(currentPos)) {
+        if (logicalRect(screenImage).contains(currentPos)) {
             copyColorCode(true);
             endCapture();
         }

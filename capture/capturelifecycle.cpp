@@ -40,7 +40,10 @@ void CaptureWidget::grabDesktop()
     for (const ScreenShot &s : shots)
         geometries << s.geometry;
     desktopRect = unitedDesktopRect(geometries);
+    // Each screen's own pixels, at the highest scale among them (the frozen pixmap carries it as its
+    // device pixel ratio); the overlay keeps working in logical coordinates.
     screenPixmap = composeDesktop(desktopRect, shots);
+    frozenScreens = screenAreas(desktopRect, shots);
     // Implicitly shared: no pixel copy until a tool paints into the canvas.
     screenImage = screenPixmap.toImage();
     canvasPixmap = screenPixmap;

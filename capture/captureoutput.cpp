@@ -1,6 +1,7 @@
 // Rendering the selection and what is done with it; paste; the context menu.
 #include "annotate/imageitem.h"
 #include "annotate/imageload.h"
+#include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
 #include "capture/imagefile.h"
 #include "capture/pasteparse.h"
@@ -19,10 +20,24 @@
 #include <QPainter>
 #include <QScreen>
 
+qreal CaptureWidget::selectionOutputScale() const
+{
+    if (SettingsStore::read(SettingKey::LogicalSizeOutput).toBool()) return 1.0;
+    return outputScale(selection, frozenScreens);
+}
+
 QPixmap CaptureWidget::renderSelection()
 {
+    return renderSelectionAt(selectionOutputScale());
+}
+
+QPixmap CaptureWidget::renderSelectionAt(qreal scale)
+{
     if (!hasSelection()) return QPixmap();
-    QPixmap result(selection.size());
+    // Painted in logical coordinates; the ratio makes backgrounds and items land on device pixels,
+    // so a 4 px line is 8 pixels wide at 200 %.
+    QPixmap result(physicalSize(selection.size(), scale));
+    result.setDevicePixelRatio(scale);
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -35,9 +50,7 @@ QPixmap CaptureWidget::renderSelection()
     } else {
         // A selection moved partly off the overlay keeps the on-canvas part in place; the rest
         // stays transparent.
-        const QRect source = selection.intersected(canvasPixmap.rect());
-        if (!source.isEmpty())
-            painter.drawPixmap(source.topLeft() - selection.topLeft(), canvasPixmap, source);
+        drawFrozenArea(painter, QPoint(0, 0), canvasPixmap, frozenScreens, selection);
     }
 
     painter.translate(-selection.left(), -selection.top());

@@ -1,4 +1,5 @@
 // Overlay painting and the loupe.
+#include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
 #include "capture/selectiongeometry.h"
@@ -96,13 +97,17 @@ void CaptureWidget::paintHandles(QPainter &p, const QRect &r)
 
 void CaptureWidget::paintLoupe(QPainter &p)
 {
-    const QRect source = loupeSourceRect(currentPos, screenPixmap.size());
+    const QRect source = loupeSourceRect(currentPos, logicalRect(screenPixmap).size());
     const QRect box = loupeBox(currentPos, loupeScreen());
     p.save();
     p.fillRect(box, Qt::black);
     if (!source.isEmpty()) {
-        const QPixmap zoomed =
-            screenPixmap.copy(source).scaled(box.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Enlarged from the screen's own pixels to the window's, so a high-density loupe stays sharp.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap zoomed =
+            screenPixmap.copy(physicalRect(source, screenPixmap.devicePixelRatio()))
+                .scaled(physicalSize(box.size(), ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        zoomed.setDevicePixelRatio(ratio);
         p.drawPixmap(box.topLeft(), zoomed);
     }
 
@@ -114,8 +119,8 @@ void CaptureWidget::paintLoupe(QPainter &p)
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
 
-    if (screenImage.rect().contains(currentPos)) {
-        const QColor color = screenImage.pixelColor(currentPos);
+    if (logicalRect(screenImage).contains(currentPos)) {
+        const QColor color = pixelColorAt(screenImage, currentPos);
         const QRect panel = loupePanel(box);
         p.fillRect(panel, QColor(0, 0, 0, 180));
         QFont font = p.font();
@@ -129,7 +134,7 @@ void CaptureWidget::paintLoupe(QPainter &p)
 
 void CaptureWidget::copyColorCode(bool confirm)
 {
-    if (!screenImage.rect().contains(currentPos)) return;
-    QGuiApplication::clipboard()->setText(colorCode(screenImage.pixelColor(currentPos), rgbFormat));
+    if (!logicalRect(screenImage).contains(currentPos)) return;
+    QGuiApplication::clipboard()->setText(colorCode(pixelColorAt(screenImage, currentPos), rgbFormat));
     if (confirm) showAutoCloseMessage(QStringLiteral("颜色代码复制成功！"), 1000);
 }

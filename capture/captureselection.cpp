@@ -1,4 +1,5 @@
 // Mouse dispatch and the region selection.
+#include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
 #include "capture/selectiongeometry.h"
@@ -98,7 +99,7 @@ void CaptureWidget::handleRightPress(QPoint pos)
         return;
     }
     endGesture();
-    if (!hasSelection() && screenImage.rect().contains(currentPos)) {
+    if (!hasSelection() && logicalRect(screenImage).contains(currentPos)) {
         copyColorCode(false);
         endCapture();
         return;

@@ -201,8 +201,17 @@ void CaptureWidget::startLongCapture()
     const int limit = SettingsStore::read(SettingKey::LongShotHeightLimit).toInt(&ok);
     longShot->setAutoScrollHeightLimit(ok && limit > 0 ? limit : 20000);
     // The first frame is the region as frozen when the capture began, before any wheel could move
-    // the page; only where the frozen picture has the grabs' pixel size.
+    // the page: the screen's own pixels, as the later grabs have them; only where the region lies on
+    // screens of one scale.
     QImage first;
-    if (LongShotSession::grabsAreLogical()) first = screenPixmap.copy(selection).toImage();
+    qreal low = 0.0, high = 0.0;
+    for (const ScreenArea &s : qAsConst(frozenScreens)) {
+        if (!s.rect.intersects(selection)) continue;
+        low = low == 0.0 ? s.scale : qMin(low, s.scale);
+        high = qMax(high, s.scale);
+    }
+    if (high > 0.0 && qFuzzyCompare(low, high))
+        first = renderFrozenArea(screenPixmap, frozenScreens, selection, high).toImage();
+    longShot->setLogicalOutput(SettingsStore::read(SettingKey::LogicalSizeOutput).toBool());
     longShot->start(selection.translated(desktopRect.topLeft()), first);
 }

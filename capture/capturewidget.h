@@ -4,6 +4,7 @@
 #include "annotate/history.h"
 #include "annotate/strokesampler.h"
 #include "annotate/tool.h"
+#include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
 #include "shell/shellmenus.h"
 
@@ -71,6 +72,7 @@ public:
     QRect selectionRect() const { return selection; }
     QRect desktopGeometry() const { return desktopRect; }
     const QPixmap &frozenScreen() const { return screenPixmap; }
+    const QVector<ScreenArea> &frozenScreenAreas() const { return frozenScreens; }
     const QPixmap &canvas() const { return canvasPixmap; }
     const ItemList &annotationItems() const { return items; }
     QWidget *toolbarWidget() const { return toolbar; }
@@ -216,6 +218,10 @@ private:
     QRect toolClipRect() const;
 
     // --- output helpers (captureoutput.cpp)
+    // The selection's pixels per logical pixel in an output: the screens' own, or 1 when the user
+    // asked for logical-size outputs.
+    qreal selectionOutputScale() const;
+    QPixmap renderSelectionAt(qreal scale);
     void showContextMenu(QPoint globalPos);
     void recognizeRendering(bool translateAfter, bool closeOpenWindows);
     // Busy mark while a recognition or translation of this capture runs.
@@ -259,6 +265,7 @@ private:
     QImage screenImage;
     QPixmap canvasPixmap;
     QRect desktopRect;
+    QVector<ScreenArea> frozenScreens; // each screen's place and scale in the frozen desktop
 
     Phase phase = Selecting;
     QRect selection;

@@ -1,4 +1,5 @@
 #include "capture/dimmedcanvas.h"
+#include "annotate/pixelscale.h"
 
 #include <QPainter>
 
@@ -13,10 +14,11 @@ const QImage &DimmedCanvas::dimmedFor(const QPixmap &canvas)
     if (dimmed.isNull() || dimmedKey != canvas.cacheKey() || dimmed.size() != canvas.size()) {
         // Blended the way a dimming pixmap drawn over the canvas blends, strip by strip,
         // so the copy matches that composition exactly without a full-size layer.
+        // Built in device pixels; the ratio is set once the pixels are there.
         dimmed = QImage(canvas.size(), QImage::Format_RGB32);
         QPainter p(&dimmed);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawPixmap(0, 0, canvas);
+        p.drawPixmap(QRectF(dimmed.rect()), canvas, QRectF(canvas.rect()));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const int stripHeight = 64;
         QPixmap strip(canvas.width(), stripHeight);
@@ -28,6 +30,8 @@ const QImage &DimmedCanvas::dimmedFor(const QPixmap &canvas)
         for (int y = 0; y < canvas.height(); y += stripHeight)
             p.drawPixmap(QPoint(0, y), strip,
                          QRect(0, 0, canvas.width(), qMin(stripHeight, canvas.height() - y)));
+        p.end();
+        dimmed.setDevicePixelRatio(canvas.devicePixelRatio());
         dimmedKey = canvas.cacheKey();
     }
     return dimmed;
@@ -38,12 +42,14 @@ void DimmedCanvas::paintPathArea(QPainter &painter, const QPixmap &canvas, const
 {
     // Near the outline the antialiased clearing gives partial alpha; compose that part with a
     // layer as small as the area instead of the whole overlay.
-    painter.drawPixmap(r.topLeft(), canvas, r);
-    QPixmap layer(r.size());
+    const qreal ratio = canvas.devicePixelRatio();
+    painter.drawPixmap(QRectF(r), canvas, QRectF(physicalRect(r, ratio)));
+    QPixmap layer(physicalSize(r.size(), ratio));
+    layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        lp.fillRect(layer.rect(), dimColor());
+        lp.fillRect(QRect(QPoint(0, 0), r.size()), dimColor());
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setCompositionMode(QPainter::CompositionMode_Clear);
         lp.setBrush(Qt::white);
@@ -60,7 +66,8 @@ void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &
     const QRegion area = exposed & overlay;
     if (area.isEmpty()) return;
     const QImage &dim = dimmedFor(canvas);
-    const QRect canvasRect = canvas.rect();
+    const QRect canvasRect = logicalRect(canvas);
+    const qreal ratio = canvas.devicePixelRatio();
 
     QRect inside;
     const bool usePath = !clearPath.isEmpty();
@@ -74,7 +81,8 @@ void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &
     const QRegion outside = area - QRegion(inside);
     for (const QRect &r : outside) {
         const QRect onCanvas = r & canvasRect;
-        if (!onCanvas.isEmpty()) painter.drawImage(onCanvas.topLeft(), dim, onCanvas);
+        if (!onCanvas.isEmpty())
+            painter.drawImage(QRectF(onCanvas), dim, QRectF(physicalRect(onCanvas, ratio)));
         // Past the canvas the layer darkens whatever the overlay held.
         for (const QRect &rest : QRegion(r) - QRegion(onCanvas))
             painter.fillRect(rest, dimColor());
@@ -86,7 +94,8 @@ void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &
                 paintPathArea(painter, canvas, r, clearPath);
             } else if (!insideCovered) {
                 const QRect onCanvas = r & canvasRect;
-                if (!onCanvas.isEmpty()) painter.drawPixmap(onCanvas.topLeft(), canvas, onCanvas);
+                if (!onCanvas.isEmpty())
+                    painter.drawPixmap(QRectF(onCanvas), canvas, QRectF(physicalRect(onCanvas, ratio)));
             }
         }
     }

@@ -124,22 +124,28 @@ void LongShotSession::setWheelFunction(WheelFunction wheelFunction)
     wheel = wheelFunction ? std::move(wheelFunction) : WheelFunction(WheelInjection::scroll);
 }
 
-bool LongShotSession::grabsAreLogical()
+QSize LongShotSession::frameSize(const QSize &logical, qreal ratio)
 {
-    const auto screens = QGuiApplication::screens();
-    return std::all_of(screens.begin(), screens.end(),
-                       [](QScreen *s) { return s->devicePixelRatio() == 1.0; });
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
 }
 
 QImage LongShotSession::grabScreen(const QRect &globalRect)
 {
-    if (grabsAreLogical() && ScreenGrab::isAvailable()) {
-        QImage image = ScreenGrab::grabDesktopArea(globalRect);
-        if (image.size() == globalRect.size()) return image;
-    }
     QScreen *screen = QGuiApplication::screenAt(globalRect.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return QImage();
+    if (ScreenGrab::isAvailable()) {
+        // The screen's own pixels; Qt keeps a scaled screen's top-left at its native position.
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect geometry = screen->geometry();
+        const QRect native(geometry.topLeft() + (globalRect.topLeft() - geometry.topLeft()) * ratio,
+                           QSize(qRound(globalRect.width() * ratio), qRound(globalRect.height() * ratio)));
+        QImage image = ScreenGrab::grabDesktopArea(native);
+        if (image.size() == native.size()) {
+            image.setDevicePixelRatio(ratio);
+            return image;
+        }
+    }
     const QPoint origin = screen->geometry().topLeft();
     return screen
         ->grabWindow(0, globalRect.x() - origin.x(), globalRect.y() - origin.y(), globalRect.width(),
@@ -156,7 +162,9 @@ bool LongShotSession::start(const QRect &globalSelectionRect, const QImage &firs
     frameList.clear();
     lastResult = StitchResult();
     // The frozen picture shows the region before any input could reach the page.
-    if (!firstFrame.isNull() && firstFrame.size() == selection.size()) frameList.append(firstFrame);
+    if (!firstFrame.isNull() &&
+        firstFrame.size() == frameSize(selection.size(), firstFrame.devicePixelRatio()))
+        frameList.append(firstFrame);
 
     scrollPanel = buildScrollPanel();
     scrollPanel->adjustSize();
@@ -355,9 +363,21 @@ void LongShotSession::stop()
     auto progress = std::make_shared<std::atomic<int>>(0);
     auto result = std::make_shared<StitchResult>();
     const QList<QImage> frames = frameList;
-    worker = QThread::create([frames, progress, result] {
+    const bool logical = logicalOutput;
+    worker = QThread::create([frames, progress, result, logical] {
         *result = stitchLongShot(
             frames, [progress](int done, int total) { progress->store(total ? done * 100 / total : 100); });
+        // Frames of a high-density screen hold its own pixels; the picture keeps them (shown at its
+        // logical size in the preview) unless logical-size outputs were asked for.
+        const qreal ratio = frames.isEmpty() ? 1.0 : frames.first().devicePixelRatio();
+        if (ratio > 1.0 && !result->image.isNull()) {
+            if (logical)
+                result->image = result->image.scaled(qRound(result->image.width() / ratio),
+                                                     qRound(result->image.height() / ratio),
+                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            else
+                result->image.setDevicePixelRatio(ratio);
+        }
     });
     auto *ticker = new QTimer(worker);
     connect(ticker, &QTimer::timeout, this, [this, progress] {

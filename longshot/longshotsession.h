@@ -72,9 +72,10 @@ public:
     void setWheelFunction(WheelFunction wheel);
     // Grabs through the same fast path as the capture overlay where it can, else the screen's grab.
     static QImage grabScreen(const QRect &globalRect);
-    // True when grabScreen gives one pixel per logical pixel, so that a frozen picture of the region
-    // matches its later grabs.
-    static bool grabsAreLogical();
+    // The pixel size of a frame of a region of the given logical size on a screen of that ratio.
+    static QSize frameSize(const QSize &logical, qreal ratio);
+    // The joined picture reduced to logical pixels (frames of a high-density screen hold more).
+    void setLogicalOutput(bool logical) { logicalOutput = logical; }
 
 signals:
     // Before the first frame: hide the toolbar and the overlay.
@@ -105,6 +106,7 @@ private:
     GrabFunction grab;
     WheelFunction wheel;
     bool previewing = false;
+    bool logicalOutput = false;
     StitchResult lastResult;
 
     // Automatic scrolling.

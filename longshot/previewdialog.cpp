@@ -51,7 +51,7 @@ PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
 
     QSize available;
     if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
-    resize(previewDialogSize(image.size(), available));
+    resize(previewDialogSize(image.size() / image.devicePixelRatio(), available));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);

@@ -1,6 +1,7 @@
 // Annotation on a pinned window: the tools, text, paste, history and their painting.
 #include "annotate/imageload.h"
 #include "annotate/items.h"
+#include "annotate/pixelscale.h"
 #include "annotate/toolgeometry.h"
 #include "annotate/toolpreview.h"
 #include "pin/pingeometry.h"
@@ -155,7 +156,7 @@ void PinWidget::toolPress(const QPoint &pos, Qt::KeyboardModifiers)
         applyPinMosaic(workingCanvas, canvas, pos, penWidth);
         break;
     case Tool::Eraser:
-        applyEraser(workingCanvas, originalPixmap, pos, penWidth, canvas.rect());
+        applyEraser(workingCanvas, originalPixmap, pos, penWidth, logicalRect(canvas));
         removeItemsAt(items, pos);
         break;
     default:
@@ -182,7 +183,7 @@ void PinWidget::toolMove(const QPoint &pos, Qt::KeyboardModifiers modifiers)
         applyPinMosaic(workingCanvas, canvas, currentPos, penWidth);
         break;
     case Tool::Eraser:
-        applyEraser(workingCanvas, originalPixmap, currentPos, penWidth, canvas.rect());
+        applyEraser(workingCanvas, originalPixmap, currentPos, penWidth, logicalRect(canvas));
         removeItemsAt(items, currentPos);
         break;
     default:
@@ -259,7 +260,7 @@ void PinWidget::finishPolygon(Qt::KeyboardModifiers modifiers)
 void PinWidget::showTextEditor(const QPoint &imagePos)
 {
     // The editor shows the text at the size it will have on the zoomed picture.
-    const double scale = double(height()) / originalPixmap.height();
+    const double scale = double(height()) / pictureSize().height();
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF((penWidth + 14) * scale);
     font.setWeight(QFont::Bold);
@@ -267,7 +268,7 @@ void PinWidget::showTextEditor(const QPoint &imagePos)
     QPalette palette = textEditor->palette();
     palette.setColor(QPalette::All, QPalette::Text, currentColor);
     textEditor->setPalette(palette);
-    const QPoint at(qRound(imagePos.x() * double(width()) / originalPixmap.width()),
+    const QPoint at(qRound(imagePos.x() * double(width()) / pictureSize().width()),
                     qRound(imagePos.y() * scale));
     textEditor->setGeometry(at.x(), at.y(), 100, 40);
     textEditor->show();
@@ -309,7 +310,7 @@ void PinWidget::pasteImage()
         return;
     }
     takeSnapshot();
-    const QRect rect = pinPasteRect(image.size(), originalPixmap.size());
+    const QRect rect = pinPasteRect(image.size(), pictureSize());
     if (rect.size() != image.size())
         image = image.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto item = std::make_shared<ImageItem>();
@@ -332,12 +333,13 @@ bool PinWidget::rasterStrokeInProgress() const
 
 void PinWidget::paintPicture(QPainter &painter) const
 {
-    const QSize image = originalPixmap.size();
+    const QSize image = pictureSize();
     if (image.isEmpty()) return;
-    if (size() != image) {
-        painter.scale(double(width()) / image.width(), double(height()) / image.height());
+    if (size() != image) painter.scale(double(width()) / image.width(), double(height()) / image.height());
+    // A picture of another density than the device (a 200 % capture on a 100 % screen) is resampled too.
+    const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (size() != image || !qFuzzyCompare(canvas.devicePixelRatio(), deviceRatio))
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    }
     painter.drawPixmap(0, 0, rasterStrokeInProgress() ? workingCanvas : canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ItemPtr &item : qAsConst(items))

@@ -1,6 +1,7 @@
 #include "pin/pingeometry.h"
 
 #include "annotate/imagepath.h"
+#include "annotate/pixelscale.h"
 #include "annotate/toolgeometry.h"
 
 #include <QPainter>
@@ -85,7 +86,7 @@ QRect pinMosaicSquare(const QPoint &p, int penWidth, const QRect &clip)
 void applyPinMosaic(QPixmap &target, const QPixmap &source, const QPoint &p, int penWidth)
 {
     fillWithCentreColour(target, source,
-                         pinMosaicSquare(p, penWidth, source.rect().intersected(target.rect())));
+                         pinMosaicSquare(p, penWidth, logicalRect(source).intersected(logicalRect(target))));
 }
 
 QString pinPastePath(const QString &clipboardText)

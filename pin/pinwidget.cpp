@@ -1,6 +1,7 @@
 // The pinned window itself: moving, zoom, shrink, menu, copy, closing and painting.
 #include "pin/pinwidget.h"
 
+#include "annotate/pixelscale.h"
 #include "pin/pingeometry.h"
 #include "pin/pintoolbar.h"
 #include "shell/autoclosemessage.h"
@@ -32,7 +33,9 @@ PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
     originalPixmap = image;
     canvas = image;
     workingCanvas = image;
-    resize(image.size());
+    // A picture of a high-density screen carries its device pixel ratio: the pin shows it at its
+    // logical size, on such a screen pixel for pixel.
+    resize(pictureSize());
     toolbarToggleText = showToolbarText;
     zoomToggleText = shrinkText;
     setupAnnotation();
@@ -46,7 +49,7 @@ PinWidget::~PinWidget()
 
 QPoint PinWidget::toImage(const QPoint &windowPos) const
 {
-    return pinImagePoint(windowPos, size(), originalPixmap.size());
+    return pinImagePoint(windowPos, size(), pictureSize());
 }
 
 void PinWidget::mousePressEvent(QMouseEvent *event)
@@ -116,7 +119,7 @@ void PinWidget::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const PinZoomStep step = pinZoomStep(zoomFactor, delta, originalPixmap.size());
+    const PinZoomStep step = pinZoomStep(zoomFactor, delta, pictureSize());
     zoomFactor = step.zoomFactor;
     if (!step.accepted) return;
     // The editor sits in window coordinates; its text belongs to the old scale.
@@ -146,7 +149,7 @@ void PinWidget::toggleShrink()
             toolbar->hide();
         }
     } else {
-        resizeKeepingTopLeft(originalPixmap.size());
+        resizeKeepingTopLeft(pictureSize());
         shrunk = false;
         zoomToggleText = shrinkText;
     }
@@ -240,10 +243,18 @@ void PinWidget::paintOutline(QPainter &painter) const
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
+QSize PinWidget::pictureSize() const
+{
+    return logicalRect(originalPixmap).size();
+}
+
 QPixmap PinWidget::renderWindow() const
 {
     if (size().isEmpty()) return QPixmap();
-    QPixmap pixmap(size());
+    // At the picture's density, so copying a pin keeps its full resolution.
+    const qreal ratio = qMax<qreal>(1.0, canvas.devicePixelRatio());
+    QPixmap pixmap(physicalSize(size(), ratio));
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     paintPicture(painter);
@@ -255,6 +266,7 @@ QPixmap PinWidget::renderPicture() const
 {
     if (canvas.isNull()) return QPixmap();
     QPixmap pixmap(canvas.size());
+    pixmap.setDevicePixelRatio(canvas.devicePixelRatio());
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.drawPixmap(0, 0, canvas);

@@ -25,8 +25,11 @@ public:
 
     // The pixels and annotations at the image's own resolution, without the outline.
     QPixmap renderPicture() const;
-    // What the window shows, at its size, outline included (what a copy puts on the clipboard).
+    // What the window shows, at its size and the picture's density, outline included (what a copy
+    // puts on the clipboard).
     QPixmap renderWindow() const;
+    // The picture's size in logical pixels: the pin's size when not zoomed.
+    QSize pictureSize() const;
 
     // The context menu's actions.
     void toggleToolbar();

@@ -90,6 +90,13 @@ void SettingsDialog::buildLayout()
     connect(servicesButton, &QPushButton::clicked, servicesWindow, &QDialog::exec);
     checkRow->addWidget(servicesButton);
     generalLayout->addLayout(checkRow);
+    auto *outputRow = new QHBoxLayout;
+    outputRow->setContentsMargins(5, 0, 5, 5);
+    logicalSizeBox = new QCheckBox(tr("按逻辑尺寸输出"), generalGroup);
+    logicalSizeBox->setToolTip(tr("在高分辨率屏幕上按缩放前的尺寸输出截图，文件更小但不够清晰"));
+    outputRow->addWidget(logicalSizeBox);
+    outputRow->addStretch();
+    generalLayout->addLayout(outputRow);
     mainLayout->addWidget(generalGroup);
 
     auto *hotkeyGroup =
@@ -167,6 +174,7 @@ void SettingsDialog::loadFromStore()
     auto store = SettingsStore::open();
     autoStartBox->setChecked(SettingsStore::read(*store, SettingKey::AutoStart).toBool());
     floatWindowBox->setChecked(SettingsStore::read(*store, SettingKey::FloatWindow).toBool());
+    logicalSizeBox->setChecked(SettingsStore::read(*store, SettingKey::LogicalSizeOutput).toBool());
     for (SettingKey key : SettingsStore::editedHotkeys()) {
         const QString text = SettingsStore::read(*store, key).toString();
         hotkeyEditor(key)->setKeySequence(QKeySequence::fromString(text, QKeySequence::NativeText));
@@ -203,6 +211,7 @@ void SettingsDialog::saveSettings()
     SettingsStore::SavedValues values;
     values.autoStart = autoStartBox->isChecked();
     values.floatWindow = floatWindowBox->isChecked();
+    values.logicalSizeOutput = logicalSizeBox->isChecked();
     values.color = currentColor;
     values.widthText = widthList->currentText();
     for (SettingKey key : SettingsStore::editedHotkeys())

@@ -21,6 +21,7 @@ public:
     // The controls, for the launcher's hide entry and for tests.
     QCheckBox *autoStartCheck() const { return autoStartBox; }
     QCheckBox *floatWindowCheck() const { return floatWindowBox; }
+    QCheckBox *logicalSizeCheck() const { return logicalSizeBox; }
     // One of the six hotkeys the dialog edits; nullptr for any other key.
     HotkeyEdit *hotkeyEditor(SettingKey key) const;
     QPushButton *colorChooserButton() const { return colorButton; }
@@ -45,6 +46,7 @@ private:
 
     QCheckBox *autoStartBox = nullptr;
     QCheckBox *floatWindowBox = nullptr;
+    QCheckBox *logicalSizeBox = nullptr;
     HotkeyEdit *hotkeyCaptureEdit = nullptr;
     HotkeyEdit *hotkeyFreeCaptureEdit = nullptr;
     HotkeyEdit *hotkeyFullScreenEdit = nullptr;

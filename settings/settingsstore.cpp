@@ -42,6 +42,7 @@ const QVector<SettingDef> &table()
         {SettingKey::LongShotHeightLimit, "longShotHeightLimit", 20000},
         {SettingKey::ServiceTimeout, "serviceTimeout", 30},
         {SettingKey::OcrLanguages, "ocrLanguages", QStringLiteral("chi_sim+eng")},
+        {SettingKey::LogicalSizeOutput, "logicalSizeOutput", false},
     };
     return defs;
 }
@@ -259,6 +260,7 @@ SaveResult save(const SavedValues &values, const QString &executablePath, QStrin
         for (const auto &text : texts)
             if (read(text.first).toString() != text.second) changes.append({text.first, text.second});
     }
+    if (values.logicalSizeOutput) changes.append({SettingKey::LogicalSizeOutput, *values.logicalSizeOutput});
     QString reason;
     if (!writeStore(changes, &reason)) {
         if (problem) *problem = reason;

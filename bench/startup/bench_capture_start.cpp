@@ -1,9 +1,12 @@
-// Prints the time from a capture request to the end of the overlay's first paint.
-// Run on an X display of the size to measure (see run.sh).
+// Prints the time from a capture request to the end of the overlay's first paint, the memory the
+// frozen desktop takes and the time a full-screen copy takes to render.
+// Run on an X display of the size to measure (see run.sh), with QT_SCREEN_SCALE_FACTORS for a
+// high-density screen.
 #include "capture/capturewidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
 #include <QTextStream>
 #include <algorithm>
@@ -21,6 +24,16 @@ protected:
         if (paintedAt < 0 && clock.isValid()) paintedAt = clock.nsecsElapsed();
     }
 };
+
+// Resident memory of this process in MB.
+static double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
 
 static double waitForPaint(TimedCapture &w)
 {
@@ -61,12 +74,32 @@ int main(int argc, char *argv[])
         syncTimes << w->clock.nsecsElapsed() / 1e6;
         times << waitForPaint(*w);
     }
+    const double rssOpen = residentMb();
+    const QPixmap &frozen = w->frozenScreen();
+    const double frozenMb = double(frozen.width()) * frozen.height() * frozen.depth() / 8 / (1024.0 * 1024.0);
+
+    // A full-screen copy: the whole desktop rendered at the screens' density, as an image.
+    QVector<double> renders;
+    w->startFullScreenCapture();
+    QSize rendered;
+    for (int i = 0; i < qMax(5, runs / 3); ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage image = w->renderSelection().toImage();
+        renders << t.nsecsElapsed() / 1e6;
+        rendered = image.size();
+    }
+    std::sort(renders.begin(), renders.end());
+    w->endCapture();
+
     const double firstRequested = times.first();
     std::sort(times.begin(), times.end());
     std::sort(syncTimes.begin(), syncTimes.end());
     const QSize size = QGuiApplication::primaryScreen()->size();
-    out << QStringLiteral("screen %1x%2: start-up capture (construction included) %3 ms; median %4 ms, min "
-                          "%5 ms, max %6 ms over %7 captures\n")
+    out << QStringLiteral("scale %1: ").arg(QGuiApplication::primaryScreen()->devicePixelRatio());
+    out << QStringLiteral(
+               "screen %1x%2 (logical): start-up capture (construction included) %3 ms; median %4 ms, min "
+               "%5 ms, max %6 ms over %7 captures\n")
                .arg(size.width())
                .arg(size.height())
                .arg(first, 0, 'f', 1)
@@ -77,6 +110,16 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  first requested capture after start-up: %1 ms\n").arg(firstRequested, 0, 'f', 1);
     out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n")
                .arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
+    out << QStringLiteral("  frozen desktop %1x%2 px, %3 MB; VmRSS with the overlay open %4 MB\n")
+               .arg(frozen.width())
+               .arg(frozen.height())
+               .arg(frozenMb, 0, 'f', 1)
+               .arg(rssOpen, 0, 'f', 1);
+    out << QStringLiteral("  full-screen copy rendered %1x%2: median %3 ms, max %4 ms\n")
+               .arg(rendered.width())
+               .arg(rendered.height())
+               .arg(renders[renders.size() / 2], 0, 'f', 1)
+               .arg(renders.last(), 0, 'f', 1);
     delete w;
     return 0;
 }

@@ -62,6 +62,7 @@ private slots:
         // No server address: recognition uses the local engine.
         QTest::newRow("ocrServerUrl") << int(SettingKey::OcrServerUrl) << QVariant(QString());
         QTest::newRow("ocrLanguages") << int(SettingKey::OcrLanguages) << QVariant("chi_sim+eng");
+        QTest::newRow("logicalSizeOutput") << int(SettingKey::LogicalSizeOutput) << QVariant(false);
     }
     void defaultsForAFreshUser()
     {

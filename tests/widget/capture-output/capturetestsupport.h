@@ -36,6 +36,8 @@ public:
         w->freePath.addPolygon(QPolygonF(outline));
         w->freePath.closeSubpath();
     }
+    // The frozen desktop's screens (their places and scales).
+    void setScreens(const QVector<ScreenArea> &screens) { w->frozenScreens = screens; }
     ItemList &items() { return w->items; }
     QList<int> &selectedItems() { return w->selectedItems; }
     History &history() { return w->history; }

@@ -1,9 +1,12 @@
 // The capture outputs on a real overlay: rendering, copy, save (with its failure), paste.
 #include "annotate/imageitem.h"
+#include "annotate/lineitem.h"
+#include "annotate/pixelscale.h"
 #include "annotate/rectitem.h"
 #include "capture/imagefile.h"
 #include "capturetestsupport.h"
 #include "pin/pinwidget.h"
+#include "settings/settingsstore.h"
 
 #include <QClipboard>
 #include <QImageReader>
@@ -26,6 +29,8 @@ private slots:
     void renderClipsItems();
     void renderPartlyOffCanvas();
     void renderNothingWithoutSelection();
+    void renderAtScreenDensity_data();
+    void renderAtScreenDensity();
     void copyPutsPixelsOnClipboardAndEnds();
     void saveWritesPngAndEnds();
     void pinShowsWindowAtSelection();
@@ -151,6 +156,68 @@ void CaptureOutputTest::renderNothingWithoutSelection()
     widget->copySelection();
     QVERIFY(widget->isVisible());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
+}
+
+// Rows of column x holding the pens' red.
+static int redRun(const QImage &image, int x)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() >= 200 && c.green() <= 60 && c.blue() <= 60) ++n;
+    }
+    return n;
+}
+
+void CaptureOutputTest::renderAtScreenDensity_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("logicalOutput");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("lineWidth");
+    QTest::newRow("100 %") << 1.0 << false << QSize(100, 50) << 4;
+    QTest::newRow("200 %") << 2.0 << false << QSize(200, 100) << 8;
+    QTest::newRow("150 %") << 1.5 << false << QSize(150, 75) << 6;
+    QTest::newRow("200 %, logical-size output") << 2.0 << true << QSize(100, 50) << 4;
+}
+
+void CaptureOutputTest::renderAtScreenDensity()
+{
+    QFETCH(qreal, scale);
+    QFETCH(bool, logicalOutput);
+    QFETCH(QSize, size);
+    QFETCH(int, lineWidth);
+    {
+        auto store = SettingsStore::open();
+        SettingsStore::write(*store, SettingKey::LogicalSizeOutput, logicalOutput);
+    }
+    QPixmap dense = gradientCanvas(physicalSize(widget->size(), scale));
+    dense.setDevicePixelRatio(scale);
+    const QRect selection(30, 40, 100, 50);
+    a->select(selection, dense);
+    a->setScreens({{widget->rect(), scale}});
+    auto line = std::make_shared<LineItem>();
+    line->start = QPoint(40, 60);
+    line->end = QPoint(120, 60);
+    line->color = Qt::red;
+    line->width = 4;
+    a->items().append(line);
+
+    QImage out = widget->renderSelection().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+        auto store = SettingsStore::open();
+        SettingsStore::write(*store, SettingKey::LogicalSizeOutput, false);
+    }
+    QCOMPARE(out.size(), size);
+    out.setDevicePixelRatio(1.0);
+    QCOMPARE(redRun(out, out.width() / 2), lineWidth);
+    if (logicalOutput) return;
+    // Above the line: the canvas's own pixels, exactly.
+    const QRect device = physicalRect(selection, scale);
+    QImage expected = dense.toImage().copy(device.x(), device.y(), device.width(),
+                                           physicalRect(QRect(0, 0, 1, 15), scale).height());
+    expected.setDevicePixelRatio(1.0);
+    QCOMPARE(out.copy(0, 0, expected.width(), expected.height()), expected);
 }
 
 void CaptureOutputTest::copyPutsPixelsOnClipboardAndEnds()

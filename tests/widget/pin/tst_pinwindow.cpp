@@ -248,6 +248,33 @@ private slots:
         QCOMPARE(pin->renderPicture().size(), QSize(200, 100));
     }
 
+    // A picture of a 200 % screen: shown at its logical size, drawn on at logical coordinates, and
+    // copied and saved with all its pixels.
+    void highDensityPictureShowsAtLogicalSize()
+    {
+        QPixmap picture = gradient(200, 100);
+        picture.setDevicePixelRatio(2.0);
+        PinWidget *pin = makePin(picture);
+        QCOMPARE(pin->size(), QSize(100, 50));
+        QCOMPARE(pin->pictureSize(), QSize(100, 50));
+        pin->toggleToolbar();
+        pin->toolClicked(Tool::Rect);
+        drag(pin, QPoint(20, 10), QPoint(60, 40));
+        auto rect = std::dynamic_pointer_cast<RectItem>(pin->items.last());
+        QCOMPARE(rect->rect, QRect(QPoint(20, 10), QPoint(60, 40)));
+
+        const QImage full = pin->renderPicture().toImage();
+        QCOMPARE(full.size(), QSize(200, 100));
+        QCOMPARE(full.pixelColor(40, 50), QColor(Qt::red)); // the left edge, at twice its place
+        QCOMPARE(full.pixelColor(70, 50).rgb(), picture.toImage().pixelColor(70, 50).rgb());
+        QCOMPARE(pin->renderWindow().toImage().size(), QSize(200, 100));
+
+        // Zoom steps follow the logical size.
+        wheel(pin, 120, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(110, 55));
+        QCOMPARE(pin->renderWindow().toImage().size(), QSize(220, 110));
+    }
+
     void copyPutsTheRenderingOnTheClipboard()
     {
         PinWidget *pin = makePin(gradient(200, 100));

@@ -200,6 +200,8 @@ private slots:
             if (onX11())
                 QCOMPARE(shots[i].pixmap.size(), screen->geometry().size() * screen->devicePixelRatio());
             QCOMPARE(shots[i].pixmap.size(), qtPixmap.size());
+            // The shot says its screen's density, so the frozen desktop keeps those pixels.
+            QCOMPARE(shots[i].pixmap.devicePixelRatio(), screen->devicePixelRatio());
             QImage expected = qtPixmap.toImage().convertToFormat(QImage::Format_RGB32);
             expected.setDevicePixelRatio(1.0);
             QImage actual = shots[i].pixmap.toImage().convertToFormat(QImage::Format_RGB32);

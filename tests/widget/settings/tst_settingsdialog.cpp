@@ -146,15 +146,16 @@ private slots:
         QTest::addColumn<QString>("shownWidth");
         QTest::addColumn<QString>("color");
         QTest::addColumn<QColor>("shownColor");
-        QTest::newRow("odd width shows the nearest offered, the smaller on a tie") << "7px"
-                                                                                   << "6px"
-                                                    << "#00FF00" << QColor(0, 255, 0);
+        QTest::newRow("odd width shows the nearest offered, the smaller on a tie")
+            << "7px"
+            << "6px"
+            << "#00FF00" << QColor(0, 255, 0);
         QTest::newRow("listed width") << "12px"
                                       << "12px"
                                       << "#1a2b3c" << QColor(0x1a, 0x2b, 0x3c);
         QTest::newRow("upper-case width is no width: the default") << "4PX"
                                                                    << "4px"
-                                          << "blue" << QColor(Qt::blue);
+                                                                   << "blue" << QColor(Qt::blue);
     }
 
     void fillsFromStore()
@@ -217,6 +218,20 @@ private slots:
         QCOMPARE(hotkeys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"}));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyMagnify)));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::ApiKey)));
+    }
+
+    void logicalSizeOutputRoundTrip()
+    {
+        {
+            SettingsDialog dialog;
+            QCOMPARE(dialog.logicalSizeCheck()->text(), QStringLiteral("按逻辑尺寸输出"));
+            QVERIFY(!dialog.logicalSizeCheck()->isChecked());
+            dialog.logicalSizeCheck()->setChecked(true);
+            QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        }
+        QCOMPARE(SettingsStore::read(SettingKey::LogicalSizeOutput).toBool(), true);
+        SettingsDialog again;
+        QVERIFY(again.logicalSizeCheck()->isChecked());
     }
 
     void textServicesRoundTrip()
