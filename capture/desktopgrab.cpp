@@ -42,8 +42,12 @@ QPixmap composeDesktop(const QRect &desktopRect, const QVector<ScreenShot> &shot
 
 QVector<ScreenShot> grabAllScreens()
 {
+    return grabScreens(QGuiApplication::screens());
+}
+
+QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
+{
     QVector<ScreenShot> shots;
-    const auto screens = QGuiApplication::screens();
     shots.reserve(screens.size());
     for (QScreen *screen : screens) {
         const QRect geometry = screen->geometry();
@@ -52,6 +56,7 @@ QVector<ScreenShot> grabAllScreens()
         const QRect native(geometry.topLeft(),
                            QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
         QImage image = ScreenGrab::grabDesktopArea(native);
+        if (image.isNull()) image = ScreenGrab::grabScreen(screen);
         if (image.isNull()) {
             shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
             continue;

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QVector>
 
+class QScreen;
+
 // One screen's contents as grabbed, with the screen's logical geometry.
 struct ScreenShot {
     QRect geometry;
@@ -19,3 +21,5 @@ QPixmap composeDesktop(const QRect &desktopRect, const QVector<ScreenShot> &shot
 
 // Grabs every screen of the application, in the application's screen order.
 QVector<ScreenShot> grabAllScreens();
+// Grabs the given screens, in that order.
+QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens);
