@@ -11,7 +11,7 @@ QString shellMenuStyleSheet()
         "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px "
         "0px; }QMenu::item { padding: 5px 20px 5px 20px; font-size: 10pt; color: #333; margin: 2px 5px; "
         "border-radius: 3px; }QMenu::item:selected { background-color: #0078D4; color: white; }QMenu::icon "
-        "{ padding-left: 10px; }");
+        "{ padding-left: 10px; }QMenu::item:disabled { color: #a0a0a0; }");
 }
 
 static QAction *addItem(QMenu *menu, const char *icon, const QString &text, const std::function<void()> &run)
