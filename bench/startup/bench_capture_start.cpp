@@ -1,6 +1,7 @@
 // Prints the time from a capture request to the end of the overlay's first paint.
 // Run on an X display of the size to measure (see run.sh).
 #include "capture/capturewidget.h"
+#include "platform/screengrab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,6 +78,12 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  first requested capture after start-up: %1 ms\n").arg(firstRequested, 0, 'f', 1);
     out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n")
                .arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
+    // Under Wayland: which way the last grab took (a failed grab would leave a black overlay).
+    const ScreenGrab::Method method = ScreenGrab::lastScreenGrabMethod();
+    if (method == ScreenGrab::Method::ScreenCopy)
+        out << "  screen read through wlroots screen-copy\n";
+    else if (method == ScreenGrab::Method::Portal)
+        out << "  screen read through the desktop portal\n";
     delete w;
     return 0;
 }

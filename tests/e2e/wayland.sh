@@ -74,10 +74,11 @@ stop_app
 
 # 2. The desktop portal alone. Its wlroots backend writes the grab to a fixed file in /tmp.
 export SNIPORA_WAYLAND_GRAB=portal
-rm -f /tmp/out.png
+rm -f /tmp/out.png "$HARNESS_RUN/tmp/out.png"
+no_portal_file() { [ ! -e /tmp/out.png ] && [ -z "$(ls -A "$HARNESS_RUN/tmp" 2>/dev/null | grep -i 'png$')" ]; }
 start_app
 copy_round portal 97 78 403 283
-check "the portal's temporary file is gone" test ! -e /tmp/out.png
+check "the portal's temporary file is gone" no_portal_file
 # The portal draws the pointer into its grab: in the corner it covers a few pixels only.
 pointer move $((W - 1)) $((H - 1))
 as_user timeout 60 "$APP" full --path "$OUT/full.png" >"$OUT/full.out" 2>"$OUT/full.err"
@@ -85,7 +86,7 @@ check "full exits 0" test $? -eq 0
 convert "$OUT/full.png" -crop "$((W - 4))x$((H - 4))+0+0" +repage "$OUT/full-crop.png"
 check "full writes the whole output" test "$(identify -format '%wx%h' "$OUT/full.png")" = "${W}x${H}"
 check "full holds the background" same_as_background "$OUT/full-crop.png" 0 0 $((W - 4)) $((H - 4))
-check "the portal's temporary file is gone after full" test ! -e /tmp/out.png
+check "the portal's temporary file is gone after full" no_portal_file
 unset SNIPORA_WAYLAND_GRAB
 
 # 3. A pin: the selection becomes a window of its own, showing the picture.
