@@ -11,7 +11,7 @@ QString shellMenuStyleSheet()
         "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px "
         "0px; }QMenu::item { padding: 5px 20px 5px 20px; font-size: 10pt; color: #333; margin: 2px 5px; "
         "border-radius: 3px; }QMenu::item:selected { background-color: #0078D4; color: white; }QMenu::icon "
-        "{ padding-left: 10px; }QMenu::item:disabled { color: #a0a0a0; }");
+        "{ padding-left: 10px; }");
 }
 
 static QAction *addItem(QMenu *menu, const char *icon, const QString &text, const std::function<void()> &run)
@@ -23,10 +23,12 @@ static QAction *addItem(QMenu *menu, const char *icon, const QString &text, cons
 
 // The lens follows the pointer across the whole desktop: where the system does not tell us
 // where the pointer is, the entry stays but cannot be chosen, and says why.
-static void limitMagnifier(QAction *action)
+static void limitMagnifier(QMenu *menu, QAction *action)
 {
     if (Session::has(Session::Capability::GlobalPointer)) return;
     action->setEnabled(false);
+    // The items' own colour would otherwise make it look as available as the rest.
+    menu->setStyleSheet(menu->styleSheet() + QStringLiteral("QMenu::item:disabled { color: #a0a0a0; }"));
     action->setToolTip(QCoreApplication::translate(
         "ShellMenus", "放大镜需要全局鼠标位置，而 Wayland 桌面不向程序提供它，所以此处不可用。"));
 }
@@ -37,7 +39,7 @@ void fillTrayMenu(QMenu *menu, const ShellActions &actions)
     addItem(menu, ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
     addItem(menu, ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
     addItem(menu, ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
-    limitMagnifier(addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier));
+    limitMagnifier(menu, addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier));
     addItem(menu, ":/res/setting.png", QStringLiteral("设置中心"), actions.openSettings);
     addItem(menu, ":/res/exit.png", QStringLiteral("退出工具"), actions.quit);
 }
@@ -54,7 +56,7 @@ std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
     QAction *magnifier =
         addItem(menu.get(), ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier);
     magnifier->setToolTip(QStringLiteral("快捷键：Alt+M"));
-    limitMagnifier(magnifier);
+    limitMagnifier(menu.get(), magnifier);
     addItem(menu.get(), ":/res/setting.png", QStringLiteral("参数设置"), actions.openSettings);
     addItem(menu.get(), ":/res/hide.png", QStringLiteral("隐藏浮窗"), actions.hideFloatWindow);
     addItem(menu.get(), ":/res/exit.png", QStringLiteral("退出软件"), actions.quit);
