@@ -2,6 +2,7 @@
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
@@ -35,7 +36,14 @@ void hideOverlayBeforeGrab(QWidget *overlay, QWidget *toolbar)
 
 void CaptureWidget::grabDesktop()
 {
-    const QVector<ScreenShot> shots = grabAllScreens();
+    // A Wayland client can cover an output only with a surface of its own, so a capture there
+    // stays within the output that holds the pointer (as far as we saw it) or the primary one.
+    QList<QScreen *> screens = QGuiApplication::screens();
+    if (Session::isWayland()) {
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        screens = {screen ? screen : QGuiApplication::primaryScreen()};
+    }
+    const QVector<ScreenShot> shots = grabScreens(screens);
     QVector<QRect> geometries;
     for (const ScreenShot &s : shots)
         geometries << s.geometry;

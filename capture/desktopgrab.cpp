@@ -150,8 +150,12 @@ QPixmap renderFrozenArea(const QPixmap &frozen, const QVector<ScreenArea> &scree
 
 QVector<ScreenShot> grabAllScreens()
 {
+    return grabScreens(QGuiApplication::screens());
+}
+
+QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
+{
     QVector<ScreenShot> shots;
-    const auto screens = QGuiApplication::screens();
     shots.reserve(screens.size());
     for (QScreen *screen : screens) {
         const QRect geometry = screen->geometry();
@@ -159,6 +163,7 @@ QVector<ScreenShot> grabAllScreens()
         // Qt keeps a scaled screen's top-left at its native position and divides only the size.
         const QRect native(geometry.topLeft(), physicalSize(geometry.size(), ratio));
         QImage image = ScreenGrab::grabDesktopArea(native);
+        if (image.isNull()) image = ScreenGrab::grabScreen(screen);
         if (image.isNull()) {
             shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
             continue;

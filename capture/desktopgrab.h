@@ -5,6 +5,7 @@
 #include <QVector>
 
 class QPainter;
+class QScreen;
 
 // One screen's contents as grabbed, with the screen's logical geometry. The pixmap holds the
 // screen's own (device) pixels and carries the screen's device pixel ratio.
@@ -55,3 +56,5 @@ QPixmap renderFrozenArea(const QPixmap &frozen, const QVector<ScreenArea> &scree
 
 // Grabs every screen of the application, in the application's screen order.
 QVector<ScreenShot> grabAllScreens();
+// Grabs the given screens, in that order.
+QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens);

@@ -5,6 +5,7 @@
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
 #include "platform/rightpresswatcher.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 
 #include <QCursor>
@@ -69,6 +70,7 @@ MagnifierWidget::~MagnifierWidget()
 MagnifierWidget *MagnifierWidget::openMagnifier()
 {
     if (activeMagnifier) return activeMagnifier;
+    if (!Session::has(Session::Capability::GlobalPointer)) return nullptr;
     auto *magnifier = new MagnifierWidget; // parentless, deletes itself on close
     magnifier->show();
     return magnifier;

@@ -18,6 +18,7 @@ public:
     ~MagnifierWidget() override;
 
     // Opens the magnifier, or returns the one already open.
+    // Null where the system does not give the pointer position outside our windows.
     static MagnifierWidget *openMagnifier();
 
     double currentMagnification() const { return magnification; }

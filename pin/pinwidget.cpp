@@ -4,6 +4,7 @@
 #include "annotate/pixelscale.h"
 #include "pin/pingeometry.h"
 #include "pin/pintoolbar.h"
+#include "platform/session.h"
 #include "shell/autoclosemessage.h"
 
 #include <QApplication>
@@ -23,6 +24,16 @@ const QString showToolbarText = QStringLiteral("显示工具条");
 const QString hideToolbarText = QStringLiteral("隐藏工具条");
 const QString shrinkText = QStringLiteral("缩小图片");
 const QString restoreText = QStringLiteral("放大图片");
+
+// A tiling Wayland compositor would stretch the pin over its whole area; a window of fixed size
+// floats at its own size there.
+void setPinSize(QWidget *pin, const QSize &size)
+{
+    if (Session::isWayland())
+        pin->setFixedSize(size);
+    else
+        pin->resize(size);
+}
 } // namespace
 
 PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
@@ -35,7 +46,7 @@ PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
     workingCanvas = image;
     // A picture of a high-density screen carries its device pixel ratio: the pin shows it at its
     // logical size, on such a screen pixel for pixel.
-    resize(pictureSize());
+    setPinSize(this, pictureSize());
     toolbarToggleText = showToolbarText;
     zoomToggleText = shrinkText;
     setupAnnotation();
@@ -124,7 +135,7 @@ void PinWidget::wheelEvent(QWheelEvent *event)
     if (!step.accepted) return;
     // The editor sits in window coordinates; its text belongs to the old scale.
     commitText();
-    resize(step.size);
+    setPinSize(this, step.size);
     update();
     event->accept();
 }
@@ -132,7 +143,7 @@ void PinWidget::wheelEvent(QWheelEvent *event)
 void PinWidget::resizeKeepingTopLeft(const QSize &size)
 {
     const QPoint topLeft = pos();
-    resize(size);
+    setPinSize(this, size);
     move(topLeft);
 }
 

@@ -4,12 +4,14 @@
 #include <QRect>
 #include <QSize>
 
+class QScreen;
+
 // Fast grabs of the whole desktop in native (device) pixels, for freezing it at capture start.
 // GUI thread only: the grabs use the application's own display connection.
 namespace ScreenGrab
 {
 // How a grab got its pixels.
-enum class Method { None, SharedMemory, GetImage };
+enum class Method { None, SharedMemory, GetImage, ScreenCopy, Portal };
 
 // The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
 // an opaque Format_RGB32 image that owns its pixels. Null where this system has no such grab
@@ -20,6 +22,13 @@ bool isAvailable();
 // Connects to the server's shared-memory grab and sizes its buffer for grabs up to nativeSize,
 // so that the first real grab costs no more than the later ones.
 void warmUp(const QSize &nativeSize);
+// One whole screen in device pixels where only the compositor may read the screen (Wayland):
+// through wlroots' screen-copy protocol where the compositor offers it, else through the desktop
+// portal's Screenshot interface; null elsewhere or when both fail. Blocks until the compositor or
+// the portal answers (at most a few seconds).
+QImage grabScreen(QScreen *screen);
+// How the last grabScreen call got its pixels.
+Method lastScreenGrabMethod();
 // How the last grabDesktopArea call got its pixels.
 Method lastMethod();
 // Makes grabs ignore shared memory as on a remote display; false restores the normal choice.

@@ -1,5 +1,7 @@
 #include "shell/shellmenus.h"
+#include "platform/session.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 
@@ -19,13 +21,25 @@ static QAction *addItem(QMenu *menu, const char *icon, const QString &text, cons
     return action;
 }
 
+// The lens follows the pointer across the whole desktop: where the system does not tell us
+// where the pointer is, the entry stays but cannot be chosen, and says why.
+static void limitMagnifier(QMenu *menu, QAction *action)
+{
+    if (Session::has(Session::Capability::GlobalPointer)) return;
+    action->setEnabled(false);
+    // The items' own colour would otherwise make it look as available as the rest.
+    menu->setStyleSheet(menu->styleSheet() + QStringLiteral("QMenu::item:disabled { color: #a0a0a0; }"));
+    action->setToolTip(QCoreApplication::translate(
+        "ShellMenus", "放大镜需要全局鼠标位置，而 Wayland 桌面不向程序提供它，所以此处不可用。"));
+}
+
 void fillTrayMenu(QMenu *menu, const ShellActions &actions)
 {
     menu->setStyleSheet(shellMenuStyleSheet());
     addItem(menu, ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
     addItem(menu, ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
     addItem(menu, ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
-    addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier);
+    limitMagnifier(menu, addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier));
     addItem(menu, ":/res/setting.png", QStringLiteral("设置中心"), actions.openSettings);
     addItem(menu, ":/res/exit.png", QStringLiteral("退出工具"), actions.quit);
 }
@@ -39,8 +53,10 @@ std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
     addItem(menu.get(), ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
     addItem(menu.get(), ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
     addItem(menu.get(), ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
-    addItem(menu.get(), ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier)
-        ->setToolTip(QStringLiteral("快捷键：Alt+M"));
+    QAction *magnifier =
+        addItem(menu.get(), ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier);
+    magnifier->setToolTip(QStringLiteral("快捷键：Alt+M"));
+    limitMagnifier(menu.get(), magnifier);
     addItem(menu.get(), ":/res/setting.png", QStringLiteral("参数设置"), actions.openSettings);
     addItem(menu.get(), ":/res/hide.png", QStringLiteral("隐藏浮窗"), actions.hideFloatWindow);
     addItem(menu.get(), ":/res/exit.png", QStringLiteral("退出软件"), actions.quit);

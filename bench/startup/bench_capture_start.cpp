@@ -3,6 +3,7 @@
 // Run on an X display of the size to measure (see run.sh), with QT_SCREEN_SCALE_FACTORS for a
 // high-density screen.
 #include "capture/capturewidget.h"
+#include "platform/screengrab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,6 +121,12 @@ int main(int argc, char *argv[])
                .arg(rendered.height())
                .arg(renders[renders.size() / 2], 0, 'f', 1)
                .arg(renders.last(), 0, 'f', 1);
+    // Under Wayland: which way the last grab took (a failed grab would leave a black overlay).
+    const ScreenGrab::Method method = ScreenGrab::lastScreenGrabMethod();
+    if (method == ScreenGrab::Method::ScreenCopy)
+        out << "  screen read through wlroots screen-copy\n";
+    else if (method == ScreenGrab::Method::Portal)
+        out << "  screen read through the desktop portal\n";
     delete w;
     return 0;
 }

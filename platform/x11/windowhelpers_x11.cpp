@@ -1,3 +1,5 @@
+#include "platform/session.h"
+#include "platform/wayland/waylandplatform.h"
 #include "platform/windowhelpers.h"
 
 #include <QElapsedTimer>
@@ -50,6 +52,10 @@ void setTopmost(QWidget *window)
 void makeUnmanaged(QWidget *window)
 {
     if (!window) return;
+    if (Session::isWayland()) {
+        WaylandPlatform::makeUnmanaged(window);
+        return;
+    }
     // Override-redirect: the window manager never sees the window. Qt then activates it with
     // XSetInputFocus instead of asking the window manager.
     setFlagsKeepingVisibility(window, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -120,6 +126,10 @@ void makeInputTransparent(QWidget *window)
 void hideAndWait(QWidget *window, int timeoutMs)
 {
     if (!window || !window->isVisible()) return;
+    if (Session::isWayland()) {
+        WaylandPlatform::hideAndWait(window);
+        return;
+    }
     Display *display = QX11Info::display();
     if (!QX11Info::isPlatformX11() || !display || !window->windowHandle()) {
         window->hide();

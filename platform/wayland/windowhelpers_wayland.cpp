@@ -1,0 +1,24 @@
+#include "platform/wayland/waylandplatform.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace WaylandPlatform
+{
+void makeUnmanaged(QWidget *window)
+{
+    // No client places its own surface: the overlay asks for the full screen of the output its
+    // geometry lies on (QWindow follows the geometry to that screen) and the compositor gives
+    // it exactly that output's size, without decoration or tiling.
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+}
+
+void hideAndWait(QWidget *window)
+{
+    const bool wasVisible = window->isVisible();
+    window->hide();
+    // A round trip: the compositor has handled the unmap before anyone grabs the screen.
+    if (wasVisible) QGuiApplication::sync();
+}
+} // namespace WaylandPlatform
