@@ -61,7 +61,7 @@ void PinWidget::takeSnapshot()
 
 void PinWidget::recordHistory()
 {
-    history.recordHistory();
+    history.recordHistory(canvas);
 }
 
 void PinWidget::toolClicked(Tool tool)
