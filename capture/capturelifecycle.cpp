@@ -2,12 +2,15 @@
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
+#include "platform/processmemory.h"
+#include "platform/screengrab.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -179,8 +182,28 @@ void CaptureWidget::endCapture()
     resetGestureState();
     if (toolbar) toolbar->hide();
     hide();
+    releaseCapturePictures();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
     emit captureEnded();
+}
+
+void CaptureWidget::releaseCapturePictures()
+{
+    // A resident process waits far longer than it captures: nothing of the frozen desktop, its
+    // annotations or their history outlives the capture. The grab keeps its shared-memory segment.
+    screenPixmap = QPixmap();
+    screenImage = QImage();
+    canvasPixmap = QPixmap();
+    items.clear();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    history.reset();
+    dimmedCanvas.invalidate();
+    // The hidden overlay's desktop-sized backing store is the other big buffer; the next paint
+    // sizes it to the window again.
+    if (QBackingStore *store = backingStore()) store->resize(QSize(1, 1));
+    ScreenGrab::releaseBuffers();
+    ProcessMemory::returnFreedMemory();
 }
 
 void CaptureWidget::startCaptureMode(bool freeFormMode)
