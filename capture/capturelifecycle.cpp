@@ -3,14 +3,12 @@
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
 #include "platform/processmemory.h"
-#include "platform/screengrab.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -190,7 +188,9 @@ void CaptureWidget::endCapture()
 void CaptureWidget::releaseCapturePictures()
 {
     // A resident process waits far longer than it captures: nothing of the frozen desktop, its
-    // annotations or their history outlives the capture. The grab keeps its shared-memory segment.
+    // annotations or their history outlives the capture. The grab keeps its shared-memory segment
+    // and one pixel buffer, and the hidden overlay its backing store: freeing those made the next
+    // capture several times slower to appear, faulting in fresh pages.
     screenPixmap = QPixmap();
     screenImage = QImage();
     canvasPixmap = QPixmap();
@@ -199,10 +199,6 @@ void CaptureWidget::releaseCapturePictures()
     selectionBounds = QRect();
     history.reset();
     dimmedCanvas.invalidate();
-    // The hidden overlay's desktop-sized backing store is the other big buffer; the next paint
-    // sizes it to the window again.
-    if (QBackingStore *store = backingStore()) store->resize(QSize(1, 1));
-    ScreenGrab::releaseBuffers();
     ProcessMemory::returnFreedMemory();
 }
 

@@ -20,9 +20,6 @@ bool isAvailable();
 // Connects to the server's shared-memory grab and sizes its buffer for grabs up to nativeSize,
 // so that the first real grab costs no more than the later ones.
 void warmUp(const QSize &nativeSize);
-// Lets go of the pixel buffers kept for the next grab; the shared-memory segment stays. For a
-// process that waits long between grabs: the next grab then writes into fresh memory.
-void releaseBuffers();
 // How the last grabDesktopArea call got its pixels.
 Method lastMethod();
 // Makes grabs ignore shared memory as on a remote display; false restores the normal choice.

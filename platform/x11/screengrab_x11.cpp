@@ -323,12 +323,6 @@ void warmUp(const QSize &nativeSize)
     if (QImage *buffer = keptBuffer(g, nativeSize)) buffer->fill(Qt::black);
 }
 
-void releaseBuffers()
-{
-    for (QImage &b : grabber().buffers)
-        b = QImage();
-}
-
 Method lastMethod()
 {
     return grabber().lastMethod;
