@@ -4,16 +4,17 @@
 
 #include <QList>
 
-// Whole-canvas undo history, shared by the capture overlay and pinned windows.
+// Undo history, shared by the capture overlay and pinned windows.
 // An operation calls takeSnapshot before it changes the canvas and
-// recordHistory once it has finished.
+// recordHistory with the changed canvas once it has finished. A step that
+// changed pixels keeps only the tiles it changed.
 class History
 {
 public:
     // pendingState = the canvas and clones of the items.
     void takeSnapshot(const QPixmap &canvas, const ItemList &items);
-    // Pushes pendingState onto undoStack and empties redoStack.
-    void recordHistory();
+    // Pushes the difference from pendingState to canvas onto undoStack and empties redoStack.
+    void recordHistory(const QPixmap &canvas);
     // Swap the current state with the newest entry of the one stack, pushing
     // it onto the other. False, and nothing changed, when the stack is empty;
     // otherwise the caller clears its item selection and repaints.
@@ -21,6 +22,8 @@ public:
     bool redo(QPixmap &canvas, ItemList &items);
     // Empties both stacks; pendingState stays.
     void clear();
+    // Empties both stacks and pendingState, letting go of every picture they hold.
+    void reset();
 
     bool canUndo() const { return !undoStack.isEmpty(); }
     bool canRedo() const { return !redoStack.isEmpty(); }

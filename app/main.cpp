@@ -4,6 +4,7 @@
 #include "command/commandclient.h"
 #include "command/commandline.h"
 #include "command/commandserver.h"
+#include "platform/processmemory.h"
 #include "platform/termination.h"
 #include "shell/autoclosemessage.h"
 
@@ -17,6 +18,8 @@ namespace
 {
 int runInstance(int argc, char *argv[], bool resident)
 {
+    ProcessMemory::keepBigBuffersSeparate();
+    ProcessMemory::skipOpenGl();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
 #include "platform/session.h"
+#include "platform/processmemory.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
@@ -190,8 +191,26 @@ void CaptureWidget::endCapture()
     resetGestureState();
     if (toolbar) toolbar->hide();
     hide();
+    releaseCapturePictures();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
     emit captureEnded();
+}
+
+void CaptureWidget::releaseCapturePictures()
+{
+    // A resident process waits far longer than it captures: nothing of the frozen desktop, its
+    // annotations or their history outlives the capture. The grab keeps its shared-memory segment
+    // and one pixel buffer, and the hidden overlay its backing store: freeing those made the next
+    // capture several times slower to appear, faulting in fresh pages.
+    screenPixmap = QPixmap();
+    screenImage = QImage();
+    canvasPixmap = QPixmap();
+    items.clear();
+    selectedItems.clear();
+    selectionBounds = QRect();
+    history.reset();
+    dimmedCanvas.invalidate();
+    ProcessMemory::returnFreedMemory();
 }
 
 void CaptureWidget::startCaptureMode(bool freeFormMode)

@@ -450,7 +450,7 @@ void CaptureWidget::takeSnapshot()
 
 void CaptureWidget::recordHistory()
 {
-    history.recordHistory();
+    history.recordHistory(canvasPixmap);
 }
 
 void CaptureWidget::undo()

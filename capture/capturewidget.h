@@ -123,6 +123,7 @@ private:
     // --- lifecycle (capturelifecycle.cpp)
     void grabDesktop();
     void resetAnnotations();
+    void releaseCapturePictures();
     void showOverlay();
     void abandonPolygon();
     void resetGestureState();  // every capture start and end: no gesture survives into the next

@@ -62,7 +62,7 @@ void PinWidget::takeSnapshot()
 
 void PinWidget::recordHistory()
 {
-    history.recordHistory();
+    history.recordHistory(canvas);
 }
 
 void PinWidget::toolClicked(Tool tool)

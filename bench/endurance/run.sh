@@ -51,15 +51,18 @@ for ((i = 1; i <= COUNT; i++)); do
   if (( i > 1 )); then
     key alt+x
     _poll 15 overlay_up || fail "capture $i: no overlay"
-    sleep 0.2
   fi
   OVERLAY=$(wait_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H") || fail "capture $i: overlay"
+  # The overlay takes the keyboard once it is mapped; the events below then reach it in order,
+  # so no pause is needed between them.
+  wait_focus "$OVERLAY" 5 || fail "capture $i: the overlay has no focus"
   drag "$SX" "$SY" "$SR" "$SB" 4
-  sleep 0.2
   if [ -z "$left" ]; then
-    screenshot "$HARNESS_RUN/toolbar.png"
-    read -r left _ < <(toolbar_row "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16)))
-    [ -n "$left" ] || fail "no toolbar"
+    toolbar_found() {
+      screenshot "$HARNESS_RUN/toolbar.png" &&
+        read -r left _ < <(toolbar_row "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16))) && [ -n "$left" ]
+    }
+    _poll 5 toolbar_found || fail "no toolbar"
     left=$((left - 1))
   fi
   by=$((SB + 10 + 2 + 16))
