@@ -22,6 +22,12 @@ public:
     void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { w->handleLeftPress(p, mods); }
     void move(QPoint p) { w->handleMove(p, Qt::LeftButton, Qt::NoModifier); }
     void release(QPoint p) { w->handleLeftRelease(p, Qt::NoModifier); }
+    void hover(QPoint p) { w->handleMove(p, Qt::NoButton, Qt::NoModifier); }
+    void setSnapTargets(const QVector<SnapTarget> &targets)
+    {
+        w->windowSnap = WindowSnap(targets);
+        w->hoverTarget = -1;
+    }
     // Runs the repaint that the last state change asked for, as the event loop would.
     void flush() { QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest); }
 
@@ -46,6 +52,10 @@ private slots:
     void freeFormDrag();
     void selectedMove_data() { sizes(); }
     void selectedMove();
+    void hoverWithinWindow_data() { sizes(); }
+    void hoverWithinWindow();
+    void hoverAcrossWindows_data() { sizes(); }
+    void hoverAcrossWindows();
 
 private:
     void sizes();
@@ -55,6 +65,19 @@ private:
     CaptureWidget *w = nullptr;
     std::unique_ptr<CaptureTestAccess> access;
 };
+
+namespace
+{
+// Two large windows side by side, a small one over the first, then the desktop.
+QVector<SnapTarget> windowsOf(QSize size)
+{
+    const QRect left(size.width() / 10, size.height() / 10, size.width() * 4 / 10, size.height() * 7 / 10);
+    const QRect right(size.width() / 2, size.height() / 8, size.width() * 4 / 10, size.height() * 6 / 10);
+    const QRect small(left.left() + 40, left.top() + 40, 400, 300);
+    const QRect all(QPoint(0, 0), size);
+    return {{small, small}, {left, left}, {right, right}, {all, all}};
+}
+} // namespace
 
 void BenchCapturePaint::sizes()
 {
@@ -199,6 +222,41 @@ void BenchCapturePaint::selectedMove()
         access->flush();
     }
     access->release(grab);
+}
+
+void BenchCapturePaint::hoverWithinWindow()
+{
+    // The pointer moves inside one window: only the loupe follows.
+    QFETCH(QSize, size);
+    startAt(size);
+    access->setSnapTargets(windowsOf(size));
+    const QPoint start(size.width() * 6 / 10, size.height() / 3);
+    access->hover(start);
+    access->flush();
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->hover(start + QPoint((i % 40) * 7, (i % 40) * 5));
+        access->flush();
+    }
+}
+
+void BenchCapturePaint::hoverAcrossWindows()
+{
+    // Worst case: every move enters another window, so both outlines and insides repaint.
+    QFETCH(QSize, size);
+    startAt(size);
+    access->setSnapTargets(windowsOf(size));
+    const QPoint inLeft(size.width() / 10 + 20, size.height() * 6 / 10);
+    const QPoint inRight(size.width() * 7 / 10, size.height() / 2);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->hover((i % 2 ? inLeft : inRight) + QPoint(i % 7, i % 5));
+        access->flush();
+    }
 }
 
 int main(int argc, char **argv)
