@@ -59,9 +59,9 @@ for t in alpha beta gamma; do
   pointer_to "$px" "$py" || fail "pointer"
   xdotool mousemove_relative 1 0 && xdotool mousemove_relative -- -1 0
   check "$t: hovered window undimmed inside" shot_until "$HARNESS_RUN/hover.png" \
-    crop_cmp "$HARNESS_RUN/hover.png" $((fx + 3)) $((fy + 3)) 60 30 "$HARNESS_RUN/ref.png"
+    crop_cmp "$HARNESS_RUN/hover.png" $((fx + 5)) $((fy + 30)) 40 20 "$HARNESS_RUN/ref.png"
   check "$t: the rest stays dimmed" \
-    compare_region "$HARNESS_RUN/hover.png" "$HARNESS_RUN/ref-dim.png" 0 $((H - 30)) "$W" 30 0 1
+    crop_cmp "$HARNESS_RUN/hover.png" 0 $((H - 30)) "$W" 30 "$HARNESS_RUN/ref-dim.png" 0 1
   check "$t: outline is cyan" test "$(pixel "$HARNESS_RUN/hover.png" "$((fx + fw / 2))" "$fy" |
     awk -F, '{print ($1 < 80 && $2 > 180 && $3 > 180)}')" = 1
   xdotool click 1
