@@ -22,7 +22,16 @@ public:
     void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { w->handleLeftPress(p, mods); }
     void move(QPoint p) { w->handleMove(p, Qt::LeftButton, Qt::NoModifier); }
     void release(QPoint p) { w->handleLeftRelease(p, Qt::NoModifier); }
-    void hover(QPoint p) { w->handleMove(p, Qt::NoButton, Qt::NoModifier); }
+    // A pointer move without a button, painting what it asks to repaint into target (the
+    // widget's own repaint is not reliable here: the paint must really happen to be measured).
+    void hover(QPoint p, QImage &target, bool whole)
+    {
+        QRegion dirty = w->selectingPaintArea();
+        w->currentPos = p;
+        w->updateHover(dirty);
+        dirty += w->selectingPaintArea();
+        w->render(&target, QPoint(), whole ? QRegion(w->rect()) : dirty, QWidget::DrawWindowBackground);
+    }
     void setSnapTargets(const QVector<SnapTarget> &targets)
     {
         w->windowSnap = WindowSnap(targets);
@@ -56,11 +65,14 @@ private slots:
     void hoverWithinWindow();
     void hoverAcrossWindows_data() { sizes(); }
     void hoverAcrossWindows();
+    void hoverAcrossWindowsFullRepaint_data() { sizes(); }
+    void hoverAcrossWindowsFullRepaint();
 
 private:
     void sizes();
     QPixmap canvasOf(QSize size);
     void startAt(QSize size);
+    void hoverAcross(bool whole);
 
     CaptureWidget *w = nullptr;
     std::unique_ptr<CaptureTestAccess> access;
@@ -230,33 +242,46 @@ void BenchCapturePaint::hoverWithinWindow()
     QFETCH(QSize, size);
     startAt(size);
     access->setSnapTargets(windowsOf(size));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
     const QPoint start(size.width() * 6 / 10, size.height() / 3);
-    access->hover(start);
-    access->flush();
+    access->hover(start, target, false);
     int i = 0;
     QBENCHMARK
     {
         ++i;
-        access->hover(start + QPoint((i % 40) * 7, (i % 40) * 5));
-        access->flush();
+        access->hover(start + QPoint((i % 40) * 7, (i % 40) * 5), target, false);
+    }
+}
+
+void BenchCapturePaint::hoverAcross(bool whole)
+{
+    QFETCH(QSize, size);
+    startAt(size);
+    access->setSnapTargets(windowsOf(size));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const QPoint inLeft(size.width() / 10 + 20, size.height() * 6 / 10);
+    const QPoint inRight(size.width() * 7 / 10, size.height() / 2);
+    // The dimmed copy of the canvas is made on the first paint, not on every one.
+    access->hover(inLeft, target, true);
+    access->hover(inRight, target, true);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->hover((i % 2 ? inLeft : inRight) + QPoint(i % 7, i % 5), target, whole);
     }
 }
 
 void BenchCapturePaint::hoverAcrossWindows()
 {
     // Worst case: every move enters another window, so both outlines and insides repaint.
-    QFETCH(QSize, size);
-    startAt(size);
-    access->setSnapTargets(windowsOf(size));
-    const QPoint inLeft(size.width() / 10 + 20, size.height() * 6 / 10);
-    const QPoint inRight(size.width() * 7 / 10, size.height() / 2);
-    int i = 0;
-    QBENCHMARK
-    {
-        ++i;
-        access->hover((i % 2 ? inLeft : inRight) + QPoint(i % 7, i % 5));
-        access->flush();
-    }
+    hoverAcross(false);
+}
+
+void BenchCapturePaint::hoverAcrossWindowsFullRepaint()
+{
+    // The same with every frame painted whole, for reference.
+    hoverAcross(true);
 }
 
 int main(int argc, char **argv)
