@@ -127,16 +127,19 @@ void CaptureWidget::handleWheel(int steps)
         const int known = qMin(steps, elementRects.size() - elementLevel);
         elementLevel += known;
         elementStepsWanted += steps - known;
-        if (elementStepsWanted > 0 && !elementsAsking && !elementsComplete) {
+        // A finished answer holds for the point it was asked at only.
+        if (elementStepsWanted > 0 && !elementsAsking && (!elementsComplete || elementsPoint != currentPos)) {
             if (!elementProbe) {
                 elementProbe = new ElementProbe(this);
                 connect(elementProbe, &ElementProbe::elementsFound, this, &CaptureWidget::elementsArrived);
             }
             elementsAsking = true;
+            elementsComplete = false;
+            elementsPoint = currentPos;
             elementProbe->request(++elementRequest, windowSnap.toNative(currentPos),
                                   windowSnap.nativeClient(hoverTarget), ElementDeadlineMs);
         }
-        if (elementsComplete) elementStepsWanted = 0;
+        if (elementsComplete && !elementsAsking) elementStepsWanted = 0;
     }
     update(before + hoverPaintArea());
 }

@@ -299,6 +299,7 @@ private:
     int elementRequest = 0;
     bool elementsAsking = false;
     bool elementsComplete = false;
+    QPoint elementsPoint; // where the elements were last asked for
     int elementStepsWanted = 0; // wheel steps in that wait for the answer
     int board = 0;
     bool rgbFormat = false;
