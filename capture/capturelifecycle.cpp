@@ -56,6 +56,8 @@ void CaptureWidget::grabDesktop()
     // Implicitly shared: no pixel copy until a tool paints into the canvas.
     screenImage = screenPixmap.toImage();
     canvasPixmap = screenPixmap;
+    // With the picture, so that the rectangles a click selects match what it shows.
+    grabWindowRects();
 }
 
 void CaptureWidget::resetAnnotations()
@@ -74,6 +76,9 @@ void CaptureWidget::resetGestureState()
     stroke.clearStroke();
     tabletActive = false;
     selectionDragging = false;
+    pressMoved = false;
+    pressShift = false;
+    resetElements();
     dragZone = Zone::None;
     dragStartSelection = QRect();
     dragStartPoints.clear();
@@ -144,6 +149,7 @@ void CaptureWidget::startCapture()
     showOverlay();
     // The loupe and the colour under it follow the real pointer from the first paint on.
     currentPos = mapFromGlobal(QCursor::pos());
+    hoverTarget = windowSnap.indexAt(currentPos);
 
     const int side = int(logicalDpiX() * 25 / 96);
     QPixmap cursorPixmap = QPixmap(QStringLiteral(":/res/mouse.png"))

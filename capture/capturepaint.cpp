@@ -25,8 +25,9 @@ void CaptureWidget::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
 
     // The canvas and its dimming, cleared inside the selection.
-    const bool clearing = phase == Selected || !selection.isNull();
-    const QRect clearRect = clearing && !freeForm ? selection.normalized() : QRect();
+    const bool hover = hoverShown();
+    const bool clearing = !hover && (phase == Selected || !selection.isNull());
+    const QRect clearRect = hover ? hoverRect() : clearing && !freeForm ? selection.normalized() : QRect();
     const QPainterPath clearPath = clearing && freeForm ? freePath : QPainterPath();
     // In Selected the inside of a rectangle is painted over by the board or the canvas.
     const bool insideCovered = phase == Selected && !freeForm && !canvasPixmap.hasAlphaChannel();
@@ -39,6 +40,13 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
+
+    if (hoverShown()) {
+        // A press that has not moved yet may still be a click on the hovered window.
+        paintHover(p);
+        paintLoupe(p);
+        return;
+    }
 
     if (phase == Selecting && freeForm && !freePoints.isEmpty()) {
         p.setPen(squarePen(Qt::yellow, 2, Qt::DashLine));

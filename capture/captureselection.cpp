@@ -10,6 +10,8 @@ namespace
 {
 // Outline, handles and point marks reach this far around the selection's edges.
 constexpr int MarkMargin = 6;
+// A press that stays within this distance of where it began is a click.
+constexpr int ClickSlop = 3;
 } // namespace
 
 void CaptureWidget::mousePressEvent(QMouseEvent *event)
@@ -51,6 +53,8 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
 
     if (phase == Selecting) {
         selectionDragging = true;
+        pressMoved = false;
+        pressShift = mods & Qt::ShiftModifier;
         if (freeFormRequested || (mods & Qt::ShiftModifier)) {
             freeForm = true;
             freePoints.clear();
@@ -122,6 +126,11 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         currentPos = pos;
         QRegion dirty = before;
         if ((buttons & Qt::LeftButton) && selectionDragging) {
+            const QPoint travel = currentPos - pressPos;
+            if (!pressMoved && (qAbs(travel.x()) > ClickSlop || qAbs(travel.y()) > ClickSlop)) {
+                dirty += hoverPaintArea(); // a drag, not a click: the hovered window lets go
+                pressMoved = true;
+            }
             if (freeForm) {
                 // Only the triangle between the first point, the last one and the new one
                 // changes its fill; the closing line moves inside the same box.
@@ -138,6 +147,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
             }
         } else {
             updateCursor(currentPos);
+            updateHover(dirty);
         }
         update(dirty + selectingPaintArea());
         return;
@@ -193,8 +203,9 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     if (phase == Selecting) {
         if (!selectionDragging) return;
         selectionDragging = false;
+        const bool snapped = snapClick(mods);
         phase = Selected;
-        if (!freeForm) selection = releasedSelection(selection);
+        if (!freeForm && !snapped) selection = releasedSelection(selection);
         if (!selection.isNull() || !freePath.isEmpty()) {
             initToolbar();
             if (toolbar) {

@@ -6,6 +6,7 @@
 #include "annotate/tool.h"
 #include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
+#include "capture/windowsnap.h"
 #include "shell/shellmenus.h"
 
 #include <QColor>
@@ -33,6 +34,7 @@ class TextServicesFlow;
 class LongShotSession;
 class PinWidget;
 class PolygonItem;
+class ElementProbe;
 enum class SettingsEntry;
 
 // The one resident controller and the full-screen capture overlay. Its work is split across
@@ -114,6 +116,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void tabletEvent(QTabletEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override; // global hotkeys arrive as posted events
 
 private:
@@ -167,6 +170,19 @@ private:
         return selection.right() >= selection.left() && selection.bottom() >= selection.top();
     }
     bool selectionIsWholeOverlay() const;
+    // --- window snapping (capturesnap.cpp)
+    void grabWindowRects();
+    bool hoverShown() const; // the window under the pointer is outlined
+    QRect hoverRect() const; // its frame, or null
+    QRegion hoverPaintArea() const;
+    QRect hoverLabelRect(const QRect &r) const;
+    void updateHover(QRegion &dirty); // follows currentPos
+    bool snapClick(Qt::KeyboardModifiers mods); // a click without a drag selects the window under it
+    void paintHover(QPainter &p);
+    // Elements inside the hovered window: the wheel steps in (steps > 0) and out.
+    void handleWheel(int steps);
+    void elementsArrived(int requestId, const QVector<QRect> &nativeRects, bool complete);
+    void resetElements();
 
     // --- painting and loupe (capturepaint.cpp)
     void paintHandles(QPainter &p, const QRect &r);
@@ -281,6 +297,18 @@ private:
     QVector<QPoint> dragStartPoints;
     int hitVertex = -1;
     bool selectionDragging = false; // the first selection is being dragged out
+    bool pressMoved = false;        // the first press went further than a click may
+    bool pressShift = false;
+    WindowSnap windowSnap; // windows on the desktop as grabbed, overlay coordinates
+    int hoverTarget = -1;  // index into windowSnap under currentPos
+    ElementProbe *elementProbe = nullptr;
+    QVector<QRect> elementRects; // elements under the pointer in the hovered window, outermost first
+    int elementLevel = 0;        // 0: the window itself, n: elementRects[n - 1]
+    int elementRequest = 0;
+    bool elementsAsking = false;
+    bool elementsComplete = false;
+    QPoint elementsPoint; // where the elements were last asked for
+    int elementStepsWanted = 0; // wheel steps in that wait for the answer
     int board = 0;
     bool rgbFormat = false;
 

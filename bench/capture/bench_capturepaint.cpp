@@ -22,6 +22,21 @@ public:
     void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { w->handleLeftPress(p, mods); }
     void move(QPoint p) { w->handleMove(p, Qt::LeftButton, Qt::NoModifier); }
     void release(QPoint p) { w->handleLeftRelease(p, Qt::NoModifier); }
+    // A pointer move without a button, painting what it asks to repaint into target (the
+    // widget's own repaint is not reliable here: the paint must really happen to be measured).
+    void hover(QPoint p, QImage &target, bool whole)
+    {
+        QRegion dirty = w->selectingPaintArea();
+        w->currentPos = p;
+        w->updateHover(dirty);
+        dirty += w->selectingPaintArea();
+        w->render(&target, QPoint(), whole ? QRegion(w->rect()) : dirty, QWidget::DrawWindowBackground);
+    }
+    void setSnapTargets(const QVector<SnapTarget> &targets)
+    {
+        w->windowSnap = WindowSnap(targets);
+        w->hoverTarget = -1;
+    }
     // Runs the repaint that the last state change asked for, as the event loop would.
     void flush() { QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest); }
 
@@ -46,15 +61,35 @@ private slots:
     void freeFormDrag();
     void selectedMove_data() { sizes(); }
     void selectedMove();
+    void hoverWithinWindow_data() { sizes(); }
+    void hoverWithinWindow();
+    void hoverAcrossWindows_data() { sizes(); }
+    void hoverAcrossWindows();
+    void hoverAcrossWindowsFullRepaint_data() { sizes(); }
+    void hoverAcrossWindowsFullRepaint();
 
 private:
     void sizes();
     QPixmap canvasOf(QSize size);
     void startAt(QSize size);
+    void hoverAcross(bool whole);
 
     CaptureWidget *w = nullptr;
     std::unique_ptr<CaptureTestAccess> access;
 };
+
+namespace
+{
+// Two large windows side by side, a small one over the first, then the desktop.
+QVector<SnapTarget> windowsOf(QSize size)
+{
+    const QRect left(size.width() / 10, size.height() / 10, size.width() * 4 / 10, size.height() * 7 / 10);
+    const QRect right(size.width() / 2, size.height() / 8, size.width() * 4 / 10, size.height() * 6 / 10);
+    const QRect small(left.left() + 40, left.top() + 40, 400, 300);
+    const QRect all(QPoint(0, 0), size);
+    return {{small, small}, {left, left}, {right, right}, {all, all}};
+}
+} // namespace
 
 void BenchCapturePaint::sizes()
 {
@@ -199,6 +234,54 @@ void BenchCapturePaint::selectedMove()
         access->flush();
     }
     access->release(grab);
+}
+
+void BenchCapturePaint::hoverWithinWindow()
+{
+    // The pointer moves inside one window: only the loupe follows.
+    QFETCH(QSize, size);
+    startAt(size);
+    access->setSnapTargets(windowsOf(size));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const QPoint start(size.width() * 6 / 10, size.height() / 3);
+    access->hover(start, target, false);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->hover(start + QPoint((i % 40) * 7, (i % 40) * 5), target, false);
+    }
+}
+
+void BenchCapturePaint::hoverAcross(bool whole)
+{
+    QFETCH(QSize, size);
+    startAt(size);
+    access->setSnapTargets(windowsOf(size));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const QPoint inLeft(size.width() / 10 + 20, size.height() * 6 / 10);
+    const QPoint inRight(size.width() * 7 / 10, size.height() / 2);
+    // The dimmed copy of the canvas is made on the first paint, not on every one.
+    access->hover(inLeft, target, true);
+    access->hover(inRight, target, true);
+    int i = 0;
+    QBENCHMARK
+    {
+        ++i;
+        access->hover((i % 2 ? inLeft : inRight) + QPoint(i % 7, i % 5), target, whole);
+    }
+}
+
+void BenchCapturePaint::hoverAcrossWindows()
+{
+    // Worst case: every move enters another window, so both outlines and insides repaint.
+    hoverAcross(false);
+}
+
+void BenchCapturePaint::hoverAcrossWindowsFullRepaint()
+{
+    // The same with every frame painted whole, for reference.
+    hoverAcross(true);
 }
 
 int main(int argc, char **argv)

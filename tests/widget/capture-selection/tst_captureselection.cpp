@@ -2,6 +2,7 @@
 // overlay window; state and pixels checked through the controller.
 #include "capture/capturewidget.h"
 #include "capture/selectiongeometry.h"
+#include "capture/windowsnap.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,11 @@ public:
     bool &freeFormRequested() { return w->freeFormRequested; }
     QPoint &currentPos() { return w->currentPos; }
     bool rgbFormat() const { return w->rgbFormat; }
+    void setSnapTargets(const QVector<SnapTarget> &targets)
+    {
+        w->windowSnap = WindowSnap(targets);
+        w->hoverTarget = -1;
+    }
     void setPictures(const QPixmap &p)
     {
         w->screenPixmap = p;
@@ -80,8 +86,13 @@ private slots:
     void shiftCTogglesAndCopiesNothing();
     void cCopiesColourAndCloses();
     void rightPressOutsideCloses();
+    void clickSelectsWindow_data();
+    void clickSelectsWindow();
+    void hoverUndimsWindow();
+    void hoverRepaintsMatchFullFrame();
 
 private:
+    QVector<SnapTarget> snapStack() const;
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier);
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 5);
@@ -117,6 +128,8 @@ void TestCaptureSelection::init()
 {
     w->startCapture();
     access->freeFormRequested() = false;
+    // Whatever windows the test display has would make clicks select them.
+    access->setSnapTargets({});
     QVERIFY(QTest::qWaitForWindowExposed(w));
     access->setPictures(pictures(w->size()));
     w->update();
@@ -389,6 +402,109 @@ void TestCaptureSelection::rightPressOutsideCloses()
     mouse(QEvent::MouseButtonPress, QPoint(615, 415), Qt::RightButton, Qt::RightButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("#FF0000"));
     QVERIFY(!w->isVisible());
+}
+
+QVector<SnapTarget> TestCaptureSelection::snapStack() const
+{
+    // "front" lies over a corner of "back"; the whole overlay comes last, as for the desktop.
+    const SnapTarget front{QRect(250, 200, 300, 200), QRect(254, 224, 292, 172)};
+    const SnapTarget back{QRect(100, 100, 300, 200), QRect(104, 124, 292, 172)};
+    return {front, back, {w->rect(), w->rect()}};
+}
+
+void TestCaptureSelection::clickSelectsWindow_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("freeFormMode");
+    QTest::addColumn<QRect>("selection"); // null: the whole overlay
+
+    QTest::newRow("click on a window")
+        << QPoint(150, 150) << QPoint(150, 150) << 0 << false << QRect(100, 100, 300, 200);
+    QTest::newRow("the window on top wins")
+        << QPoint(300, 250) << QPoint(300, 250) << 0 << false << QRect(250, 200, 300, 200);
+    QTest::newRow("on the frame") << QPoint(100, 100) << QPoint(100, 100) << 0 << false
+                                  << QRect(100, 100, 300, 200);
+    QTest::newRow("shift: inside only") << QPoint(150, 150) << QPoint(150, 150) << int(Qt::ShiftModifier)
+                                        << false << QRect(104, 124, 292, 172);
+    QTest::newRow("a 3 px wobble is a click")
+        << QPoint(150, 150) << QPoint(153, 147) << 0 << false << QRect(100, 100, 300, 200);
+    QTest::newRow("free-form mode click")
+        << QPoint(150, 150) << QPoint(150, 150) << 0 << true << QRect(100, 100, 300, 200);
+    QTest::newRow("bare desktop") << QPoint(900, 600) << QPoint(900, 600) << 0 << false << QRect();
+    QTest::newRow("a drag stays free")
+        << QPoint(150, 150) << QPoint(260, 230) << 0 << false << QRect(QPoint(150, 150), QPoint(260, 230));
+    QTest::newRow("4 px is a drag, too small")
+        << QPoint(150, 150) << QPoint(154, 150) << 0 << false << QRect(0, 0, -1, -1);
+}
+
+void TestCaptureSelection::clickSelectsWindow()
+{
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(int, modifiers);
+    QFETCH(bool, freeFormMode);
+    QFETCH(QRect, selection);
+    if (selection.isNull()) selection = w->rect();
+    if (selection == QRect(0, 0, -1, -1)) selection = QRect();
+    access->setSnapTargets(snapStack());
+    access->freeFormRequested() = freeFormMode;
+    drag(press, release, Qt::KeyboardModifiers(modifiers), 3);
+    QCOMPARE(w->selectionRect(), selection);
+    const bool kept = !selection.isNull();
+    QCOMPARE(w->currentPhase(), kept ? CaptureWidget::Selected : CaptureWidget::Selecting);
+    if (!kept) return;
+    QCOMPARE(w->isFreeForm(), false);
+    QVERIFY(w->toolbarWidget() && w->toolbarWidget()->isVisible());
+    // A normal rectangular selection: the copy is exactly that part of the picture.
+    QApplication::clipboard()->clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY(!QApplication::clipboard()->image().isNull());
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        pictures(w->size()).toImage().copy(selection).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copied, expected);
+}
+
+void TestCaptureSelection::hoverUndimsWindow()
+{
+    access->setSnapTargets(snapStack());
+    mouse(QEvent::MouseMove, QPoint(150, 150), Qt::NoButton, Qt::NoButton);
+    QImage frame = w->grab().toImage();
+    QCOMPARE(frame.pixelColor(120, 280), base);             // inside "back", clear of the loupe
+    QCOMPARE(frame.pixelColor(600, 500), dimmedOf(base));   // outside it
+    QCOMPARE(frame.pixelColor(260, 100), QColor(Qt::cyan)); // its outline
+    QCOMPARE(w->selectionRect(), QRect());                  // hovering selects nothing
+    // The press keeps it until the pointer moves like a drag.
+    mouse(QEvent::MouseButtonPress, QPoint(150, 150), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(152, 151), Qt::NoButton, Qt::LeftButton);
+    frame = w->grab().toImage();
+    QCOMPARE(frame.pixelColor(120, 280), base);
+    mouse(QEvent::MouseMove, QPoint(200, 180), Qt::NoButton, Qt::LeftButton);
+    frame = w->grab().toImage();
+    QCOMPARE(frame.pixelColor(120, 280), dimmedOf(base));
+    QCOMPARE(frame.pixelColor(170, 170), base); // the dragged rectangle instead
+    mouse(QEvent::MouseButtonRelease, QPoint(200, 180), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(w->selectionRect(), QRect(QPoint(150, 150), QPoint(200, 180)));
+}
+
+void TestCaptureSelection::hoverRepaintsMatchFullFrame()
+{
+    // Moving from window to window repaints only what changes; the screen then equals a
+    // full repaint.
+    access->setSnapTargets(snapStack());
+    const QPoint path[] = {QPoint(150, 150), QPoint(300, 250), QPoint(900, 600), QPoint(380, 120),
+                           QPoint(520, 380), QPoint(120, 280), QPoint(700, 50)};
+    for (const QPoint p : path) {
+        mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+        QTest::qWait(30);
+    }
+    QTest::qWait(200);
+    const QImage onScreen =
+        w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen, full);
 }
 
 int main(int argc, char **argv)

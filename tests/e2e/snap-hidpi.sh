@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Window snapping on a screen at 200 %: the window reported in physical pixels is selected at its
+# place in the overlay's coordinates, so the copy is exactly that window of the frozen desktop.
+source "$(dirname "$0")/common.sh"
+e2e_begin 1280 800
+
+spawn snapwindows "$FIXTURES/snapwindows" wide 200 160 400 240
+wait_window '^wide$' 10 >/dev/null || fail "window did not appear"
+id=$(xdotool search --onlyvisible --name '^wide$' | head -n1)
+frame_of() {
+  local x y w h l r t b
+  read -r x y w h < <(client_geometry "$id")
+  IFS=', ' read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
+}
+_framed() { [ "$(frame_of | awk '{print $3}')" -gt 400 ] 2>/dev/null; }
+_poll 5 _framed || fail "window not decorated"
+sleep 0.5
+read -r fx fy fw fh < <(frame_of)
+hlog "frame ${fw}x${fh} at $fx,$fy (physical pixels)"
+
+export QT_SCREEN_SCALE_FACTORS=2
+pointer_to 5 790
+screenshot "$HARNESS_RUN/ref.png"
+start_app
+focus_window "$OVERLAY" || true
+clipboard_clear
+click $((fx + fw - 40)) $((fy + fh - 20)) || fail "click"
+sleep 0.3
+key ctrl+c
+size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
+convert "$HARNESS_RUN/ref.png" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off "PNG24:$HARNESS_RUN/window.png"
+# The frozen desktop holds logical pixels (half of each physical direction); once it keeps the
+# physical ones, the copy is the window unchanged. Either way it is this window and only it.
+if [ "$size" = "${fw}x${fh}" ]; then
+  check "the copy is the window, physical pixels" compare_region "$HARNESS_RUN/copied.png" "$HARNESS_RUN/window.png" 0 0 "$fw" "$fh" 0
+else
+  # Logical edges: the left and top halved down, the right and bottom up (partial pixels count).
+  hx=$((fx / 2)) hy=$((fy / 2)) hw=$(( (fx + fw + 1) / 2 - fx / 2 )) hh=$(( (fy + fh + 1) / 2 - fy / 2 ))
+  check "the copy is the window at half size" test "$size" = "${hw}x${hh}"
+  convert "$HARNESS_RUN/ref.png" -resize 640x400 -alpha off "PNG24:$HARNESS_RUN/half.png"
+  # Smooth reduction rounds a little differently from ImageMagick's filter.
+  check "its pixels" compare_region "$HARNESS_RUN/copied.png" "$HARNESS_RUN/half.png" "$hx" "$hy" "$hw" "$hh" $((hw * hh / 8)) 12
+fi
