@@ -131,5 +131,5 @@ void CaptureWidget::copyColorCode(bool confirm)
 {
     if (!screenImage.rect().contains(currentPos)) return;
     QGuiApplication::clipboard()->setText(colorCode(screenImage.pixelColor(currentPos), rgbFormat));
-    if (confirm) showAutoCloseMessage(QStringLiteral("颜色代码复制成功！"), 1000);
+    if (confirm) showAutoCloseMessage(tr("颜色代码复制成功！"), 1000);
 }

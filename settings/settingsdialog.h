@@ -28,6 +28,7 @@ public:
     QPushButton *saveButton() const { return saveBtn; }
     QColor chosenColor() const { return currentColor; }
     TextServicesGroup *textServicesGroup() const { return textServicesBox; }
+    QComboBox *languageCombo() const { return languageList; }
 
     static QStringList widthItems();
 
@@ -56,4 +57,5 @@ private:
     QColor currentColor;
     QPushButton *saveBtn = nullptr;
     TextServicesGroup *textServicesBox = nullptr;
+    QComboBox *languageList = nullptr;
 };

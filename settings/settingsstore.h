@@ -34,6 +34,7 @@ enum class SettingKey {
     LongShotHeightLimit,
     ServiceTimeout,
     OcrLanguages,
+    UiLanguage,
 };
 
 struct SettingDef {
@@ -97,6 +98,8 @@ struct SavedValues {
     QStringList hotkeys; // capture, full-screen, free-form, clear, long, quit
     // Written after the hotkeys when present, each value only when it differs from the store's.
     std::optional<TextServiceValues> textServices;
+    // "auto", "zh" or "en" when present.
+    std::optional<QString> uiLanguage;
 };
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
