@@ -12,8 +12,8 @@
 namespace
 {
 const QString sourceDir = QStringLiteral(SNIPORA_SOURCE_DIR);
-const QStringList interfaceFolders = {"app",      "annotate", "capture",  "command", "longshot", "magnifier",
-                                      "pin",      "platform", "services", "settings", "shell"};
+const QStringList interfaceFolders = {"app", "annotate", "capture",  "command",  "longshot", "magnifier",
+                                      "pin", "platform", "services", "settings", "shell"};
 
 bool hasChinese(const QString &text)
 {
@@ -61,7 +61,8 @@ QVector<Literal> literals(const QString &code)
             continue;
         }
         if (c == QLatin1Char('\'')) {
-            const int end = code.indexOf(QLatin1Char('\''), i + (code.at(i + 1) == QLatin1Char('\\') ? 3 : 2));
+            const int end =
+                code.indexOf(QLatin1Char('\''), i + (code.at(i + 1) == QLatin1Char('\\') ? 3 : 2));
             plain += code.mid(i, end - i + 1);
             i = end;
             continue;
@@ -104,7 +105,8 @@ private slots:
         QFile::setPermissions(ts, QFile::ReadOwner | QFile::WriteOwner);
         QProcess update;
         update.setProcessChannelMode(QProcess::ForwardedChannels);
-        update.start(QStringLiteral("bash"), {sourceDir + QStringLiteral("/scripts/update-translations"), ts});
+        update.start(QStringLiteral("bash"),
+                     {sourceDir + QStringLiteral("/scripts/update-translations"), ts});
         QVERIFY(update.waitForFinished(120000));
         QCOMPARE(update.exitCode(), 0);
 
@@ -150,8 +152,8 @@ private slots:
     // names in the language chooser are shown as they are.
     void noChineseTextOutsideTranslation()
     {
-        const QRegularExpression wrapped(QStringLiteral(
-            "(\\btr|QT_TR_NOOP|\\btranslate\\(\\s*\"\"\\s*,|QT_TRANSLATE_NOOP\\(\\s*\"\"\\s*,)\\s*\\(?\\s*$"));
+        const QRegularExpression wrapped(QStringLiteral("(\\btr|QT_TR_NOOP|\\btranslate\\(\\s*\"\"\\s*,|QT_"
+                                                        "TRANSLATE_NOOP\\(\\s*\"\"\\s*,)\\s*\\(?\\s*$"));
         const QStringList untranslated = {QStringLiteral("settings/settingsdialog.cpp:中文")};
         QStringList unwrapped;
         int files = 0;
@@ -166,12 +168,14 @@ private slots:
                 for (const Literal &literal : literals(QString::fromUtf8(file.readAll()))) {
                     if (!hasChinese(literal.text) || wrapped.match(literal.before).hasMatch()) continue;
                     if (untranslated.contains(relative + QLatin1Char(':') + literal.text)) continue;
-                    unwrapped << QStringLiteral("%1:%2: \"%3\"").arg(relative).arg(literal.line).arg(literal.text);
+                    unwrapped
+                        << QStringLiteral("%1:%2: \"%3\"").arg(relative).arg(literal.line).arg(literal.text);
                 }
             }
         }
         QVERIFY(files > 50);
-        QVERIFY2(unwrapped.isEmpty(), qPrintable(QStringLiteral("not wrapped in tr():\n") + unwrapped.join('\n')));
+        QVERIFY2(unwrapped.isEmpty(),
+                 qPrintable(QStringLiteral("not wrapped in tr():\n") + unwrapped.join('\n')));
     }
 
     void theScannerSeesWhatIsWrapped()
@@ -192,10 +196,18 @@ private slots:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("english");
-        QTest::newRow("launcher menu") << "ShellMenus" << "快速截图" << "Quick capture";
-        QTest::newRow("quit prompt") << "ShellPrompts" << "后台运行" << "Keep running";
-        QTest::newRow("settings") << "SettingsDialog" << "保存设置" << "Save settings";
-        QTest::newRow("overlay menu") << "CaptureWidget" << "钉住截图" << "Pin to desktop";
+        QTest::newRow("launcher menu") << "ShellMenus"
+                                       << "快速截图"
+                                       << "Quick capture";
+        QTest::newRow("quit prompt") << "ShellPrompts"
+                                     << "后台运行"
+                                     << "Keep running";
+        QTest::newRow("settings") << "SettingsDialog"
+                                  << "保存设置"
+                                  << "Save settings";
+        QTest::newRow("overlay menu") << "CaptureWidget"
+                                      << "钉住截图"
+                                      << "Pin to desktop";
     }
     void embeddedEnglish()
     {
@@ -214,20 +226,62 @@ private slots:
         QTest::addColumn<QString>("lcMessages");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<bool>("chinese");
-        QTest::newRow("LANG zh_CN") << "" << "" << "" << "zh_CN.UTF-8" << true;
-        QTest::newRow("LANG zh_TW") << "" << "" << "" << "zh_TW.UTF-8" << true;
-        QTest::newRow("LANG zh") << "" << "" << "" << "zh" << true;
-        QTest::newRow("LANG en_US") << "" << "" << "" << "en_US.UTF-8" << false;
-        QTest::newRow("LANG de_DE") << "" << "" << "" << "de_DE.UTF-8" << false;
-        QTest::newRow("LANG C.UTF-8") << "" << "" << "" << "C.UTF-8" << false;
-        QTest::newRow("nothing set") << "" << "" << "" << "" << false;
-        QTest::newRow("LC_MESSAGES over LANG") << "" << "" << "en_GB.UTF-8" << "zh_CN.UTF-8" << false;
-        QTest::newRow("LC_ALL over LC_MESSAGES") << "" << "zh_CN.UTF-8" << "en_GB.UTF-8" << "" << true;
-        QTest::newRow("LANGUAGE over all") << "zh_CN" << "en_US.UTF-8" << "" << "" << true;
-        QTest::newRow("LANGUAGE list: first known") << "fr:zh_CN:en" << "" << "" << "en_US.UTF-8" << true;
-        QTest::newRow("LANGUAGE list: English first") << "en_GB:zh_CN" << "" << "" << "zh_CN.UTF-8" << false;
-        QTest::newRow("LANGUAGE unknown only") << "fr" << "" << "" << "zh_CN.UTF-8" << true;
-        QTest::newRow("zhuang is not Chinese") << "" << "" << "" << "za_CN.UTF-8" << false;
+        QTest::newRow("LANG zh_CN") << ""
+                                    << ""
+                                    << ""
+                                    << "zh_CN.UTF-8" << true;
+        QTest::newRow("LANG zh_TW") << ""
+                                    << ""
+                                    << ""
+                                    << "zh_TW.UTF-8" << true;
+        QTest::newRow("LANG zh") << ""
+                                 << ""
+                                 << ""
+                                 << "zh" << true;
+        QTest::newRow("LANG en_US") << ""
+                                    << ""
+                                    << ""
+                                    << "en_US.UTF-8" << false;
+        QTest::newRow("LANG de_DE") << ""
+                                    << ""
+                                    << ""
+                                    << "de_DE.UTF-8" << false;
+        QTest::newRow("LANG C.UTF-8") << ""
+                                      << ""
+                                      << ""
+                                      << "C.UTF-8" << false;
+        QTest::newRow("nothing set") << ""
+                                     << ""
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("LC_MESSAGES over LANG") << ""
+                                               << ""
+                                               << "en_GB.UTF-8"
+                                               << "zh_CN.UTF-8" << false;
+        QTest::newRow("LC_ALL over LC_MESSAGES") << ""
+                                                 << "zh_CN.UTF-8"
+                                                 << "en_GB.UTF-8"
+                                                 << "" << true;
+        QTest::newRow("LANGUAGE over all") << "zh_CN"
+                                           << "en_US.UTF-8"
+                                           << ""
+                                           << "" << true;
+        QTest::newRow("LANGUAGE list: first known") << "fr:zh_CN:en"
+                                                    << ""
+                                                    << ""
+                                                    << "en_US.UTF-8" << true;
+        QTest::newRow("LANGUAGE list: English first") << "en_GB:zh_CN"
+                                                      << ""
+                                                      << ""
+                                                      << "zh_CN.UTF-8" << false;
+        QTest::newRow("LANGUAGE unknown only") << "fr"
+                                               << ""
+                                               << ""
+                                               << "zh_CN.UTF-8" << true;
+        QTest::newRow("zhuang is not Chinese") << ""
+                                               << ""
+                                               << ""
+                                               << "za_CN.UTF-8" << false;
     }
     void languageFromEnvironment()
     {
