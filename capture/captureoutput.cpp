@@ -226,5 +226,7 @@ void CaptureWidget::showContextMenu(QPoint globalPos)
     add(":/res/paste.png", tr("粘贴图片"), [this] { pasteFromClipboard(); });
     add(":/res/eraser.png", tr("清空画布"), [this] { clearCanvas(); });
     add(":/res/close.png", tr("取消截图"), [this] { endCapture(); });
+    // Longer (translated) entries widen the menu rather than being cut.
+    menu.setMaximumWidth(qMax(menu.maximumWidth(), menu.sizeHint().width()));
     menu.exec(globalPos);
 }

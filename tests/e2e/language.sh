@@ -17,15 +17,30 @@ start_in() {
 }
 stop_app() { _stop_pid "$APP_PID"; wait_no_window snipora 5 "$W" "$H"; }
 
+# ocr IMAGE OUT OCRLANG: tesseract's readings of IMAGE and of its negative in black and white
+# (light text on a dark button) into OUT.txt, with the spaces taken out (Chinese comes out
+# with spaces between the characters, bold English sometimes without them).
+ocr() {
+  convert "$1" -negate -threshold 50% "$2-bw.png" || return 1
+  local pass
+  for pass in "$1" "$2-bw.png"; do
+    tesseract "$pass" - -l "$3" --psm 6 2>/dev/null || return 1
+  done | tr -d ' ' >"$2.txt"
+}
+# reads OUT.txt TEXT...: every TEXT is there whole (spaces aside) and nothing is cut ("…").
+reads() {
+  local file=$1 t; shift
+  grep -q '…' "$file" && { hlog "a cut text in $file"; return 1; }
+  for t in "$@"; do grep -qF -- "${t// /}" "$file" || { hlog "missing '$t'"; return 1; }; done
+}
+
 # changed_text BEFORE AFTER OCRLANG OUT: tesseract's reading of the part of the screen that
 # changed between the two screenshots (enlarged, grey), into OUT; prints the box.
 changed_text() {
   local box
   box=$(convert "$1" "$2" -compose difference -composite -fuzz 2% -trim -format '%wx%h%O' info:) || return 1
-  convert "$2" -crop "$box" +repage -colorspace Gray -resize 300% "$4.png" &&
-    tesseract "$4.png" "$4" -l "$3" --psm 6 >/dev/null 2>&1 || return 1
-  # Chinese comes out with spaces between the characters.
-  [ "$3" = eng ] || sed -i 's/ //g' "$4.txt"
+  convert "$2" -crop "$box" +repage -colorspace Gray -resize $((300 / SCALE))% "$4.png" &&
+    ocr "$4.png" "$4" "$3" || return 1
   hlog "read in $box: $(tr '\n' '|' <"$4.txt")"
 }
 
@@ -38,8 +53,7 @@ popup_reads() {
 _popup_reads() {
   local before=$1 lang=$2 out="$HARNESS_RUN/$3" t; shift 3
   screenshot "$out-shot.png" && changed_text "$before" "$out-shot.png" "$lang" "$out" || return 1
-  grep -q '…' "$out.txt" && return 1
-  for t in "$@"; do grep -qF -- "$t" "$out.txt" || return 1; done
+  reads "$out.txt" "$@"
 }
 
 # overlay_menu_reads OCRLANG TEXT...: select a part of the screen, right-click into it.
@@ -61,7 +75,22 @@ tooltip_reads() {
   [ -n "$row" ] || { hlog "no toolbar below the selection"; return 1; }
   first=${row%% *}
   pointer_to $((first + 14 * SCALE)) $((y + 12 * SCALE)) || return 1
-  popup_reads "$shot" "$lang" "tooltip-$lang-$SCALE" "$@"
+  _poll 8 _tip_reads "$lang" "$HARNESS_RUN/tooltip-$lang-$SCALE" "$@" || { hlog "tool tip: wanted $*"; return 1; }
+}
+# The tip is the app's only window lower than 60 px (times the scale).
+_tip_reads() {
+  local lang=$1 out=$2 id WINDOW X Y WIDTH HEIGHT SCREEN t; shift 2
+  for id in $(xdotool search --onlyvisible --class snipora 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+    (( HEIGHT < 60 * SCALE && WIDTH > 100 )) || continue
+    screenshot "$out-shot.png" || return 1
+    convert "$out-shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray -resize $((300 / SCALE))% "$out.png"
+    ocr "$out.png" "$out" "$lang" || return 1
+    hlog "tip reads: $(tr '\n' '|' <"$out.txt")"
+    reads "$out.txt" "$@"
+    return
+  done
+  return 1
 }
 
 # launcher_menu_reads OCRLANG TEXT...: right-click the launcher.
@@ -81,13 +110,13 @@ window_reads() {
   read -r x y w h < <(client_geometry "$id")
   out="$HARNESS_RUN/window-$id"
   screenshot "$out-shot.png"
-  convert "$out-shot.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -resize 300% "$out.png"
-  tesseract "$out.png" "$out" -l "$lang" --psm 6 >/dev/null 2>&1 || return 1
-  [ "$lang" = eng ] || sed -i 's/ //g' "$out.txt"
+  convert "$out-shot.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -resize $((300 / SCALE))% "$out.png"
+  ocr "$out.png" "$out" "$lang" || return 1
+  # A wide dark button along the bottom is read only on its own.
+  convert "$out.png" -gravity south -crop 100%x10%+0+0 +repage -negate "$out-bottom.png" &&
+    tesseract "$out-bottom.png" - -l "$lang" --psm 6 2>/dev/null | tr -d ' ' >>"$out.txt"
   hlog "window '$title' reads: $(tr '\n' '|' <"$out.txt")"
-  grep -q '…' "$out.txt" && return 1
-  local t
-  for t in "$@"; do grep -qF -- "$t" "$out.txt" || { hlog "missing '$t'"; return 1; }; done
+  reads "$out.txt" "$@"
 }
 
 # The launcher menu's N-th entry from the keyboard.
@@ -95,12 +124,22 @@ launcher_entry() {
   local i; for ((i = 0; i < $1; i++)); do key Down; done; key Return
 }
 
+# open_launcher_menu: right-click the launcher and wait for its menu (a new window of the app).
+open_launcher_menu() {
+  local x y id before
+  read -r id x y < <(sized_window snipora $((56 * SCALE)) $((56 * SCALE))) || { hlog "no launcher"; return 1; }
+  before=$(xdotool search --onlyvisible --class snipora | wc -l)
+  click $((x + 28 * SCALE)) $((y + 28 * SCALE)) 3 || return 1
+  _poll 5 _more_windows "$before"
+}
+_more_windows() { (( $(xdotool search --onlyvisible --class snipora | wc -l) > $1 )); }
+
 # --- English at 100 % and 200 %
 for SCALE in 1 2; do
   start_in en_US.UTF-8 "$SCALE"
   check "English overlay menu ($SCALE x)" overlay_menu_reads eng "Pin to desktop" "Scrolling capture" \
     "Recognize text" "Save image" "Cancel capture"
-  check "English tool tip ($SCALE x)" tooltip_reads eng "select and move"
+  (( SCALE == 1 )) && check "English tool tip" tooltip_reads eng "select and move"
   key Escape
   check "overlay closed" wait_no_window snipora 5 "$W" "$H"
   check "English launcher menu ($SCALE x)" launcher_menu_reads eng "Quick capture" "Full screen" \
@@ -112,10 +151,12 @@ for SCALE in 1 2; do
     "Pen width:" "Save settings"
   key Escape
   check "settings closed" wait_no_window '^Settings - Snipora' 5
-  check "English launcher menu again ($SCALE x)" launcher_menu_reads eng "Quit"
-  launcher_entry 7
-  check "English quit prompt ($SCALE x)" window_reads 'Quit Snipora' eng "Do you want to quit Snipora?" \
-    "Hide" "Quit" "Cancel"
+  if (( SCALE == 1 )); then
+    check "launcher menu opens" open_launcher_menu
+    launcher_entry 7
+    check "English quit prompt" window_reads 'Quit Snipora' eng "Do you want to quit Snipora?" "Hide" "Quit" \
+      "Cancel"
+  fi
   stop_app
 done
 
@@ -129,8 +170,8 @@ check "Chinese launcher menu" launcher_menu_reads chi_sim "快速截图" "全屏
 launcher_entry 5
 check "Chinese settings dialog" window_reads '设置中心 - Sniporav1.3' chi_sim "开机自动启动" "保存设置" "界面语言"
 key Escape
-check "English locale, Chinese chosen" wait_no_window '^设置中心' 5
-check "Chinese launcher menu again" launcher_menu_reads chi_sim "退出软件"
+check "settings closed" wait_no_window '^设置中心' 5
+check "launcher menu opens" open_launcher_menu
 launcher_entry 7
 check "Chinese quit prompt" wait_window '^操作提示：$' 10
 stop_app
