@@ -27,11 +27,17 @@ ocr() {
     tesseract "$pass" - -l "$3" --psm 6 2>/dev/null || return 1
   done | tr -d ' ' >"$2.txt"
 }
-# reads OUT.txt TEXT...: every TEXT is there whole (spaces aside) and nothing is cut ("…").
+# reads OUT.txt TEXT...: every TEXT is there whole (spaces aside) and, apart from them, nothing ends
+# in "…" (Qt's mark of a cut text; tesseract may read it as three dots).
 reads() {
-  local file=$1 t; shift
-  grep -q '…' "$file" && { hlog "a cut text in $file"; return 1; }
-  for t in "$@"; do grep -qF -- "${t// /}" "$file" || { hlog "missing '$t'"; return 1; }; done
+  local file=$1 t rest; shift
+  sed -i 's/\.\.\./…/g' "$file"
+  rest=$(cat "$file")
+  for t in "$@"; do
+    grep -qF -- "${t// /}" "$file" || { hlog "missing '$t'"; return 1; }
+    rest=${rest//"${t// /}"/}
+  done
+  [[ $rest != *…* ]] || { hlog "a cut text in $file"; return 1; }
 }
 
 # changed_text BEFORE AFTER OCRLANG OUT: tesseract's reading of the part of the screen that
@@ -96,16 +102,33 @@ _tip_reads() {
 # launcher_menu_reads OCRLANG TEXT...: right-click the launcher.
 launcher_menu_reads() {
   local lang=$1 x y id; shift
-  read -r id x y < <(sized_window snipora $((56 * SCALE)) $((56 * SCALE))) || { hlog "no launcher"; return 1; }
+  _poll 5 sized_window snipora $((56 * SCALE)) $((56 * SCALE)) >/dev/null || { hlog "no launcher"; return 1; }
+  read -r id x y < <(sized_window snipora $((56 * SCALE)) $((56 * SCALE)))
   screenshot "$HARNESS_RUN/before-launcher.png"
   click $((x + 28 * SCALE)) $((y + 28 * SCALE)) 3 || return 1
   popup_reads "$HARNESS_RUN/before-launcher.png" "$lang" "launcher-menu-$lang-$SCALE" "$@"
 }
 
+# titled TITLE [TIMEOUT]: print the id of the app's visible window titled TITLE. Read from
+# _NET_WM_NAME: the app's locale may not exist on the test machine, and then the legacy WM_NAME
+# that xdotool matches cannot hold Chinese.
+titled() {
+  _poll "${2:-10}" _titled "$1" || { hlog "no window titled '$1'"; return 1; }
+  _titled "$1"
+}
+_titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --class snipora 2>/dev/null); do
+    [ "$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ] &&
+      { echo "$id"; return 0; }
+  done
+  return 1
+}
+
 # window_reads TITLE OCRLANG TEXT...: the window titled TITLE shows every TEXT whole.
 window_reads() {
   local title=$1 lang=$2 id x y w h out; shift 2
-  id=$(wait_window "^$title\$" 10) || return 1
+  id=$(titled "$title" 20) || return 1
   sleep 0.5
   read -r x y w h < <(client_geometry "$id")
   out="$HARNESS_RUN/window-$id"
@@ -127,12 +150,29 @@ launcher_entry() {
 # open_launcher_menu: right-click the launcher and wait for its menu (a new window of the app).
 open_launcher_menu() {
   local x y id before
-  read -r id x y < <(sized_window snipora $((56 * SCALE)) $((56 * SCALE))) || { hlog "no launcher"; return 1; }
+  _poll 5 sized_window snipora $((56 * SCALE)) $((56 * SCALE)) >/dev/null || { hlog "no launcher"; return 1; }
+  read -r id x y < <(sized_window snipora $((56 * SCALE)) $((56 * SCALE)))
   before=$(xdotool search --onlyvisible --class snipora | wc -l)
   click $((x + 28 * SCALE)) $((y + 28 * SCALE)) 3 || return 1
   _poll 5 _more_windows "$before"
 }
 _more_windows() { (( $(xdotool search --onlyvisible --class snipora | wc -l) > $1 )); }
+
+# --- Chinese: the original texts
+SCALE=1
+start_in zh_CN.UTF-8
+check "Chinese overlay menu" overlay_menu_reads chi_sim "钉住截图" "截取长图" "取消截图"
+key Escape
+check "overlay closed" wait_no_window snipora 5 "$W" "$H"
+check "Chinese launcher menu" launcher_menu_reads chi_sim "快速截图" "全屏截图" "参数设置" "退出软件"
+launcher_entry 5
+check "Chinese settings dialog" window_reads '设置中心 - Sniporav1.3' chi_sim "开机自动启动" "文字识别…" "界面语言" "快捷键设置"
+key Escape
+check "settings closed" _poll 5 not _titled '设置中心 - Sniporav1.3' 
+check "launcher menu opens" open_launcher_menu
+launcher_entry 7
+check "Chinese quit prompt" titled '操作提示：' 
+stop_app
 
 # --- English at 100 % and 200 %
 for SCALE in 1 2; do
@@ -146,7 +186,7 @@ for SCALE in 1 2; do
     "Free-form" "Magnifier" "Settings" "Hide launcher" "Quit"
   launcher_entry 5
   check "English settings dialog ($SCALE x)" window_reads 'Settings - Snipora v1.3' eng "Start at login" \
-    "Floating launcher" "Recognition" "Language:" "Automatic" "applies when Snipora restarts" "Shortcuts" \
+    "Floating launcher" "Recognition…" "Language:" "Automatic" "applies when Snipora restarts" "Shortcuts" \
     "Quick capture:" "Full screen:" "Free-form:" "Scrolling:" "Clear canvas:" "Close/exit:" "Pen colour:" \
     "Pen width:" "Save settings"
   key Escape
@@ -160,22 +200,6 @@ for SCALE in 1 2; do
   stop_app
 done
 
-# --- Chinese: the original texts
-SCALE=1
-start_in zh_CN.UTF-8
-check "Chinese overlay menu" overlay_menu_reads chi_sim "钉住截图" "截取长图" "取消截图"
-key Escape
-check "overlay closed" wait_no_window snipora 5 "$W" "$H"
-check "Chinese launcher menu" launcher_menu_reads chi_sim "快速截图" "全屏截图" "参数设置" "退出软件"
-launcher_entry 5
-check "Chinese settings dialog" window_reads '设置中心 - Sniporav1.3' chi_sim "开机自动启动" "保存设置" "界面语言"
-key Escape
-check "settings closed" wait_no_window '^设置中心' 5
-check "launcher menu opens" open_launcher_menu
-launcher_entry 7
-check "Chinese quit prompt" wait_window '^操作提示：$' 10
-stop_app
-
 # --- The stored choice wins over the locale, from the next start on.
 write_settings 'uiLanguage=zh'
 start_in en_US.UTF-8
@@ -183,5 +207,5 @@ key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
 check "stored Chinese under an English locale" launcher_menu_reads chi_sim "快速截图" "参数设置"
 launcher_entry 5
-check "stored Chinese: the settings title" wait_window '^设置中心 - Sniporav1.3$' 10
+check "stored Chinese: the settings title" titled '设置中心 - Sniporav1.3' 
 stop_app
