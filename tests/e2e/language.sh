@@ -201,6 +201,7 @@ for SCALE in 1 2; do
 done
 
 # --- The stored choice wins over the locale, from the next start on.
+SCALE=1
 write_settings 'uiLanguage=zh'
 start_in en_US.UTF-8
 key Escape
