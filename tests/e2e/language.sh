@@ -17,15 +17,10 @@ start_in() {
 }
 stop_app() { _stop_pid "$APP_PID"; wait_no_window snipora 5 "$W" "$H"; }
 
-# ocr IMAGE OUT OCRLANG: tesseract's readings of IMAGE and of its negative in black and white
-# (light text on a dark button) into OUT.txt, with the spaces taken out (Chinese comes out
-# with spaces between the characters, bold English sometimes without them).
+# ocr IMAGE OUT OCRLANG: tesseract's reading of IMAGE into OUT.txt, with the spaces taken out
+# (Chinese comes out with spaces between the characters, bold English sometimes without them).
 ocr() {
-  convert "$1" -negate -threshold 50% "$2-bw.png" || return 1
-  local pass
-  for pass in "$1" "$2-bw.png"; do
-    tesseract "$pass" - -l "$3" --psm 6 2>/dev/null || return 1
-  done | tr -d ' ' >"$2.txt"
+  tesseract "$1" - -l "$3" --psm 6 2>/dev/null | tr -d ' ' >"$2.txt" && [ "${PIPESTATUS[0]}" = 0 ]
 }
 # reads OUT.txt TEXT...: every TEXT is there whole (spaces aside) and, apart from them, nothing ends
 # in "…" (Qt's mark of a cut text; tesseract may read it as three dots).
