@@ -108,7 +108,7 @@ launcher_menu_reads() {
 # _NET_WM_NAME: the app's locale may not exist on the test machine, and then the legacy WM_NAME
 # that xdotool matches cannot hold Chinese.
 titled() {
-  _poll "${2:-10}" _titled "$1" || { hlog "no window titled '$1'"; return 1; }
+  _poll "${2:-10}" _titled "$1" >/dev/null || { hlog "no window titled '$1'"; return 1; }
   _titled "$1"
 }
 _titled() {
@@ -132,7 +132,9 @@ window_reads() {
   ocr "$out.png" "$out" "$lang" || return 1
   # A wide dark button along the bottom is read only on its own.
   convert "$out.png" -gravity south -crop 100%x10%+0+0 +repage -negate "$out-bottom.png" &&
-    tesseract "$out-bottom.png" - -l "$lang" --psm 6 2>/dev/null | tr -d ' ' >>"$out.txt"
+    convert "$out-bottom.png" -threshold 50% "$out-bottom-bw.png" || return 1
+  tesseract "$out-bottom.png" - -l "$lang" --psm 6 2>/dev/null | tr -d ' ' >>"$out.txt"
+  tesseract "$out-bottom-bw.png" - -l "$lang" --psm 6 2>/dev/null | tr -d ' ' >>"$out.txt"
   hlog "window '$title' reads: $(tr '\n' '|' <"$out.txt")"
   reads "$out.txt" "$@"
 }
