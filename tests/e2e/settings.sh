@@ -73,8 +73,9 @@ key space
 sleep 0.3
 # Two fields further on (quick, free-form, full-screen): Backspace empties it.
 key Tab Tab BackSpace
-# Back to the autostart box (free-form, quick, "文字识别…", launcher box, autostart box) and tick it.
-key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+# Back to the autostart box (free-form, quick, "界面语言", "文字识别…", launcher box, autostart box)
+# and tick it.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 sleep 0.3
 screenshot "$HARNESS_RUN/dialog-edited.png"
 click $((bx + 20)) $((by + 8))
