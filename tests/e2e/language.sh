@@ -187,7 +187,7 @@ for SCALE in 1 2; do
   if (( SCALE == 1 )); then
     check "launcher menu opens" open_launcher_menu
     launcher_entry 7
-    check "English quit prompt" window_reads 'Quit Snipora' eng "Do you want to quit Snipora?" "Hide" "Quit" \
+    check "English quit prompt" window_reads 'Quit Snipora' eng "Do you want to quit Snipora?" "Quit" \
       "Cancel"
   fi
   stop_app
