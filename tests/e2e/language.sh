@@ -199,7 +199,7 @@ write_settings 'uiLanguage=zh'
 start_in en_US.UTF-8
 key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
-check "stored Chinese under an English locale" launcher_menu_reads chi_sim "快速截图" "参数设置"
+check "stored Chinese under an English locale" launcher_menu_reads chi_sim "参数设置" "退出软件"
 launcher_entry 5
 check "stored Chinese: the settings title" titled '设置中心 - Sniporav1.3' 
 stop_app
