@@ -6,9 +6,11 @@
 #include "command/commandserver.h"
 #include "platform/processmemory.h"
 #include "platform/termination.h"
+#include "settings/uilanguage.h"
 #include "shell/autoclosemessage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 
@@ -24,16 +26,18 @@ int runInstance(int argc, char *argv[], bool resident)
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    UiLanguageChoice::install(app);
 
     SingleInstance instance;
     if (instance.anotherRunning()) {
         // Started by a command that lost a race with another start: nothing to tell the user.
         if (resident) return 0;
-        showAutoCloseMessage(QStringLiteral("Snipora运行中，请勿重复启动！"), 2000);
+        showAutoCloseMessage(QCoreApplication::translate("Snipora", "Snipora运行中，请勿重复启动！"), 2000);
         return 0;
     }
     if (!instance.claim()) {
-        showAutoCloseMessage(QStringLiteral("无法创建共享内存段：") + instance.errorString(), 2000);
+        showAutoCloseMessage(
+            QCoreApplication::translate("Snipora", "无法创建共享内存段：") + instance.errorString(), 2000);
         return -1;
     }
 

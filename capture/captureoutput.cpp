@@ -128,7 +128,7 @@ void CaptureWidget::showTextBusy(bool busy, const QString &activity)
             QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 190); color: white; "
                            "font-size: 10pt; padding: 6px 10px; border-radius: 4px; }"));
     }
-    busyLabel->setText(activity + QStringLiteral("  按 Esc 放弃"));
+    busyLabel->setText(activity + tr("  按 Esc 放弃"));
     busyLabel->adjustSize();
     const QRect area = hasSelection() ? selection : rect();
     QRect box(area.topLeft() + QPoint(8, 8), busyLabel->size());
@@ -149,7 +149,7 @@ void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
     endGesture();
     QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap.isNull()) {
-        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("错误"), tr("无法读取图片！"), QMessageBox::Ok);
         return;
     }
     takeSnapshot();
@@ -199,13 +199,12 @@ void CaptureWidget::pasteFromClipboard()
     }
     // One paste gives at most one warning, however many lines failed.
     if (!unreadable.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("错误"),
-                             unreadable.size() == 1
-                                 ? QStringLiteral("无法读取图片！")
-                                 : QStringLiteral("有 %1 个图片文件无法读取，例如：\n%2")
-                                       .arg(unreadable.size())
-                                       .arg(unreadable.first()),
-                             QMessageBox::Ok);
+        QMessageBox::warning(
+            this, tr("错误"),
+            unreadable.size() == 1
+                ? tr("无法读取图片！")
+                : tr("有 %1 个图片文件无法读取，例如：\n%2").arg(unreadable.size()).arg(unreadable.first()),
+            QMessageBox::Ok);
 }
 
 void CaptureWidget::showContextMenu(QPoint globalPos)
@@ -224,21 +223,23 @@ void CaptureWidget::showContextMenu(QPoint globalPos)
         QAction *action = menu.addAction(QIcon(QString::fromLatin1(icon)), text);
         QObject::connect(action, &QAction::triggered, slot);
     };
-    add(":/res/pen.png", QStringLiteral("启动画笔"), [this] {
+    add(":/res/pen.png", tr("启动画笔"), [this] {
         currentTool = Tool::Pen;
         updateCursor(currentPos);
     });
-    add(":/res/nail.png", QStringLiteral("钉住截图"), [this] { pinSelection(); });
-    add(":/res/longshot.png", QStringLiteral("截取长图"), [this] { startLongCapture(); });
-    add(":/res/ocr.png", QStringLiteral("识别截图"), [this] { recognizeSelection(); });
-    add(":/res/translate.png", QStringLiteral("翻译文本"), [this] {
+    add(":/res/nail.png", tr("钉住截图"), [this] { pinSelection(); });
+    add(":/res/longshot.png", tr("截取长图"), [this] { startLongCapture(); });
+    add(":/res/ocr.png", tr("识别截图"), [this] { recognizeSelection(); });
+    add(":/res/translate.png", tr("翻译文本"), [this] {
         emit closeShowRes();
         recognizeRendering(true, true);
     });
-    add(":/res/save.png", QStringLiteral("保存图片"), [this] { saveSelection(); });
-    add(":/res/copy.png", QStringLiteral("复制图片"), [this] { copySelection(); });
-    add(":/res/paste.png", QStringLiteral("粘贴图片"), [this] { pasteFromClipboard(); });
-    add(":/res/eraser.png", QStringLiteral("清空画布"), [this] { clearCanvas(); });
-    add(":/res/close.png", QStringLiteral("取消截图"), [this] { endCapture(); });
+    add(":/res/save.png", tr("保存图片"), [this] { saveSelection(); });
+    add(":/res/copy.png", tr("复制图片"), [this] { copySelection(); });
+    add(":/res/paste.png", tr("粘贴图片"), [this] { pasteFromClipboard(); });
+    add(":/res/eraser.png", tr("清空画布"), [this] { clearCanvas(); });
+    add(":/res/close.png", tr("取消截图"), [this] { endCapture(); });
+    // Longer (translated) entries widen the menu rather than being cut.
+    menu.setMaximumWidth(qMax(menu.maximumWidth(), menu.sizeHint().width()));
     menu.exec(globalPos);
 }

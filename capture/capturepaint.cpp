@@ -144,5 +144,5 @@ void CaptureWidget::copyColorCode(bool confirm)
 {
     if (!logicalRect(screenImage).contains(currentPos)) return;
     QGuiApplication::clipboard()->setText(colorCode(pixelColorAt(screenImage, currentPos), rgbFormat));
-    if (confirm) showAutoCloseMessage(QStringLiteral("颜色代码复制成功！"), 1000);
+    if (confirm) showAutoCloseMessage(tr("颜色代码复制成功！"), 1000);
 }

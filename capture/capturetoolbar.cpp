@@ -49,8 +49,7 @@ void CaptureWidget::initToolbar()
         connect(addButton(icon, tip), &QPushButton::clicked, this, [this, tool] { selectTool(tool); });
     };
 
-    QPushButton *select =
-        addButton(QStringLiteral(":/res/move.png"), QStringLiteral("单击选择移动 | 双击切换背景"));
+    QPushButton *select = addButton(QStringLiteral(":/res/move.png"), tr("单击选择移动 | 双击切换背景"));
     select->setObjectName(QStringLiteral("btnSelect"));
     // Its double click (board switch) is handled in eventFilter.
     select->installEventFilter(this);
@@ -62,25 +61,22 @@ void CaptureWidget::initToolbar()
     });
 
     addToolButton(QStringLiteral(":/res/pen.png"),
-                  QStringLiteral("单击画笔 | 双击荧光笔：<br>ctrl直线，alt虚线<br>shift水平或垂直线，可组合"),
-                  Tool::Pen);
-    addToolButton(QStringLiteral(":/res/rect.png"),
-                  QStringLiteral("矩形：ctrl实心，shift:正方形，alt虚线，可组合"), Tool::Rect);
-    addToolButton(QStringLiteral(":/res/ellipse.png"),
-                  QStringLiteral("圆形：ctrl实心，shift:正圆，alt虚线，可组合"), Tool::Ellipse);
+                  tr("单击画笔 | 双击荧光笔：<br>ctrl直线，alt虚线<br>shift水平或垂直线，可组合"), Tool::Pen);
+    addToolButton(QStringLiteral(":/res/rect.png"), tr("矩形：ctrl实心，shift:正方形，alt虚线，可组合"),
+                  Tool::Rect);
+    addToolButton(QStringLiteral(":/res/ellipse.png"), tr("圆形：ctrl实心，shift:正圆，alt虚线，可组合"),
+                  Tool::Ellipse);
     addToolButton(QStringLiteral(":/res/polygon.png"),
-                  QStringLiteral("多边形：左键添加顶点，右键完成闭合。<br>ctrl实心，alt虚线"), Tool::Polygon);
-    addToolButton(QStringLiteral(":/res/arrow.png"), QStringLiteral("箭头：shift水平或垂直箭头"),
-                  Tool::Arrow);
-    addToolButton(QStringLiteral(":/res/label.png"), QStringLiteral("标号"), Tool::Step);
-    addToolButton(QStringLiteral(":/res/mosaic.png"), QStringLiteral("马赛克"), Tool::Mosaic);
-    addToolButton(QStringLiteral(":/res/eraser.png"), QStringLiteral("单击橡皮擦 | 双击清空画布(Alt+D)"),
-                  Tool::Eraser);
-    addToolButton(QStringLiteral(":/res/text.png"), QStringLiteral("文本"), Tool::Text);
+                  tr("多边形：左键添加顶点，右键完成闭合。<br>ctrl实心，alt虚线"), Tool::Polygon);
+    addToolButton(QStringLiteral(":/res/arrow.png"), tr("箭头：shift水平或垂直箭头"), Tool::Arrow);
+    addToolButton(QStringLiteral(":/res/label.png"), tr("标号"), Tool::Step);
+    addToolButton(QStringLiteral(":/res/mosaic.png"), tr("马赛克"), Tool::Mosaic);
+    addToolButton(QStringLiteral(":/res/eraser.png"), tr("单击橡皮擦 | 双击清空画布(Alt+D)"), Tool::Eraser);
+    addToolButton(QStringLiteral(":/res/text.png"), tr("文本"), Tool::Text);
 
     widthBox = new QComboBox(bar);
     widthBox->setFocusPolicy(Qt::NoFocus);
-    widthBox->setToolTip(QStringLiteral("选择画笔粗细"));
+    widthBox->setToolTip(tr("选择画笔粗细"));
     widthBox->setStyleSheet(
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; "
                        "background: white; font-size: 9pt;}"
@@ -98,14 +94,13 @@ void CaptureWidget::initToolbar()
     });
     layout->addWidget(widthBox);
 
-    colorButton = addButton(QStringLiteral(":/res/palette.png"),
-                            QStringLiteral("选择画笔颜色 (滚动鼠标可快速切换颜色)"));
+    colorButton = addButton(QStringLiteral(":/res/palette.png"), tr("选择画笔颜色 (滚动鼠标可快速切换颜色)"));
     auto *wheel = new ColorWheelFilter(colorButton);
     wheel->callback = [this](int delta) { cycleColor(delta); };
     colorButton->installEventFilter(wheel);
     connect(colorButton, &QPushButton::clicked, this, [this] {
         endGesture();
-        const QColor chosen = QColorDialog::getColor(currentColor, this, QStringLiteral("选择颜色"));
+        const QColor chosen = QColorDialog::getColor(currentColor, this, tr("选择颜色"));
         if (chosen.isValid()) {
             currentColor = chosen;
             updateColorButton();
@@ -118,33 +113,33 @@ void CaptureWidget::initToolbar()
     separator->setFrameShadow(QFrame::Sunken);
     layout->addWidget(separator);
 
-    connect(addButton(QStringLiteral(":/res/undo.png"), QStringLiteral("撤消(Ctrl+Z)")),
-            &QPushButton::clicked, this, &CaptureWidget::undo);
-    connect(addButton(QStringLiteral(":/res/redo.png"), QStringLiteral("重做(Ctrl+Y)")),
-            &QPushButton::clicked, this, &CaptureWidget::redo);
-    connect(addButton(QStringLiteral(":/res/nail.png"), QStringLiteral("桌面钉图(Ctrl+D)")),
-            &QPushButton::clicked, this, &CaptureWidget::pinSelection);
-    connect(addButton(QStringLiteral(":/res/ocr.png"), QStringLiteral("提取选中区域文字")),
-            &QPushButton::clicked, this, [this] {
+    connect(addButton(QStringLiteral(":/res/undo.png"), tr("撤消(Ctrl+Z)")), &QPushButton::clicked, this,
+            &CaptureWidget::undo);
+    connect(addButton(QStringLiteral(":/res/redo.png"), tr("重做(Ctrl+Y)")), &QPushButton::clicked, this,
+            &CaptureWidget::redo);
+    connect(addButton(QStringLiteral(":/res/nail.png"), tr("桌面钉图(Ctrl+D)")), &QPushButton::clicked, this,
+            &CaptureWidget::pinSelection);
+    connect(addButton(QStringLiteral(":/res/ocr.png"), tr("提取选中区域文字")), &QPushButton::clicked, this,
+            [this] {
                 emit closeShowRes();
                 recognizeRendering(false, true);
             });
-    connect(addButton(QStringLiteral(":/res/translate.png"), QStringLiteral("翻译选中文本")),
-            &QPushButton::clicked, this, [this] {
+    connect(addButton(QStringLiteral(":/res/translate.png"), tr("翻译选中文本")), &QPushButton::clicked, this,
+            [this] {
                 emit closeShowRes();
                 recognizeRendering(true, true);
             });
-    connect(addButton(QStringLiteral(":/res/longshot.png"), QStringLiteral("长截图(Alt+S)")),
-            &QPushButton::clicked, this, [this] { startLongCapture(); });
-    connect(addButton(QStringLiteral(":/res/save.png"), QStringLiteral("保存图片(Ctrl+S)")),
-            &QPushButton::clicked, this, &CaptureWidget::saveSelection);
-    connect(addButton(QStringLiteral(":/res/copy.png"), QStringLiteral("复制截图(Ctrl+C)")),
-            &QPushButton::clicked, this, &CaptureWidget::copySelection);
+    connect(addButton(QStringLiteral(":/res/longshot.png"), tr("长截图(Alt+S)")), &QPushButton::clicked, this,
+            [this] { startLongCapture(); });
+    connect(addButton(QStringLiteral(":/res/save.png"), tr("保存图片(Ctrl+S)")), &QPushButton::clicked, this,
+            &CaptureWidget::saveSelection);
+    connect(addButton(QStringLiteral(":/res/copy.png"), tr("复制截图(Ctrl+C)")), &QPushButton::clicked, this,
+            &CaptureWidget::copySelection);
     QPushButton *settings = addButton(QStringLiteral("://res/setting.png"), QString());
     settings->setFocusPolicy(Qt::StrongFocus);
     connect(settings, &QPushButton::clicked, this, [this] { openSettingsDialog(SettingsEntry::Toolbar); });
-    connect(addButton(QStringLiteral(":/res/close.png"), QStringLiteral("退出当前截图(Esc)")),
-            &QPushButton::clicked, this, &CaptureWidget::endCapture);
+    connect(addButton(QStringLiteral(":/res/close.png"), tr("退出当前截图(Esc)")), &QPushButton::clicked,
+            this, &CaptureWidget::endCapture);
 
     // Colour and width changed from outside (colour cycling); the receiver ties it to this bar.
     connect(this, &CaptureWidget::updateInfo, bar, [this] {

@@ -171,7 +171,7 @@ void CaptureWidget::initTray()
         fillTrayMenu(trayMenu, a);
     }
     trayIcon->setIcon(QIcon(QStringLiteral(":/res/logo.png")));
-    trayIcon->setToolTip(QStringLiteral("Snipora助手，单击截图，双击全屏截图"));
+    trayIcon->setToolTip(tr("Snipora助手，单击截图，双击全屏截图"));
     if (trayMenu) trayIcon->setContextMenu(trayMenu);
     trayIcon->setVisible(true);
     auto *clicks = new TrayClicks(trayIcon);

@@ -1,5 +1,6 @@
 #include "capture/imagefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,14 +41,14 @@ static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
     switch (file.error()) {
     case QFileDevice::OpenError:
         if (!folder.isDir())
-            reason = QStringLiteral("文件夹不存在");
+            reason = QCoreApplication::translate("ImageFile", "文件夹不存在");
         else if (!folder.isWritable())
-            reason = QStringLiteral("没有写入该文件夹的权限");
+            reason = QCoreApplication::translate("ImageFile", "没有写入该文件夹的权限");
         else
-            reason = QStringLiteral("无法在该位置创建文件");
+            reason = QCoreApplication::translate("ImageFile", "无法在该位置创建文件");
         break;
     case QFileDevice::PermissionsError:
-        reason = QStringLiteral("没有写入权限");
+        reason = QCoreApplication::translate("ImageFile", "没有写入权限");
         break;
     case QFileDevice::ResourceError:
     case QFileDevice::WriteError: {
@@ -55,19 +56,20 @@ static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
         const QStorageInfo storage(folder.absoluteFilePath());
         if (file.error() == QFileDevice::ResourceError ||
             (storage.isValid() && storage.bytesAvailable() < 1024 * 1024))
-            reason = QStringLiteral("磁盘空间不足（剩余 %1 KB）")
+            reason = QCoreApplication::translate("ImageFile", "磁盘空间不足（剩余 %1 KB）")
                          .arg(qMax<qint64>(0, storage.bytesAvailable()) / 1024);
         else
-            reason = QStringLiteral("写入失败");
+            reason = QCoreApplication::translate("ImageFile", "写入失败");
         break;
     }
     default:
-        reason = QStringLiteral("无法写入该位置");
+        reason = QCoreApplication::translate("ImageFile", "无法写入该位置");
         break;
     }
     const QString detail =
         file.errorString() == QLatin1String("Unknown error") ? QString() : file.errorString();
-    return detail.isEmpty() ? reason : reason + QStringLiteral("（") + detail + QStringLiteral("）");
+    return detail.isEmpty() ? reason
+                            : QCoreApplication::translate("ImageFile", "%1（%2）").arg(reason, detail);
 }
 
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
@@ -76,9 +78,11 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     const QByteArray format = suffix.toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
         if (error)
-            *error = suffix.isEmpty()
-                         ? QStringLiteral("文件名没有扩展名，请使用 .png 或 .jpg")
-                         : QStringLiteral("不支持的图片格式“.%1”，请使用 .png 或 .jpg").arg(suffix);
+            *error =
+                suffix.isEmpty()
+                    ? QCoreApplication::translate("ImageFile", "文件名没有扩展名，请使用 .png 或 .jpg")
+                    : QCoreApplication::translate("ImageFile", "不支持的图片格式“.%1”，请使用 .png 或 .jpg")
+                          .arg(suffix);
         return false;
     }
     QSaveFile file(fileName);
@@ -92,7 +96,8 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
         if (error)
             *error = file.error() != QFileDevice::NoError
                          ? fileErrorReason(file, fileName)
-                         : QStringLiteral("图片编码失败（%1）").arg(writer.errorString());
+                         : QCoreApplication::translate("ImageFile", "图片编码失败（%1）")
+                               .arg(writer.errorString());
         file.cancelWriting();
         return false;
     }
@@ -123,14 +128,15 @@ QString defaultSaveFolder()
 bool saveImageInteractively(QWidget *parent, const QImage &image)
 {
     const QString fileName =
-        saveFileNameProvider()(parent, QStringLiteral("保存图片"),
+        saveFileNameProvider()(parent, QCoreApplication::translate("ImageFile", "保存图片"),
                                defaultCaptureFileName(defaultSaveFolder(), QDateTime::currentDateTime()),
                                QStringLiteral("Images (*.png);;Images (*.jpg)"));
     if (fileName.isEmpty()) return false;
     QString error;
     if (!writeImageAtomically(image, fileName, &error)) {
-        QMessageBox::warning(parent, QStringLiteral("错误"),
-                             QStringLiteral("图片无法保存到\n%1\n\n原因：%2").arg(fileName, error));
+        QMessageBox::warning(
+            parent, QCoreApplication::translate("ImageFile", "错误"),
+            QCoreApplication::translate("ImageFile", "图片无法保存到\n%1\n\n原因：%2").arg(fileName, error));
         return false;
     }
     return true;

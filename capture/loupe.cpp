@@ -1,5 +1,7 @@
 #include "capture/loupe.h"
 
+#include <QCoreApplication>
+
 QRect loupeSourceRect(const QPoint &cursor, const QSize &screen)
 {
     const QRect source(QPoint(cursor.x() - 23, cursor.y() - 13), QPoint(cursor.x() + 22, cursor.y() + 12));
@@ -42,7 +44,7 @@ QString colorCode(const QColor &color, bool rgb)
 
 QString loupeText(const QColor &color, bool rgb)
 {
-    const QString line = rgb ? QStringLiteral("RGB：") + colorCode(color, true)
-                             : QStringLiteral("HEX：") + colorCode(color, false);
-    return QStringLiteral("%1\nShift：切换颜色格式\n C 或右键复制颜色代码").arg(line);
+    const QString line = rgb ? QCoreApplication::translate("Loupe", "RGB：") + colorCode(color, true)
+                             : QCoreApplication::translate("Loupe", "HEX：") + colorCode(color, false);
+    return QCoreApplication::translate("Loupe", "%1\nShift：切换颜色格式\n C 或右键复制颜色代码").arg(line);
 }

@@ -30,8 +30,8 @@ constexpr int PollMs = 30;
 constexpr int StillMs = 1500;
 constexpr int SettleMs = 1500;
 
-const QString AutoText = QStringLiteral("自动滚动");
-const QString AutoStopText = QStringLiteral("停止自动滚动 (Esc)");
+const char *const AutoText = QT_TRANSLATE_NOOP("LongShotSession", "自动滚动");
+const char *const AutoStopText = QT_TRANSLATE_NOOP("LongShotSession", "停止自动滚动 (Esc)");
 
 QRect placedAt(const QPoint &topLeft, const QSize &size)
 {
@@ -212,12 +212,12 @@ QWidget *LongShotSession::buildScrollPanel()
     panel->setStyleSheet(
         QStringLiteral("background-color: #ffcccc; border: 2px solid red; border-radius: 5px;"));
     auto *layout = new QVBoxLayout(panel);
-    panelLabel = new QLabel(QStringLiteral("请向下滚动，到底部后点击停止"), panel);
+    panelLabel = new QLabel(tr("请向下滚动，到底部后点击停止"), panel);
     layout->addWidget(panelLabel);
-    auto *stopButton = new QPushButton(QStringLiteral("\u23F9\uFE0F 停止并生成长图"), panel);
+    auto *stopButton = new QPushButton(QStringLiteral("\u23F9\uFE0F ") + tr("停止并生成长图"), panel);
     stopButton->setStyleSheet(QStringLiteral("background-color: white; padding: 5px; font-weight: bold;"));
     layout->addWidget(stopButton);
-    autoButton = new QPushButton(AutoText, panel);
+    autoButton = new QPushButton(tr(AutoText), panel);
     autoButton->setStyleSheet(QStringLiteral("background-color: white; padding: 5px;"));
     layout->addWidget(autoButton);
     progressBar = new QProgressBar(panel);
@@ -254,7 +254,7 @@ void LongShotSession::grabFrame()
 
 void LongShotSession::updateAutoButton()
 {
-    if (autoButton) autoButton->setText(autoScrolling ? AutoStopText : AutoText);
+    if (autoButton) autoButton->setText(tr(autoScrolling ? AutoStopText : AutoText));
 }
 
 void LongShotSession::startAutoScroll()
@@ -352,7 +352,7 @@ void LongShotSession::stop()
     frameTimer.clear();
     previewing = true;
 
-    if (panelLabel) panelLabel->setText(QStringLiteral("正在拼接长图…"));
+    if (panelLabel) panelLabel->setText(tr("正在拼接长图…"));
     if (scrollPanel) {
         for (QPushButton *b : scrollPanel->findChildren<QPushButton *>())
             b->hide();
@@ -404,9 +404,9 @@ void LongShotSession::stitchDone(const StitchResult &result)
     {
         PreviewDialog dialog(result.image);
         if (!result.complete())
-            dialog.setNotice(QStringLiteral("有 %1 "
-                                            "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
-                                            "不相连，中间可能缺少一段。")
+            dialog.setNotice(tr("有 %1 "
+                                "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
+                                "不相连，中间可能缺少一段。")
                                  .arg(result.gapRows.size()));
         dialog.exec();
     }

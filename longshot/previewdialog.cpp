@@ -2,6 +2,7 @@
 #include "capture/imagefile.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -24,8 +25,8 @@ const char *const ButtonStyle =
 
 QString askSaveFileName(QWidget *parent, const QString &proposedPath)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存图片"), proposedPath,
-                                        QStringLiteral("Images (*.png);;Images (*.jpg)"));
+    return QFileDialog::getSaveFileName(parent, QCoreApplication::translate("PreviewDialog", "保存图片"),
+                                        proposedPath, QStringLiteral("Images (*.png);;Images (*.jpg)"));
 }
 
 } // namespace
@@ -46,7 +47,7 @@ PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
     : QDialog(parent), image(image), fileNameProvider(askSaveFileName)
 {
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint);
-    setWindowTitle(QStringLiteral("长截图预览"));
+    setWindowTitle(tr("长截图预览"));
     setStyleSheet(QStringLiteral("padding:0px; background-color: #f5f5f5;"));
 
     QSize available;
@@ -78,9 +79,9 @@ PreviewDialog::PreviewDialog(const QImage &image, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *copyButton = new QPushButton(QStringLiteral("复制"), this);
-    auto *saveButton = new QPushButton(QStringLiteral("保存"), this);
-    auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    auto *copyButton = new QPushButton(tr("复制"), this);
+    auto *saveButton = new QPushButton(tr("保存"), this);
+    auto *closeButton = new QPushButton(tr("关闭"), this);
     for (QPushButton *button : {copyButton, saveButton, closeButton}) {
         button->setStyleSheet(QString::fromLatin1(ButtonStyle));
         buttons->addWidget(button);
@@ -121,7 +122,6 @@ void PreviewDialog::saveImage()
     if (fileName.isEmpty()) return;
     QString error;
     if (!writeImageAtomically(image, fileName, &error))
-        QMessageBox::warning(
-            this, QStringLiteral("保存失败"),
-            QStringLiteral("图片保存失败：%1\n%2").arg(QDir::toNativeSeparators(fileName), error));
+        QMessageBox::warning(this, tr("保存失败"),
+                             tr("图片保存失败：%1\n%2").arg(QDir::toNativeSeparators(fileName), error));
 }

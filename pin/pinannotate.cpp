@@ -306,7 +306,7 @@ void PinWidget::pasteImage()
     QPixmap image = QPixmap::fromImage(readImageFile(path, SettingsStore::imageLimits()));
     commitText();
     if (image.isNull()) {
-        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法读取图片！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("错误"), tr("无法读取图片！"), QMessageBox::Ok);
         return;
     }
     takeSnapshot();

@@ -28,19 +28,17 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
         QString toolTip;
         Tool tool;
     } tools[] = {
-        {":/res/move.png", QStringLiteral("选择 / 拖拽已画图形"), Tool::Select},
+        {":/res/move.png", tr("选择 / 拖拽已画图形"), Tool::Select},
         {":/res/pen.png",
-         QStringLiteral("平滑画笔(支持真实压感/速度压感)：ctrl直线，alt虚线<br>shift水平或垂直线，可组合"),
-         Tool::Pen},
-        {":/res/rect.png", QStringLiteral("矩形：ctrl实心，shift:正方形，alt虚线，可组合"), Tool::Rect},
-        {":/res/ellipse.png", QStringLiteral("圆形：ctrl实心，shift:正圆，alt虚线，可组合"), Tool::Ellipse},
-        {":/res/polygon.png", QStringLiteral("多边形：左键添加顶点，右键完成闭合。<br>ctrl实心，alt虚线"),
-         Tool::Polygon},
-        {":/res/arrow.png", QStringLiteral("箭头：shift水平或垂直箭头"), Tool::Arrow},
-        {":/res/label.png", QStringLiteral("标号"), Tool::Step},
-        {":/res/mosaic.png", QStringLiteral("马赛克"), Tool::Mosaic},
-        {":/res/eraser.png", QStringLiteral("橡皮擦 (双击清空所有Alt+D)"), Tool::Eraser},
-        {":/res/text.png", QStringLiteral("文本"), Tool::Text},
+         tr("平滑画笔(支持真实压感/速度压感)：ctrl直线，alt虚线<br>shift水平或垂直线，可组合"), Tool::Pen},
+        {":/res/rect.png", tr("矩形：ctrl实心，shift:正方形，alt虚线，可组合"), Tool::Rect},
+        {":/res/ellipse.png", tr("圆形：ctrl实心，shift:正圆，alt虚线，可组合"), Tool::Ellipse},
+        {":/res/polygon.png", tr("多边形：左键添加顶点，右键完成闭合。<br>ctrl实心，alt虚线"), Tool::Polygon},
+        {":/res/arrow.png", tr("箭头：shift水平或垂直箭头"), Tool::Arrow},
+        {":/res/label.png", tr("标号"), Tool::Step},
+        {":/res/mosaic.png", tr("马赛克"), Tool::Mosaic},
+        {":/res/eraser.png", tr("橡皮擦 (双击清空所有Alt+D)"), Tool::Eraser},
+        {":/res/text.png", tr("文本"), Tool::Text},
     };
     for (const auto &t : tools) {
         QPushButton *button = addButton(QLatin1String(t.icon), t.toolTip);
@@ -54,7 +52,7 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
     widthBox = new QComboBox(this);
     widthBox->setFocusPolicy(Qt::NoFocus);
     widthBox->setFixedWidth(40);
-    widthBox->setToolTip(QStringLiteral("选择画笔粗细"));
+    widthBox->setToolTip(tr("选择画笔粗细"));
     widthBox->setStyleSheet(
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; background: "
                        "white; font-size: 12px;}QComboBox::drop-down { border: none; width: 10px; }"));
@@ -79,14 +77,14 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
         QStringLiteral("QFrame { border: none; background-color: #a0a0a0; margin: 4px 2px; }"));
     layout->addWidget(line);
 
-    connect(addButton(QStringLiteral(":/res/undo.png"), QStringLiteral("撤消(Ctrl+Z)")),
-            &QPushButton::clicked, this, &PinToolbar::undoClicked);
-    connect(addButton(QStringLiteral(":/res/redo.png"), QStringLiteral("重做(Ctrl+Y)")),
-            &QPushButton::clicked, this, &PinToolbar::redoClicked);
-    connect(addButton(QStringLiteral(":/res/save.png"), QStringLiteral("保存为图片")), &QPushButton::clicked,
-            this, &PinToolbar::saveClicked);
-    connect(addButton(QStringLiteral(":/res/copy.png"), QStringLiteral("复制图片")), &QPushButton::clicked,
-            this, &PinToolbar::copyClicked);
+    connect(addButton(QStringLiteral(":/res/undo.png"), tr("撤消(Ctrl+Z)")), &QPushButton::clicked, this,
+            &PinToolbar::undoClicked);
+    connect(addButton(QStringLiteral(":/res/redo.png"), tr("重做(Ctrl+Y)")), &QPushButton::clicked, this,
+            &PinToolbar::redoClicked);
+    connect(addButton(QStringLiteral(":/res/save.png"), tr("保存为图片")), &QPushButton::clicked, this,
+            &PinToolbar::saveClicked);
+    connect(addButton(QStringLiteral(":/res/copy.png"), tr("复制图片")), &QPushButton::clicked, this,
+            &PinToolbar::copyClicked);
     connect(addButton(QStringLiteral(":/res/close.png"), QString()), &QPushButton::clicked, this,
             &PinToolbar::closeClicked);
     hide();

@@ -20,10 +20,10 @@
 
 namespace
 {
-const QString showToolbarText = QStringLiteral("显示工具条");
-const QString hideToolbarText = QStringLiteral("隐藏工具条");
-const QString shrinkText = QStringLiteral("缩小图片");
-const QString restoreText = QStringLiteral("放大图片");
+const char *const showToolbarText = QT_TRANSLATE_NOOP("PinWidget", "显示工具条");
+const char *const hideToolbarText = QT_TRANSLATE_NOOP("PinWidget", "隐藏工具条");
+const char *const shrinkText = QT_TRANSLATE_NOOP("PinWidget", "缩小图片");
+const char *const restoreText = QT_TRANSLATE_NOOP("PinWidget", "放大图片");
 
 // A tiling Wayland compositor would stretch the pin over its whole area; a window of fixed size
 // floats at its own size there.
@@ -189,7 +189,7 @@ void PinWidget::copyPin()
     const QPixmap pixmap = renderWindow();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
-    showAutoCloseMessage(QStringLiteral("图片复制成功！"), 500);
+    showAutoCloseMessage(tr("图片复制成功！"), 500);
     emit activeFloatWin();
     close();
 }
@@ -215,12 +215,12 @@ void PinWidget::contextMenuEvent(QContextMenuEvent *event)
         "QMenu::item { padding: 8px 30px 8px 30px; font-size: 10pt; color: #333; margin: 2px 5px; "
         "border-radius: 3px; }QMenu::item:selected { background-color: #0078D4; color: white; }"
         "QMenu::icon { padding-left: 10px; }"));
-    QAction *toggle = menu.addAction(toolbarToggleText);
-    QAction *copy = menu.addAction(QStringLiteral("复制图片"));
-    QAction *paste = menu.addAction(QStringLiteral("粘贴图片"));
-    QAction *save = menu.addAction(QStringLiteral("保存图片"));
-    QAction *zoom = menu.addAction(zoomToggleText);
-    QAction *closeAction = menu.addAction(QStringLiteral("关闭"));
+    QAction *toggle = menu.addAction(tr(toolbarToggleText.toUtf8().constData()));
+    QAction *copy = menu.addAction(tr("复制图片"));
+    QAction *paste = menu.addAction(tr("粘贴图片"));
+    QAction *save = menu.addAction(tr("保存图片"));
+    QAction *zoom = menu.addAction(tr(zoomToggleText.toUtf8().constData()));
+    QAction *closeAction = menu.addAction(tr("关闭"));
     QAction *chosen = menu.exec(event->globalPos());
     if (chosen == toggle) {
         toggleToolbar();

@@ -1,5 +1,6 @@
 #include "services/answerparse.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -9,7 +10,8 @@ OcrAnswer parseOcrAnswer(const QByteArray &body)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        answer.error = QStringLiteral("JSON 解析失败: ") + parseError.errorString();
+        answer.error =
+            QCoreApplication::translate("AnswerParse", "JSON 解析失败: ") + parseError.errorString();
         return answer;
     }
 
@@ -17,8 +19,8 @@ OcrAnswer parseOcrAnswer(const QByteArray &body)
     if (root.value(QStringLiteral("code")).toInt(0) != 200) {
         const QString msg = root.contains(QStringLiteral("msg"))
                                 ? root.value(QStringLiteral("msg")).toString()
-                                : QStringLiteral("未知错误");
-        answer.error = QStringLiteral("API返回错误: %1").arg(msg);
+                                : QCoreApplication::translate("AnswerParse", "未知错误");
+        answer.error = QCoreApplication::translate("AnswerParse", "API返回错误: %1").arg(msg);
         return answer;
     }
 

@@ -1,5 +1,6 @@
 #include "services/ocrengine.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <dlfcn.h>
@@ -43,12 +44,13 @@ QString OcrEngine::packageFor(const QString &language)
 
 QString OcrEngine::missingLanguageError(const QString &language)
 {
-    return QStringLiteral("未安装语言 %1 的识别数据，请安装软件包 %2。").arg(language, packageFor(language));
+    return QCoreApplication::translate("OcrEngine", "未安装语言 %1 的识别数据，请安装软件包 %2。")
+        .arg(language, packageFor(language));
 }
 
 QString OcrEngine::noTextError()
 {
-    return QStringLiteral("选中区域里没有找到文字。");
+    return QCoreApplication::translate("OcrEngine", "选中区域里没有找到文字。");
 }
 
 // Tesseract's LSTM opens an OpenMP team of four threads for every time step of every line. On two
@@ -81,7 +83,8 @@ QString OcrEngine::load(const QString &languages)
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
     if (engine->Init(dir.toLocal8Bit().constData(), joined.toLatin1().constData(),
                      tesseract::OEM_LSTM_ONLY) != 0)
-        return QStringLiteral("文字识别引擎无法启动，请检查 %1 中的语言数据。").arg(dir);
+        return QCoreApplication::translate("OcrEngine", "文字识别引擎无法启动，请检查 %1 中的语言数据。")
+            .arg(dir);
     engine->SetPageSegMode(tesseract::PSM_AUTO);
     // Tesseract writes its diagnostics to stderr otherwise.
     engine->SetVariable("debug_file", "/dev/null");
@@ -157,7 +160,7 @@ OcrEngine::Outcome OcrEngine::recognize(const QImage &prepared, const std::funct
 {
     Outcome outcome;
     if (!api) {
-        outcome.error = QStringLiteral("文字识别引擎尚未加载。");
+        outcome.error = QCoreApplication::translate("OcrEngine", "文字识别引擎尚未加载。");
         return outcome;
     }
     if (prepared.isNull()) {
@@ -180,7 +183,7 @@ OcrEngine::Outcome OcrEngine::recognize(const QImage &prepared, const std::funct
     }
     if (status != 0) {
         api->Clear();
-        outcome.error = QStringLiteral("文字识别失败，请重新操作。");
+        outcome.error = QCoreApplication::translate("OcrEngine", "文字识别失败，请重新操作。");
         return outcome;
     }
 

@@ -29,7 +29,7 @@ ResultWindow::ResultWindow(const QString &title, const QString &text, const QStr
     layout->setContentsMargins(2, 2, 2, 2);
 
     textEdit->setStyleSheet(QStringLiteral("QTextEdit{margin:0px;padding:0px;}"));
-    textEdit->setToolTip(QStringLiteral("点击右键可选择要翻译的语种！"));
+    textEdit->setToolTip(tr("点击右键可选择要翻译的语种！"));
     textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     fullText = previousText.isEmpty() ? text : previousText + separator() + text;
     // Laying out megabytes of text blocks the whole program, so a huge answer is shown in part;
@@ -37,11 +37,10 @@ ResultWindow::ResultWindow(const QString &title, const QString &text, const QStr
     shownInPart = fullText.size() > displayLimit;
     if (shownInPart) {
         textEdit->setReadOnly(true);
-        textEdit->setPlainText(
-            fullText.left(displayLimit) +
-            QStringLiteral("\n\n……（共 %1 个字符，这里只显示前 %2 个；“复制全部”复制完整文本）")
-                .arg(fullText.size())
-                .arg(displayLimit));
+        textEdit->setPlainText(fullText.left(displayLimit) +
+                               tr("\n\n……（共 %1 个字符，这里只显示前 %2 个；“复制全部”复制完整文本）")
+                                   .arg(fullText.size())
+                                   .arg(displayLimit));
     } else {
         textEdit->setPlainText(fullText);
     }
@@ -49,18 +48,18 @@ ResultWindow::ResultWindow(const QString &title, const QString &text, const QStr
     layout->addWidget(textEdit);
 
     auto *buttons = new QHBoxLayout;
-    auto *copyButton = new QPushButton(QStringLiteral("复制全部"), this);
+    auto *copyButton = new QPushButton(tr("复制全部"), this);
     connect(copyButton, &QPushButton::clicked, this, [this] {
         QApplication::clipboard()->setText(currentText());
         close();
     });
     buttons->addWidget(copyButton);
     if (offerTranslate) {
-        auto *translateButton = new QPushButton(QStringLiteral("翻译文本"), this);
+        auto *translateButton = new QPushButton(tr("翻译文本"), this);
         connect(translateButton, &QPushButton::clicked, this, &ResultWindow::translateRequested);
         buttons->addWidget(translateButton);
     }
-    auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    auto *closeButton = new QPushButton(tr("关闭"), this);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
@@ -84,18 +83,12 @@ QString ResultWindow::sourcePart(const QString &editorText)
 const QVector<QPair<QString, QString>> &ResultWindow::languages()
 {
     static const QVector<QPair<QString, QString>> table = {
-        {QStringLiteral("中文"), QStringLiteral("zh")},
-        {QStringLiteral("英文"), QStringLiteral("en")},
-        {QStringLiteral("德语"), QStringLiteral("de")},
-        {QStringLiteral("俄语"), QStringLiteral("ru")},
-        {QStringLiteral("法语"), QStringLiteral("fr")},
-        {QStringLiteral("韩语"), QStringLiteral("ko")},
-        {QStringLiteral("日语"), QStringLiteral("ja")},
-        {QStringLiteral("泰语"), QStringLiteral("th")},
-        {QStringLiteral("土耳其语"), QStringLiteral("tr")},
-        {QStringLiteral("西班牙语"), QStringLiteral("es")},
-        {QStringLiteral("意大利语"), QStringLiteral("it")},
-        {QStringLiteral("越南语"), QStringLiteral("vi")},
+        {tr("中文"), QStringLiteral("zh")},     {tr("英文"), QStringLiteral("en")},
+        {tr("德语"), QStringLiteral("de")},     {tr("俄语"), QStringLiteral("ru")},
+        {tr("法语"), QStringLiteral("fr")},     {tr("韩语"), QStringLiteral("ko")},
+        {tr("日语"), QStringLiteral("ja")},     {tr("泰语"), QStringLiteral("th")},
+        {tr("土耳其语"), QStringLiteral("tr")}, {tr("西班牙语"), QStringLiteral("es")},
+        {tr("意大利语"), QStringLiteral("it")}, {tr("越南语"), QStringLiteral("vi")},
     };
     return table;
 }
@@ -115,7 +108,7 @@ void ResultWindow::setBusy(bool busy)
     if (busy == isBusy()) return;
     textEdit->setEnabled(!busy);
     for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->text() != QStringLiteral("关闭") && button->parent() == this) button->setEnabled(!busy);
+        if (button->text() != tr("关闭") && button->parent() == this) button->setEnabled(!busy);
     if (!busy) {
         delete busyPanel;
         busyPanel = nullptr;
@@ -126,7 +119,7 @@ void ResultWindow::setBusy(bool busy)
     busyPanel = new QWidget(this);
     auto *panelLayout = new QVBoxLayout(busyPanel);
     panelLayout->setContentsMargins(6, 6, 6, 6);
-    noticeLabel = new QLabel(QStringLiteral("正在识别文字，请稍候…"), busyPanel);
+    noticeLabel = new QLabel(tr("正在识别文字，请稍候…"), busyPanel);
     noticeLabel->setWordWrap(true);
     progressBar = new QProgressBar(busyPanel);
     progressBar->setRange(0, 100);
@@ -165,22 +158,22 @@ void ResultWindow::setCodes(const QVector<DecodedCode> &codes)
         auto *row = new QHBoxLayout;
         row->setSpacing(4);
         const bool qr = code.format.contains(QLatin1String("QR"));
-        row->addWidget(new QLabel(qr ? QStringLiteral("二维码：") : QStringLiteral("条形码："), codesPanel));
+        row->addWidget(new QLabel(qr ? tr("二维码：") : tr("条形码："), codesPanel));
         // A line edit shows the payload as plain text, whatever it contains.
         auto *payload = new QLineEdit(code.text, codesPanel);
         payload->setReadOnly(true);
         payload->setCursorPosition(0);
         payload->setObjectName(QStringLiteral("codePayload"));
         row->addWidget(payload, 1);
-        auto *copy = new QPushButton(QStringLiteral("复制"), codesPanel);
+        auto *copy = new QPushButton(tr("复制"), codesPanel);
         copy->setFixedWidth(56);
         const QString text = code.text;
         connect(copy, &QPushButton::clicked, this, [text] { QApplication::clipboard()->setText(text); });
         row->addWidget(copy);
         if (CodeReader::isWebAddress(text)) {
-            auto *open = new QPushButton(QStringLiteral("打开"), codesPanel);
+            auto *open = new QPushButton(tr("打开"), codesPanel);
             open->setFixedWidth(56);
-            open->setToolTip(QStringLiteral("用默认浏览器打开这个网址"));
+            open->setToolTip(tr("用默认浏览器打开这个网址"));
             connect(open, &QPushButton::clicked, this,
                     [text] { QDesktopServices::openUrl(QUrl(text.trimmed(), QUrl::StrictMode)); });
             row->addWidget(open);

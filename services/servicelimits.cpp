@@ -1,5 +1,6 @@
 #include "services/servicelimits.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -15,11 +16,12 @@ void boundReply(QNetworkReply *reply, const ServiceLimits &limits)
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [stop, limits] {
-        stop(QStringLiteral("请求超时（%1 秒内没有完成）").arg(limits.timeoutMs / 1000.0));
+        stop(QCoreApplication::translate("ServiceLimits", "请求超时（%1 秒内没有完成）")
+                 .arg(limits.timeoutMs / 1000.0));
     });
     deadline->start(limits.timeoutMs);
     const auto tooLarge = [limits] {
-        return QStringLiteral("服务器的回答超过 %1 MB，已中止")
+        return QCoreApplication::translate("ServiceLimits", "服务器的回答超过 %1 MB，已中止")
             .arg(limits.maxAnswerBytes / (1024.0 * 1024.0));
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop, limits, tooLarge] {

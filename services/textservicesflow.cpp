@@ -93,8 +93,7 @@ void TextServicesFlow::setLimits(const ServiceLimits &limits)
 void TextServicesFlow::start(Stage stage, quint64 id, quint64 capture)
 {
     running = {id, capture, stage};
-    emit busyChanged(true,
-                     stage == Stage::Recognize ? QStringLiteral("正在识别…") : QStringLiteral("正在翻译…"));
+    emit busyChanged(true, stage == Stage::Recognize ? tr("正在识别…") : tr("正在翻译…"));
 }
 
 TextServicesFlow::Running TextServicesFlow::finish()
@@ -145,15 +144,14 @@ void TextServicesFlow::onOcrSuccess(const QString &allText, quint64 id)
     }
     const Running was = finish();
     emit closeShowRes();
-    showResultWindow(QStringLiteral("识别结果"), resultText, QString(), was.capture);
+    showResultWindow(tr("识别结果"), resultText, QString(), was.capture);
 }
 
 void TextServicesFlow::onOcrError(const QString &reason, quint64 id)
 {
     if (!isRunning(Stage::Recognize, id)) return;
     const Running was = finish();
-    showResultWindow(QStringLiteral("错误提示"),
-                     QStringLiteral("识别过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
+    showResultWindow(tr("错误提示"), tr("识别过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
                      was.capture);
 }
 
@@ -177,14 +175,13 @@ void TextServicesFlow::onTranslationSuccess(const QString &translatedText, quint
     if (!isRunning(Stage::Translate, id)) return;
     const Running was = finish();
     // The window copies the texts before showResultWindow clears resultText.
-    showResultWindow(QStringLiteral("翻译结果"), translatedText, resultText, was.capture);
+    showResultWindow(tr("翻译结果"), translatedText, resultText, was.capture);
 }
 
 void TextServicesFlow::onTranslateError(const QString &reason, quint64)
 {
     const Running was = finish();
-    showResultWindow(QStringLiteral("错误提示"),
-                     QStringLiteral("翻译过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
+    showResultWindow(tr("错误提示"), tr("翻译过程出错，请重新操作！\n\n原因：%1").arg(reason), QString(),
                      was.capture);
 }
 

@@ -27,8 +27,7 @@ void TextServicesFlow::recognizeLocally(const QImage &image, quint64 capture)
     if (id == 0) return refuseWhileBusy();
     localRequest = id;
     localCapture = capture;
-    auto *window =
-        new ResultWindow(QStringLiteral("识别结果"), QString(), QString(), !translateAfterRecognition);
+    auto *window = new ResultWindow(tr("识别结果"), QString(), QString(), !translateAfterRecognition);
     connect(window, &ResultWindow::languageChosen, this, &TextServicesFlow::translateFromMenu);
     connect(window, &ResultWindow::translateRequested, this, &TextServicesFlow::translateSelectionRequested);
     // Closing the window while it waits drops the request, and with it a pending translation.
@@ -48,7 +47,7 @@ void TextServicesFlow::recognizeLocally(const QImage &image, quint64 capture)
 void TextServicesFlow::refuseWhileBusy()
 {
     if (!progressWindow) return;
-    progressWindow->setNotice(QStringLiteral("上一次识别还没有完成，请等它结束或关闭此窗口后再试。"));
+    progressWindow->setNotice(tr("上一次识别还没有完成，请等它结束或关闭此窗口后再试。"));
     // Raised but not activated: the keyboard stays with the overlay, so Esc still ends the capture
     // instead of closing (and cancelling) the running recognition.
     progressWindow->raise();
@@ -62,7 +61,7 @@ void TextServicesFlow::onLocalFinished(quint64 id, const LocalOcrResult &result)
     if (!window) return;
     window->setCodes(result.codes);
     if (!result.error.isEmpty()) {
-        window->setWindowTitle(QStringLiteral("错误提示"));
+        window->setWindowTitle(tr("错误提示"));
         window->editor()->setPlainText(result.error);
         return finishLocalWindow(window);
     }

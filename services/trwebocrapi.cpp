@@ -28,7 +28,7 @@ quint64 TrWebOcrAPI::recognizeImage(const QImage &image)
 {
     const quint64 id = ++lastId;
     if (image.isNull()) {
-        emit ocrError(QStringLiteral("传入的图片为空"), id);
+        emit ocrError(tr("传入的图片为空"), id);
         return id;
     }
 
@@ -76,7 +76,7 @@ void TrWebOcrAPI::onReplyFinished(QNetworkReply *reply, quint64 id)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        emit ocrError(QStringLiteral("网络错误: %1").arg(reply->errorString()), id);
+        emit ocrError(tr("网络错误: %1").arg(reply->errorString()), id);
         return;
     }
 

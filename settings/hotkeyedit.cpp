@@ -33,7 +33,7 @@ bool hotkeyKeyAllowed(int key, Qt::KeyboardModifiers modifiers)
 
 QString HotkeyEdit::refusalMessage()
 {
-    return QStringLiteral("请配合 Ctrl、Alt 或 Win 键（F1–F24、Print 等功能键可单独使用）");
+    return tr("请配合 Ctrl、Alt 或 Win 键（F1–F24、Print 等功能键可单独使用）");
 }
 
 HotkeyEdit::HotkeyEdit(QWidget *parent) : QKeySequenceEdit(parent)

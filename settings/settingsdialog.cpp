@@ -3,6 +3,7 @@
 #include "platform/session.h"
 #include "settings/hotkeyedit.h"
 #include "settings/textservicesgroup.h"
+#include "settings/uilanguage.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -60,34 +61,34 @@ void SettingsDialog::buildLayout()
         "QCheckBox{font-size:10pt;} QGroupBox{font-size:10pt;font-weight:bold;padding-top:10px;} QDialog { "
         "font-size:10pt;background-color: #ffffff; } QLabel { color: #333; font-size: 10pt; "
         "text-align:left;}"));
-    setWindowTitle(QStringLiteral("设置中心 - Sniporav1.3"));
+    setWindowTitle(tr("设置中心 - Sniporav1.3"));
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(5, 5, 5, 5);
     mainLayout->setAlignment(Qt::AlignLeft);
 
-    auto *generalGroup = new QGroupBox(QStringLiteral("🚀 通用设置"), this);
+    auto *generalGroup = new QGroupBox(tr("🚀 通用设置"), this);
     auto *generalLayout = new QVBoxLayout(generalGroup);
     generalLayout->setSpacing(5);
     auto *checkRow = new QHBoxLayout;
     checkRow->setContentsMargins(5, 5, 5, 5);
-    autoStartBox = new QCheckBox(QStringLiteral("开机自动启动"), generalGroup);
-    floatWindowBox = new QCheckBox(QStringLiteral("开启浮动菜单"), generalGroup);
+    autoStartBox = new QCheckBox(tr("开机自动启动"), generalGroup);
+    floatWindowBox = new QCheckBox(tr("开启浮动菜单"), generalGroup);
     checkRow->addWidget(autoStartBox);
     checkRow->addStretch();
     checkRow->addWidget(floatWindowBox);
     // Recognition and translation settings open in their own small window, so the dialog keeps its
     // height on small screens; what is edited there is saved with "保存设置".
     auto *servicesWindow = new QDialog(this);
-    servicesWindow->setWindowTitle(QStringLiteral("文字识别与翻译"));
+    servicesWindow->setWindowTitle(tr("文字识别与翻译"));
     servicesWindow->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *servicesLayout = new QVBoxLayout(servicesWindow);
     textServicesBox = new TextServicesGroup(servicesWindow);
     servicesLayout->addWidget(textServicesBox);
-    auto *servicesDone = new QPushButton(QStringLiteral("确定"), servicesWindow);
+    auto *servicesDone = new QPushButton(tr("确定"), servicesWindow);
     connect(servicesDone, &QPushButton::clicked, servicesWindow, &QDialog::accept);
     servicesLayout->addWidget(servicesDone, 0, Qt::AlignRight);
-    auto *servicesButton = new QPushButton(QStringLiteral("文字识别…"), generalGroup);
+    auto *servicesButton = new QPushButton(tr("文字识别…"), generalGroup);
     connect(servicesButton, &QPushButton::clicked, servicesWindow, &QDialog::exec);
     checkRow->addWidget(servicesButton);
     generalLayout->addLayout(checkRow);
@@ -98,10 +99,24 @@ void SettingsDialog::buildLayout()
     outputRow->addWidget(logicalSizeBox);
     outputRow->addStretch();
     generalLayout->addLayout(outputRow);
+    auto *languageRow = new QHBoxLayout;
+    languageRow->setContentsMargins(5, 0, 5, 5);
+    languageList = new QComboBox(generalGroup);
+    // Each language is named in itself, so that anyone can find theirs.
+    languageList->addItem(tr("自动"), QStringLiteral("auto"));
+    languageList->addItem(QStringLiteral("中文"), QStringLiteral("zh"));
+    languageList->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    auto *languageLabel = new QLabel(tr("界面语言:"), generalGroup);
+    languageLabel->setBuddy(languageList);
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(languageList);
+    languageRow->addWidget(new QLabel(tr("（重新启动 Snipora 后生效）"), generalGroup));
+    languageRow->addStretch();
+    generalLayout->addLayout(languageRow);
     mainLayout->addWidget(generalGroup);
 
     auto *hotkeyGroup =
-        new QGroupBox(QStringLiteral("⌨️ 快捷键设置（先点击，再按组合键设置）"), this);
+        new QGroupBox(tr("⌨️ 快捷键设置（先点击，再按组合键设置）"), this);
     hotkeyGroup->setStyleSheet(QStringLiteral("margin-top:10px;"));
     auto *grid = new QGridLayout(hotkeyGroup);
     grid->setHorizontalSpacing(2);
@@ -117,17 +132,26 @@ void SettingsDialog::buildLayout()
         HotkeyEdit *edit;
         int row, column;
     } cells[] = {
-        {"&快速截图:", hotkeyCaptureEdit, 0, 0},      {"&全屏截图:", hotkeyFullScreenEdit, 0, 2},
-        {"&任意截图:", hotkeyFreeCaptureEdit, 1, 0},  {"&截取长图:", hotkeyLongCaptureEdit, 1, 2},
-        {"&清除画布:", hotkeyClearCaptureEdit, 2, 0}, {"&关闭退出:", hotkeyQuitEdit, 2, 2},
+        {QT_TR_NOOP("&快速截图:"), hotkeyCaptureEdit, 0, 0},
+        {QT_TR_NOOP("&全屏截图:"), hotkeyFullScreenEdit, 0, 2},
+        {QT_TR_NOOP("&任意截图:"), hotkeyFreeCaptureEdit, 1, 0},
+        {QT_TR_NOOP("&截取长图:"), hotkeyLongCaptureEdit, 1, 2},
+        {QT_TR_NOOP("&清除画布:"), hotkeyClearCaptureEdit, 2, 0},
+        {QT_TR_NOOP("&关闭退出:"), hotkeyQuitEdit, 2, 2},
     };
     int labelWidth = -1;
     for (const auto &cell : cells) {
-        auto *label = new QLabel(QString::fromUtf8(cell.label), hotkeyGroup);
+        auto *label = new QLabel(tr(cell.label), hotkeyGroup);
         label->setBuddy(cell.edit);
         // Every label is as wide as the first one's measure, so the editors line up.
-        if (labelWidth < 0)
-            labelWidth = label->fontMetrics().horizontalAdvance(QStringLiteral("快速截图：")) + 16;
+        if (labelWidth < 0) {
+            labelWidth = label->fontMetrics().horizontalAdvance(tr("快速截图：")) + 16;
+            // Translated labels differ in length: none may be cut.
+            for (const auto &other : cells)
+                labelWidth = qMax(
+                    labelWidth,
+                    label->fontMetrics().horizontalAdvance(tr(other.label).remove(QLatin1Char('&'))) + 8);
+        }
         label->setFixedWidth(labelWidth);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cell.edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -152,26 +176,26 @@ void SettingsDialog::buildLayout()
     }
     mainLayout->addWidget(hotkeyGroup);
 
-    auto *defaultsGroup = new QGroupBox(QStringLiteral("🖊️ 默认参数"), this);
+    auto *defaultsGroup = new QGroupBox(tr("🖊️ 默认参数"), this);
     defaultsGroup->setStyleSheet(QStringLiteral("margin-top:10px;"));
     auto *form = new QFormLayout(defaultsGroup);
     colorButton = new QPushButton(defaultsGroup);
     widthList = new QComboBox(defaultsGroup);
     widthList->addItems(widthItems());
-    form->addRow(QStringLiteral("默认颜色:"), colorButton);
-    form->addRow(QStringLiteral("默认粗细:"), widthList);
+    form->addRow(tr("默认颜色:"), colorButton);
+    form->addRow(tr("默认粗细:"), widthList);
     mainLayout->addWidget(defaultsGroup);
     connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
 
-    auto *about = new QLabel(QStringLiteral("<b>Snipora工具</b>是一款极简易用且功能强大的截图神器！<p>"
-                                            "如果你觉得好用，请推荐给你的朋友！"),
+    auto *about = new QLabel(tr("<b>Snipora工具</b>是一款极简易用且功能强大的截图神器！<p>"
+                                "如果你觉得好用，请推荐给你的朋友！"),
                              this);
     about->setAlignment(Qt::AlignCenter);
     about->setStyleSheet(
         QStringLiteral("color: #666; margin-top: 5pt;text-align:left;padding:5pt;font-size: 9pt;"));
     mainLayout->addWidget(about);
 
-    saveBtn = new QPushButton(QStringLiteral("保存设置"), this);
+    saveBtn = new QPushButton(tr("保存设置"), this);
     saveBtn->setStyleSheet(QStringLiteral("background-color: #0078D4; font-size:9pt;color: white; padding: "
                                           "8px; border-radius: 4px; font-weight: bold;"));
     // Enter anywhere in the dialog saves; without this it would press the colour button, the
@@ -203,6 +227,8 @@ void SettingsDialog::loadFromStore()
         SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString())));
     if (index >= 0) widthList->setCurrentIndex(index);
     textServicesBox->load(*store);
+    languageList->setCurrentIndex(languageList->findData(
+        UiLanguageChoice::normalized(SettingsStore::read(*store, SettingKey::UiLanguage).toString())));
 }
 
 void SettingsDialog::showColor()
@@ -231,26 +257,24 @@ void SettingsDialog::saveSettings()
         values.hotkeys << SettingsStore::firstCombination(
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
     values.textServices = textServicesBox->values();
+    values.uiLanguage = languageList->currentData().toString();
 
     QString problem;
     switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &problem)) {
     case SettingsStore::SaveResult::Conflict:
-        QMessageBox::warning(this, QStringLiteral("操作提示"),
-                             QStringLiteral("快捷键设置存在冲突，请检查并重新设置！"));
+        QMessageBox::warning(this, tr("操作提示"), tr("快捷键设置存在冲突，请检查并重新设置！"));
         return;
     case SettingsStore::SaveResult::AutostartFailed:
         // Everything else is stored; the dialog stays open showing the real state. No
         // settingsUpdated: applying would register the hotkeys again while the fields are open.
         // They are applied when the dialog closes.
         autoStartBox->setChecked(Autostart::isSet());
-        QMessageBox::warning(this, QStringLiteral("操作提示"),
-                             (values.autoStart ? QStringLiteral("开机自动启动未能开启")
-                                               : QStringLiteral("开机自动启动未能关闭")) +
-                                 QStringLiteral("，其余设置已保存。\n\n") + problem);
+        QMessageBox::warning(this, tr("操作提示"),
+                             (values.autoStart ? tr("开机自动启动未能开启") : tr("开机自动启动未能关闭")) +
+                                 tr("，其余设置已保存。\n\n") + problem);
         return;
     case SettingsStore::SaveResult::Failed:
-        QMessageBox::warning(this, QStringLiteral("保存失败"),
-                             QStringLiteral("设置没有保存。\n\n原因：%1").arg(problem));
+        QMessageBox::warning(this, tr("保存失败"), tr("设置没有保存。\n\n原因：%1").arg(problem));
         return;
     case SettingsStore::SaveResult::Saved:
         break;

@@ -29,6 +29,7 @@ public:
     QPushButton *saveButton() const { return saveBtn; }
     QColor chosenColor() const { return currentColor; }
     TextServicesGroup *textServicesGroup() const { return textServicesBox; }
+    QComboBox *languageCombo() const { return languageList; }
 
     static QStringList widthItems();
 
@@ -58,4 +59,5 @@ private:
     QColor currentColor;
     QPushButton *saveBtn = nullptr;
     TextServicesGroup *textServicesBox = nullptr;
+    QComboBox *languageList = nullptr;
 };

@@ -43,6 +43,8 @@ const QVector<SettingDef> &table()
         {SettingKey::ServiceTimeout, "serviceTimeout", 30},
         {SettingKey::OcrLanguages, "ocrLanguages", QStringLiteral("chi_sim+eng")},
         {SettingKey::LogicalSizeOutput, "logicalSizeOutput", false},
+        // "auto" (the system locale), "zh" or "en"; read once at start.
+        {SettingKey::UiLanguage, "uiLanguage", QStringLiteral("auto")},
     };
     return defs;
 }
@@ -193,15 +195,17 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
         wanted.insert(keyName(change.first), change.second.toString());
     const QFileInfo target(path);
     if (target.isDir()) {
-        *error = QStringLiteral("%1 是一个文件夹").arg(QDir::toNativeSeparators(path));
+        *error = QCoreApplication::translate("SettingsStore", "%1 是一个文件夹")
+                     .arg(QDir::toNativeSeparators(path));
         return false;
     }
     if (target.exists() && !target.isWritable()) {
-        *error = QStringLiteral("没有写入 %1 的权限").arg(QDir::toNativeSeparators(path));
+        *error = QCoreApplication::translate("SettingsStore", "没有写入 %1 的权限")
+                     .arg(QDir::toNativeSeparators(path));
         return false;
     }
     if (!QDir().mkpath(target.absolutePath())) {
-        *error = QStringLiteral("无法创建文件夹 %1").arg(target.absolutePath());
+        *error = QCoreApplication::translate("SettingsStore", "无法创建文件夹 %1").arg(target.absolutePath());
         return false;
     }
     const QString stem = target.absoluteFilePath() + QStringLiteral(".%1-%2")
@@ -221,8 +225,9 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
             out.setValue(it.key(), it.value());
         out.sync();
         if (out.status() != QSettings::NoError)
-            return fail(QStringLiteral("无法在 %1 中写入文件（没有权限或磁盘已满）")
-                            .arg(QDir::toNativeSeparators(target.absolutePath())));
+            return fail(
+                QCoreApplication::translate("SettingsStore", "无法在 %1 中写入文件（没有权限或磁盘已满）")
+                    .arg(QDir::toNativeSeparators(target.absolutePath())));
     }
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(checked).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -231,7 +236,7 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
             if (back.status() != QSettings::NoError ||
                 back.value(it.key()).toString() != it.value().toString())
-                return fail(QStringLiteral("写入不完整，磁盘可能已满"));
+                return fail(QCoreApplication::translate("SettingsStore", "写入不完整，磁盘可能已满"));
     }
     if (std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -261,6 +266,7 @@ SaveResult save(const SavedValues &values, const QString &executablePath, QStrin
             if (read(text.first).toString() != text.second) changes.append({text.first, text.second});
     }
     if (values.logicalSizeOutput) changes.append({SettingKey::LogicalSizeOutput, *values.logicalSizeOutput});
+    if (values.uiLanguage) changes.append({SettingKey::UiLanguage, *values.uiLanguage});
     QString reason;
     if (!writeStore(changes, &reason)) {
         if (problem) *problem = reason;
@@ -268,8 +274,8 @@ SaveResult save(const SavedValues &values, const QString &executablePath, QStrin
     }
     // The store is written first so that a full disk leaves the entry alone too; when the entry
     // cannot follow, the stored value is put back to what is true.
-    const bool entryDone = values.autoStart ? Autostart::set(executablePath, problem)
-                                            : Autostart::clear(problem);
+    const bool entryDone =
+        values.autoStart ? Autostart::set(executablePath, problem) : Autostart::clear(problem);
     if (entryDone) return SaveResult::Saved;
     QString ignored;
     writeStore({{SettingKey::AutoStart, Autostart::isSet()}}, &ignored);
@@ -334,20 +340,22 @@ bool set(const QString &executablePath, QString *problem)
     const QString exe = QFileInfo(executablePath).absoluteFilePath();
     const QString exec = execValue(exe);
     if (exec.isEmpty()) {
-        setProblem(problem, QStringLiteral("程序路径含有控制字符：") + exe);
+        setProblem(problem, QCoreApplication::translate("SettingsStore", "程序路径含有控制字符：") + exe);
         return false;
     }
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         const bool blocked = QFileInfo::exists(folder);
-        setProblem(problem, QStringLiteral("无法创建文件夹 ") + folder +
-                                (blocked ? QStringLiteral("（该位置已有同名文件）") : QString()));
+        setProblem(problem,
+                   QCoreApplication::translate("SettingsStore", "无法创建文件夹 ") + folder +
+                       (blocked ? QCoreApplication::translate("SettingsStore", "（该位置已有同名文件）")
+                                : QString()));
         return false;
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
         return false;
     }
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
@@ -356,12 +364,12 @@ bool set(const QString &executablePath, QString *problem)
                              .arg(exec);
     // A failed final flush is not seen by commit(), which would then replace the old entry.
     if (f.write(text.toUtf8()) < 0 || !f.flush() || f.error() != QFileDevice::NoError) {
-        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
         f.cancelWriting();
         return false;
     }
     if (!f.commit()) {
-        setProblem(problem, path + QStringLiteral("：") + f.errorString());
+        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
         return false;
     }
     return true;
@@ -375,7 +383,7 @@ bool clear(QString *problem)
     if (!info.isFile() && !info.isSymLink()) return true;
     QFile f(path);
     if (f.remove()) return true;
-    setProblem(problem, path + QStringLiteral("：") + f.errorString());
+    setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
     return false;
 }
 

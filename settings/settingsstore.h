@@ -35,6 +35,7 @@ enum class SettingKey {
     ServiceTimeout,
     OcrLanguages,
     LogicalSizeOutput,
+    UiLanguage,
 };
 
 struct SettingDef {
@@ -100,6 +101,8 @@ struct SavedValues {
     std::optional<TextServiceValues> textServices;
     // Captures come out at logical size (smaller files) instead of the screen's own pixels.
     std::optional<bool> logicalSizeOutput;
+    // "auto", "zh" or "en" when present.
+    std::optional<QString> uiLanguage;
 };
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };

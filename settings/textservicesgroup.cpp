@@ -9,9 +9,8 @@
 #include <QSettings>
 
 TextServicesGroup::TextServicesGroup(QWidget *parent)
-    : QGroupBox(QStringLiteral("🔤 文字识别与翻译"), parent),
-      localButton(new QRadioButton(QStringLiteral("本机识别"), this)),
-      serverButton(new QRadioButton(QStringLiteral("识别服务器"), this)), languages(new QComboBox(this)),
+    : QGroupBox(tr("🔤 文字识别与翻译"), parent), localButton(new QRadioButton(tr("本机识别"), this)),
+      serverButton(new QRadioButton(tr("识别服务器"), this)), languages(new QComboBox(this)),
       ocrServer(new QLineEdit(this)), translateServer(new QLineEdit(this)), apiKey(new QLineEdit(this))
 {
     setStyleSheet(QStringLiteral("margin-top:10px;"));
@@ -26,17 +25,17 @@ TextServicesGroup::TextServicesGroup(QWidget *parent)
     languages->setEditable(true);
     languages->addItems({QStringLiteral("chi_sim+eng"), QStringLiteral("eng"), QStringLiteral("chi_sim"),
                          QStringLiteral("chi_sim+chi_tra+eng")});
-    languages->setToolTip(QStringLiteral("Tesseract 语言代码，用“+”连接；每种语言需要安装对应的 "
-                                         "tesseract-ocr-语言 软件包"));
+    languages->setToolTip(tr("Tesseract 语言代码，用“+”连接；每种语言需要安装对应的 "
+                             "tesseract-ocr-语言 软件包"));
     ocrServer->setPlaceholderText(QStringLiteral("http://127.0.0.1:8089/api/tr-run/"));
     translateServer->setPlaceholderText(QStringLiteral("http://127.0.0.1:8199/"));
 
     auto *form = new QFormLayout(this);
-    form->addRow(QStringLiteral("识别引擎:"), engineRow);
-    form->addRow(QStringLiteral("识别语言:"), languages);
-    form->addRow(QStringLiteral("识别服务器:"), ocrServer);
-    form->addRow(QStringLiteral("翻译服务器:"), translateServer);
-    form->addRow(QStringLiteral("翻译密钥:"), apiKey);
+    form->addRow(tr("识别引擎:"), engineRow);
+    form->addRow(tr("识别语言:"), languages);
+    form->addRow(tr("识别服务器:"), ocrServer);
+    form->addRow(tr("翻译服务器:"), translateServer);
+    form->addRow(tr("翻译密钥:"), apiKey);
     connect(localButton, &QRadioButton::toggled, this, &TextServicesGroup::updateEnabled);
 }
 

@@ -34,7 +34,7 @@ FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
         outline.addRoundedRect(QRectF(0, 0, side, side), 12, 12);
         setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
-    setToolTip(QStringLiteral("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
+    setToolTip(tr("单击：快速截图<br>双击：全屏截图<br>右击：快捷菜单"));
     // The size is fixed, so the logo is scaled once here rather than on every paint.
     if (logo.load(QStringLiteral(":/res/logo.png")))
         logo = logo.scaled(QSize(side - 16, side - 16), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -138,7 +138,7 @@ void FloatWindow::paintEvent(QPaintEvent *)
         p.drawEllipse(QRect(QPoint(2, 2), QPoint(w - 3, h - 3)));
         p.setPen(Qt::white);
         p.setFont(QFont(QStringLiteral("Microsoft YaHei"), 16, QFont::Bold));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("截"));
+        p.drawText(rect(), Qt::AlignCenter, tr("截"));
         return;
     }
     p.drawPixmap(QRect(QPoint(8, 8), QSize(w - 16, h - 16)), logo);

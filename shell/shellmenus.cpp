@@ -36,12 +36,17 @@ static void limitMagnifier(QMenu *menu, QAction *action)
 void fillTrayMenu(QMenu *menu, const ShellActions &actions)
 {
     menu->setStyleSheet(shellMenuStyleSheet());
-    addItem(menu, ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
-    addItem(menu, ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
-    addItem(menu, ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
-    limitMagnifier(menu, addItem(menu, ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier));
-    addItem(menu, ":/res/setting.png", QStringLiteral("设置中心"), actions.openSettings);
-    addItem(menu, ":/res/exit.png", QStringLiteral("退出工具"), actions.quit);
+    addItem(menu, ":/res/logo.png", QCoreApplication::translate("ShellMenus", "快速截图"),
+            actions.quickCapture);
+    addItem(menu, ":/res/move.png", QCoreApplication::translate("ShellMenus", "全屏截图"),
+            actions.fullScreenCapture);
+    addItem(menu, ":/res/freeShot.png", QCoreApplication::translate("ShellMenus", "自由截图"),
+            actions.freeCapture);
+    limitMagnifier(menu, addItem(menu, ":/res/magnify.png",
+                                 QCoreApplication::translate("ShellMenus", "放大镜"), actions.openMagnifier));
+    addItem(menu, ":/res/setting.png", QCoreApplication::translate("ShellMenus", "设置中心"),
+            actions.openSettings);
+    addItem(menu, ":/res/exit.png", QCoreApplication::translate("ShellMenus", "退出工具"), actions.quit);
 }
 
 std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
@@ -50,16 +55,22 @@ std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
     menu->setStyleSheet(shellMenuStyleSheet());
     // Tool tips of menu items show only when the menu asks for them.
     menu->setToolTipsVisible(true);
-    addItem(menu.get(), ":/res/logo.png", QStringLiteral("快速截图"), actions.quickCapture);
-    addItem(menu.get(), ":/res/move.png", QStringLiteral("全屏截图"), actions.fullScreenCapture);
-    addItem(menu.get(), ":/res/freeShot.png", QStringLiteral("自由截图"), actions.freeCapture);
-    QAction *magnifier =
-        addItem(menu.get(), ":/res/magnify.png", QStringLiteral("放大镜"), actions.openMagnifier);
-    magnifier->setToolTip(QStringLiteral("快捷键：Alt+M"));
+    addItem(menu.get(), ":/res/logo.png", QCoreApplication::translate("ShellMenus", "快速截图"),
+            actions.quickCapture);
+    addItem(menu.get(), ":/res/move.png", QCoreApplication::translate("ShellMenus", "全屏截图"),
+            actions.fullScreenCapture);
+    addItem(menu.get(), ":/res/freeShot.png", QCoreApplication::translate("ShellMenus", "自由截图"),
+            actions.freeCapture);
+    QAction *magnifier = addItem(menu.get(), ":/res/magnify.png",
+                                 QCoreApplication::translate("ShellMenus", "放大镜"), actions.openMagnifier);
+    magnifier->setToolTip(QCoreApplication::translate("ShellMenus", "快捷键：Alt+M"));
     limitMagnifier(menu.get(), magnifier);
-    addItem(menu.get(), ":/res/setting.png", QStringLiteral("参数设置"), actions.openSettings);
-    addItem(menu.get(), ":/res/hide.png", QStringLiteral("隐藏浮窗"), actions.hideFloatWindow);
-    addItem(menu.get(), ":/res/exit.png", QStringLiteral("退出软件"), actions.quit);
+    addItem(menu.get(), ":/res/setting.png", QCoreApplication::translate("ShellMenus", "参数设置"),
+            actions.openSettings);
+    addItem(menu.get(), ":/res/hide.png", QCoreApplication::translate("ShellMenus", "隐藏浮窗"),
+            actions.hideFloatWindow);
+    addItem(menu.get(), ":/res/exit.png", QCoreApplication::translate("ShellMenus", "退出软件"),
+            actions.quit);
     return menu;
 }
 

@@ -3,6 +3,7 @@
 #include "settings/settingsdialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -10,8 +11,8 @@
 
 static int askQuit(QWidget *parent, const QString &text, const QStringList &buttons)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("操作提示："), text, QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("ShellPrompts", "操作提示："), text,
+                    QMessageBox::NoButton, parent);
     QList<QAbstractButton *> added;
     for (const QString &label : buttons)
         added << box.addButton(label, QMessageBox::ActionRole);
@@ -24,16 +25,23 @@ static int askQuit(QWidget *parent, const QString &text, const QStringList &butt
 TrayQuitChoice askQuitFromTray(QWidget *parent)
 {
     const int index = askQuit(
-        parent, QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择后台继续运行哦！方便随时使用！"),
-        {QStringLiteral("后台运行"), QStringLiteral("退出")});
+        parent,
+        QCoreApplication::translate(
+            "ShellPrompts", "你确定要退出Snipora工具吗？？\n\n也可以选择后台继续运行哦！方便随时使用！"),
+        {QCoreApplication::translate("ShellPrompts", "后台运行"),
+         QCoreApplication::translate("ShellPrompts", "退出")});
     return index < 0 ? TrayQuitChoice::Dismissed : TrayQuitChoice(index);
 }
 
 FloatQuitChoice askQuitFromFloat(QWidget *parent)
 {
     const int index =
-        askQuit(parent, QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择隐藏哦！方便你随时使用！"),
-                {QStringLiteral("隐藏"), QStringLiteral("退出"), QStringLiteral("取消")});
+        askQuit(parent,
+                QCoreApplication::translate(
+                    "ShellPrompts", "你确定要退出Snipora工具吗？？\n\n也可以选择隐藏哦！方便你随时使用！"),
+                {QCoreApplication::translate("ShellPrompts", "隐藏"),
+                 QCoreApplication::translate("ShellPrompts", "退出"),
+                 QCoreApplication::translate("ShellPrompts", "取消")});
     return index < 0 ? FloatQuitChoice::Dismissed : FloatQuitChoice(index);
 }
 

@@ -19,7 +19,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolTip>
+#include <QTranslator>
 
 using SettingsStore::keyName;
 
@@ -689,6 +691,86 @@ private slots:
         dialog.floatWindowCheck()->setChecked(false);
         dialog.close();
         QVERIFY(storedKeys().isEmpty());
+    }
+
+    void languageChoiceRoundTrip()
+    {
+        store(SettingKey::UiLanguage, QStringLiteral("en"));
+        SettingsDialog dialog;
+        QComboBox *languages = dialog.languageCombo();
+        QStringList items;
+        for (int i = 0; i < languages->count(); ++i)
+            items << languages->itemText(i) + QLatin1Char('=') + languages->itemData(i).toString();
+        QCOMPARE(items, (QStringList{"自动=auto", "中文=zh", "English=en"}));
+        QCOMPARE(languages->currentData().toString(), QStringLiteral("en"));
+        // The dialog says when the choice takes effect.
+        bool told = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            told = told || label->text() == QStringLiteral("（重新启动 Snipora 后生效）");
+        QVERIFY(told);
+
+        languages->setCurrentIndex(languages->findData(QStringLiteral("zh")));
+        QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        QCOMPARE(stored(SettingKey::UiLanguage), QStringLiteral("zh"));
+        // An unknown stored value shows as the automatic choice.
+        store(SettingKey::UiLanguage, QStringLiteral("fr"));
+        SettingsDialog again;
+        QCOMPARE(again.languageCombo()->currentData().toString(), QStringLiteral("auto"));
+    }
+
+    // Every label, check box and button shows its whole text, in Chinese and in English (the
+    // longer one), in the dialog and in its recognition window.
+    void nothingCut_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Chinese") << false;
+        QTest::newRow("English") << true;
+    }
+    void nothingCut()
+    {
+        QFETCH(bool, english);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto cleanup = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        SettingsDialog dialog;
+        QCOMPARE(dialog.saveButton()->text(),
+                 english ? QStringLiteral("Save settings") : QStringLiteral("保存设置"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *services = dialog.findChild<QDialog *>();
+        QVERIFY(services);
+        services->show();
+        QVERIFY(QTest::qWaitForWindowExposed(services));
+        QStringList cut;
+        for (QWidget *window : {static_cast<QWidget *>(&dialog), static_cast<QWidget *>(services)}) {
+            for (QWidget *w : window->findChildren<QWidget *>()) {
+                if (!w->isVisible()) continue;
+                QString text;
+                int room = 0, needed = 0;
+                if (auto *label = qobject_cast<QLabel *>(w)) {
+                    if (label->wordWrap() || label->textFormat() == Qt::RichText ||
+                        Qt::mightBeRichText(label->text()))
+                        continue;
+                    text = label->text();
+                    room = label->contentsRect().width();
+                    needed = label->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+                } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                    text = button->text();
+                    room = button->width();
+                    needed = button->sizeHint().width();
+                } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+                    text = group->title();
+                    room = group->width();
+                    needed = group->fontMetrics().horizontalAdvance(text) + 10;
+                }
+                if (!text.isEmpty() && needed > room)
+                    cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room);
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 };
 
