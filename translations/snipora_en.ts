@@ -22,7 +22,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+118"/>
+        <location filename="../capture/captureoutput.cpp" line="+131"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -96,7 +96,7 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+134"/>
+        <location filename="../capture/capturepaint.cpp" line="+147"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
@@ -329,7 +329,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+173"/>
+        <location line="+181"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -344,7 +344,7 @@ Reason: %2</translation>
         <translation>Stitching…</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+52"/>
         <source>有 %1 处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容不相连，中间可能缺少一段。</source>
         <translation>%1 places could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of a break does not connect, and a part may be missing.</translation>
     </message>
@@ -374,7 +374,7 @@ C or right-click: copy colour</translation>
 <context>
     <name>OcrEngine</name>
     <message>
-        <location filename="../services/ocrengine.cpp" line="+46"/>
+        <location filename="../services/ocrengine.cpp" line="+47"/>
         <source>未安装语言 %1 的识别数据，请安装软件包 %2。</source>
         <translation>No recognition data for language %1 is installed. Install the package %2.</translation>
     </message>
@@ -384,7 +384,7 @@ C or right-click: copy colour</translation>
         <translation>No text found in the selection.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+33"/>
         <source>文字识别引擎无法启动，请检查 %1 中的语言数据。</source>
         <translation>The text recognition engine could not start. Check the language data in %1.</translation>
     </message>
@@ -480,7 +480,7 @@ C or right-click: copy colour</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+308"/>
+        <location filename="../pin/pinannotate.cpp" line="+309"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -490,7 +490,7 @@ C or right-click: copy colour</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+21"/>
+        <location filename="../pin/pinwidget.cpp" line="+23"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -510,7 +510,7 @@ C or right-click: copy colour</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+166"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
@@ -714,7 +714,7 @@ C or right-click: copy colour</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/settingsdialog.cpp" line="+63"/>
+        <location filename="../settings/settingsdialog.cpp" line="+64"/>
         <source>设置中心 - Sniporav1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
@@ -747,6 +747,16 @@ C or right-click: copy colour</translation>
         <location line="+3"/>
         <source>文字识别…</source>
         <translation>Recognition…</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>按逻辑尺寸输出</source>
+        <translation>Output at logical size</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>在高分辨率屏幕上按缩放前的尺寸输出截图，文件更小但不够清晰</source>
+        <translation>On high-density screens, save captures at their unscaled size: smaller files, less sharp</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -804,7 +814,12 @@ C or right-click: copy colour</translation>
         <translation>Quick capture:</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
+        <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
+        <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>🖊️ 默认参数</source>
         <translation>🖊️ Defaults</translation>
     </message>
@@ -829,7 +844,7 @@ C or right-click: copy colour</translation>
         <translation>Save settings</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+67"/>
         <location line="+7"/>
         <source>操作提示</source>
         <translation>Snipora</translation>
@@ -876,7 +891,7 @@ Reason: %1</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <location filename="../settings/settingsstore.cpp" line="+197"/>
+        <location filename="../settings/settingsstore.cpp" line="+198"/>
         <source>%1 是一个文件夹</source>
         <translation>%1 is a folder</translation>
     </message>
@@ -901,7 +916,7 @@ Reason: %1</translation>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+104"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>
@@ -927,7 +942,12 @@ Reason: %1</translation>
 <context>
     <name>ShellMenus</name>
     <message>
-        <location filename="../shell/shellmenus.cpp" line="+26"/>
+        <location filename="../shell/shellmenus.cpp" line="+32"/>
+        <source>放大镜需要全局鼠标位置，而 Wayland 桌面不向程序提供它，所以此处不可用。</source>
+        <translation>The magnifier needs the global pointer position, which Wayland desktops do not give to applications, so it is not available here.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <location line="+19"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
@@ -945,13 +965,13 @@ Reason: %1</translation>
         <translation>Free-form</translation>
     </message>
     <message>
-        <location line="-17"/>
+        <location line="-16"/>
         <location line="+19"/>
         <source>放大镜</source>
         <translation>Magnifier</translation>
     </message>
     <message>
-        <location line="-17"/>
+        <location line="-18"/>
         <source>设置中心</source>
         <translation>Settings</translation>
     </message>
@@ -966,7 +986,7 @@ Reason: %1</translation>
         <translation>Shortcut: Alt+M</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>参数设置</source>
         <translation>Settings</translation>
     </message>
@@ -1031,7 +1051,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>Snipora</name>
     <message>
-        <location filename="../app/main.cpp" line="+32"/>
+        <location filename="../app/main.cpp" line="+35"/>
         <source>Snipora运行中，请勿重复启动！</source>
         <translation>Snipora is already running.</translation>
     </message>
