@@ -77,6 +77,10 @@ void SettingsDialog::buildLayout()
     checkRow->addWidget(autoStartBox);
     checkRow->addStretch();
     checkRow->addWidget(floatWindowBox);
+    // In this row, not one of its own: the dialog must still fit a 640×480 screen.
+    logicalSizeBox = new QCheckBox(tr("按逻辑尺寸输出"), generalGroup);
+    logicalSizeBox->setToolTip(tr("在高分辨率屏幕上按缩放前的尺寸输出截图，文件更小但不够清晰"));
+    checkRow->addWidget(logicalSizeBox);
     // Recognition and translation settings open in their own small window, so the dialog keeps its
     // height on small screens; what is edited there is saved with "保存设置".
     auto *servicesWindow = new QDialog(this);
@@ -92,13 +96,6 @@ void SettingsDialog::buildLayout()
     connect(servicesButton, &QPushButton::clicked, servicesWindow, &QDialog::exec);
     checkRow->addWidget(servicesButton);
     generalLayout->addLayout(checkRow);
-    auto *outputRow = new QHBoxLayout;
-    outputRow->setContentsMargins(5, 0, 5, 5);
-    logicalSizeBox = new QCheckBox(tr("按逻辑尺寸输出"), generalGroup);
-    logicalSizeBox->setToolTip(tr("在高分辨率屏幕上按缩放前的尺寸输出截图，文件更小但不够清晰"));
-    outputRow->addWidget(logicalSizeBox);
-    outputRow->addStretch();
-    generalLayout->addLayout(outputRow);
     auto *languageRow = new QHBoxLayout;
     languageRow->setContentsMargins(5, 0, 5, 5);
     languageList = new QComboBox(generalGroup);

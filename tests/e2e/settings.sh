@@ -73,7 +73,7 @@ key space
 sleep 0.3
 # Two fields further on (quick, free-form, full-screen): Backspace empties it.
 key Tab Tab BackSpace
-# Back to the autostart box (free-form, quick, "界面语言", "按逻辑尺寸输出", "文字识别…", launcher box,
+# Back to the autostart box (free-form, quick, "界面语言", "文字识别…", "按逻辑尺寸输出", launcher box,
 # autostart box) and tick it.
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 sleep 0.3
@@ -95,7 +95,7 @@ check "the dialog is still open" dialog_shown
 rm -f "$XDG_CONFIG_HOME/autostart"
 check "the dialog has the focus again" wait_focus "$DIALOG" 5
 click $((ex + 20)) $((ey + 10))
-# (quick, "界面语言", "按逻辑尺寸输出", "文字识别…", launcher box, autostart box)
+# (quick, "界面语言", "文字识别…", "按逻辑尺寸输出", launcher box, autostart box)
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 click $((bx + 20)) $((by + 8))
 check "保存设置 now closes the dialog" wait_no_window "$SETTINGS_TITLE" 5
