@@ -66,5 +66,6 @@ screenshot "$HARNESS_RUN/error.png"
 copy_all "$ERROR"
 check "error window closes" wait_no_window '^错误提示$' 5
 check "error text" test "$(clipboard_text | head -n 1)" = "识别过程出错，请重新操作！"
-check "the error says why" grep -q '^原因：网络错误: Connection refused$' <(clipboard_text)
+# Qt's own part of the reason follows the interface language too.
+check "the error says why" grep -q '^原因：网络错误: 连接被拒绝$' <(clipboard_text)
 check "process stays resident" app_alive

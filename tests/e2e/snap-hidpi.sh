@@ -29,16 +29,10 @@ click $((fx + fw - 40)) $((fy + fh - 20)) || fail "click"
 sleep 0.3
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
-convert "$HARNESS_RUN/ref.png" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off "PNG24:$HARNESS_RUN/window.png"
-# The frozen desktop holds logical pixels (half of each physical direction); once it keeps the
-# physical ones, the copy is the window unchanged. Either way it is this window and only it.
-if [ "$size" = "${fw}x${fh}" ]; then
-  check "the copy is the window, physical pixels" compare_region "$HARNESS_RUN/copied.png" "$HARNESS_RUN/window.png" 0 0 "$fw" "$fh" 0
-else
-  # Logical edges: the left and top halved down, the right and bottom up (partial pixels count).
-  hx=$((fx / 2)) hy=$((fy / 2)) hw=$(( (fx + fw + 1) / 2 - fx / 2 )) hh=$(( (fy + fh + 1) / 2 - fy / 2 ))
-  check "the copy is the window at half size" test "$size" = "${hw}x${hh}"
-  convert "$HARNESS_RUN/ref.png" -resize 640x400 -alpha off "PNG24:$HARNESS_RUN/half.png"
-  # Smooth reduction rounds a little differently from ImageMagick's filter.
-  check "its pixels" compare_region "$HARNESS_RUN/copied.png" "$HARNESS_RUN/half.png" "$hx" "$hy" "$hw" "$hh" $((hw * hh / 8)) 12
-fi
+# The overlay works in logical pixels, so a frame at odd physical edges widens to the logical pixels
+# it touches (left and top halved down, right and bottom up); the copy holds the screen's own pixels
+# of exactly that area.
+hx=$((fx / 2)) hy=$((fy / 2)) hw=$(( (fx + fw + 1) / 2 - fx / 2 )) hh=$(( (fy + fh + 1) / 2 - fy / 2 ))
+check "the copy is the window's logical area in physical pixels" test "$size" = "$((2 * hw))x$((2 * hh))"
+check "its pixels are the screen's" compare_region "$HARNESS_RUN/copied.png" "$HARNESS_RUN/ref.png" \
+  $((2 * hx)) $((2 * hy)) $((2 * hw)) $((2 * hh)) 0
