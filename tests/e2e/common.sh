@@ -146,8 +146,6 @@ record_scroll_page() {
   screenshot "$HARNESS_RUN/before.png"
   check "the scroll view shows the top of the page" screen_shows_page "$HARNESS_RUN/before.png" "$ROW"
 
-  panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
-
   start_app
   drag "$SX" "$SY" "$SR" "$SB" 10
   sleep 0.3
@@ -159,11 +157,14 @@ record_scroll_page() {
   check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
 }
 
-# copy_from_preview SECONDS: waits up to SECONDS for the long-screenshot preview, checks the stop
-# panel went with it, presses its "复制" and leaves the clipboard's picture in $HARNESS_RUN/clip.png
-# and its size in $size.
+# panel_gone: the long screenshot's stop panel $PANEL is no longer shown.
+panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
+
+# copy_from_preview SECONDS [SCALE]: waits up to SECONDS for the long-screenshot preview, checks the
+# stop panel went with it, presses its "复制" and leaves the clipboard's picture in
+# $HARNESS_RUN/clip.png and its size in $size. SCALE is the screen's (margins and buttons grow with it).
 copy_from_preview() {
-  local preview dx dy dw dh by bx
+  local preview dx dy dw dh by bx scale=${2:-1}
   preview=$(wait_window '长截图预览' "$1" 100 100) || fail "preview dialog did not appear"
   check "the stop panel is gone" _poll 3 panel_gone
   sleep 0.3
@@ -171,12 +172,12 @@ copy_from_preview() {
   hlog "preview ${dw}x${dh} at $dx,$dy"
   screenshot "$HARNESS_RUN/preview.png"
   # "复制" is the leftmost of the three white buttons in the bottom row, right-aligned.
-  by=$((dy + dh - 5 - 15))
+  by=$((dy + dh - (5 + 15) * scale))
   bx=$(convert "$HARNESS_RUN/preview.png" -crop "${dw}x1+${dx}+${by}" +repage -depth 8 txt:- |
     awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
   check "preview shows its buttons" test -n "$bx"
   clipboard_clear
-  click $((dx + bx + 20)) "$by"
+  click $((dx + bx + 20 * scale)) "$by"
   size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
   hlog "clipboard image $size"
   check "copy closes the preview" wait_no_window '长截图预览' 5

@@ -32,18 +32,7 @@ for ((i = 0; i < 4; i++)); do
   sleep 0.4
 done
 click $((PX + PW / 2)) $((PY + PH / 2))
-PREVIEW=$(wait_window '长截图预览' 10 100 100) || fail "preview dialog did not appear"
-sleep 0.3
-read -r DX DY DW DH < <(client_geometry "$PREVIEW")
-screenshot "$HARNESS_RUN/preview.png"
-# "复制" is the leftmost white button of the bottom row (margins and buttons at twice their size).
-by=$((DY + DH - 10 - 30))
-bx=$(convert "$HARNESS_RUN/preview.png" -crop "${DW}x1+${DX}+$by" +repage -depth 8 txt:- |
-  awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
-check "preview shows its buttons" test -n "$bx"
-clipboard_clear
-click $((DX + bx + 40)) "$by"
-size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "no image on the clipboard"
+copy_from_preview 10 2
 check "the long screenshot has the screen's pixels: 360 x 700" test "$size" = 360x700
 check "it equals the page from the selection's offset" \
   compare_region "$HARNESS_RUN/clip.png" "$PAGE" "$COL" "$ROW" 360 700 0 >/dev/null
