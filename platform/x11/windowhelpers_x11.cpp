@@ -27,6 +27,38 @@ void applyEmptyInputShape(QWidget *window)
 }
 
 // Changing window flags hides a shown widget; bring it back as it was.
+// The outermost window above `id` below the root: the window manager's frame when there is one.
+Window outermostWindow(Display *display, Window id)
+{
+    Window top = id;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        top = parent;
+    }
+    return top;
+}
+
+// Polls `id` until it is viewable (or no longer, when `viewable` is false) or `timeoutMs` has
+// passed; true when that state was reached.
+bool waitForMapState(Display *display, Window id, bool viewable, int timeoutMs)
+{
+    XSync(display, False);
+    QElapsedTimer clock;
+    clock.start();
+    XWindowAttributes attributes;
+    while (XGetWindowAttributes(display, id, &attributes)) {
+        if ((attributes.map_state == IsViewable) == viewable) return true;
+        if (clock.elapsed() >= timeoutMs) return false;
+        QThread::usleep(500);
+    }
+    // A window that is gone is not viewable.
+    return !viewable;
+}
+
 void setFlagsKeepingVisibility(QWidget *window, Qt::WindowFlags flags)
 {
     if ((window->windowFlags() & flags) == flags) return;
@@ -67,23 +99,9 @@ void stackBelow(QWidget *window, QWidget *above, int timeoutMs)
     Display *display = QX11Info::display();
     if (!QX11Info::isPlatformX11() || !display) return;
     const Window client = Window(above->windowHandle()->winId());
-    XSync(display, False);
     // With a window manager the dialog becomes viewable only inside its mapped frame.
-    QElapsedTimer clock;
-    clock.start();
-    XWindowAttributes attributes;
-    while (XGetWindowAttributes(display, client, &attributes) && attributes.map_state != IsViewable &&
-           clock.elapsed() < timeoutMs)
-        QThread::usleep(1000);
-    Window top = client;
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        if (!parent || parent == root) break;
-        top = parent;
-    }
+    waitForMapState(display, client, true, timeoutMs);
+    const Window top = outermostWindow(display, client);
     XWindowChanges changes;
     changes.sibling = top;
     changes.stack_mode = Below;
@@ -100,14 +118,7 @@ void takeFocus(QWidget *window, int timeoutMs)
         return;
     }
     const Window id = Window(window->windowHandle()->winId());
-    XSync(display, False);
-    QElapsedTimer clock;
-    clock.start();
-    XWindowAttributes attributes;
-    while (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsViewable &&
-           clock.elapsed() < timeoutMs)
-        QThread::usleep(500);
-    if (attributes.map_state != IsViewable) return;
+    if (!waitForMapState(display, id, true, timeoutMs)) return;
     XSetInputFocus(display, id, RevertToParent, CurrentTime);
     XFlush(display);
 }
@@ -135,25 +146,10 @@ void hideAndWait(QWidget *window, int timeoutMs)
         window->hide();
         return;
     }
-    // The outermost window of ours below the root: the window manager's frame when there is one.
-    Window top = Window(window->windowHandle()->winId());
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        if (!parent || parent == root) break;
-        top = parent;
-    }
+    const Window top = outermostWindow(display, Window(window->windowHandle()->winId()));
     window->hide();
-    XSync(display, False);
     // The frame goes only when the window manager has seen the unmap; wait for that, not longer.
-    QElapsedTimer clock;
-    clock.start();
-    XWindowAttributes attributes;
-    while (XGetWindowAttributes(display, top, &attributes) && attributes.map_state == IsViewable &&
-           clock.elapsed() < timeoutMs)
-        QThread::usleep(500);
+    waitForMapState(display, top, false, timeoutMs);
 }
 
 bool excludeFromCapture(QWidget *)
