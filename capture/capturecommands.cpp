@@ -77,7 +77,8 @@ void CaptureCommands::startGui(const CaptureRequest &request, const CommandRepli
     pending = std::make_unique<Pending>();
     pending->request = request;
     pending->replier = replier;
-    QTimer::singleShot(request.delayMs, this, [this] {
+    // A coarse timer may fire up to 5 % early; a user's --delay is a promise.
+    QTimer::singleShot(request.delayMs, Qt::PreciseTimer, this, [this] {
         if (!pending || pending->opened) return;
         if (controller->isVisible()) {
             // A hotkey opened a capture during the delay.
@@ -160,7 +161,7 @@ void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandRep
         return;
     }
     directBusy = true;
-    QTimer::singleShot(request.delayMs, this, [this, request, replier] {
+    QTimer::singleShot(request.delayMs, Qt::PreciseTimer, this, [this, request, replier] {
         directBusy = false;
         QString why;
         const QRect area = targetArea(request, &why); // the screens may have changed meanwhile
