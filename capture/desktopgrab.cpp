@@ -162,14 +162,15 @@ QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
         const qreal ratio = screen->devicePixelRatio();
         // Qt keeps a scaled screen's top-left at its native position and divides only the size.
         const QRect native(geometry.topLeft(), physicalSize(geometry.size(), ratio));
-        QImage image = ScreenGrab::grabDesktopArea(native);
+        QImage image = ScreenGrab::grabDesktopArea(native, ratio);
         if (image.isNull()) image = ScreenGrab::grabScreen(screen);
         if (image.isNull()) {
             shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
             continue;
         }
-        // The ratio is set while the image is the only owner of its pixels, so nothing is copied;
-        // an opaque RGB32 image then becomes the pixmap's own buffer on X11.
+        // The X11 grab carries the ratio already (its kept buffer would be copied here); a
+        // compositor's grab is the image's alone, so setting it copies nothing. An opaque RGB32
+        // image then becomes the pixmap's own buffer.
         image.setDevicePixelRatio(ratio);
         shots.push_back({geometry, QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection)});
     }

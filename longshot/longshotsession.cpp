@@ -140,11 +140,8 @@ QImage LongShotSession::grabScreen(const QRect &globalRect)
         const QRect geometry = screen->geometry();
         const QRect native(geometry.topLeft() + (globalRect.topLeft() - geometry.topLeft()) * ratio,
                            QSize(qRound(globalRect.width() * ratio), qRound(globalRect.height() * ratio)));
-        QImage image = ScreenGrab::grabDesktopArea(native);
-        if (image.size() == native.size()) {
-            image.setDevicePixelRatio(ratio);
-            return image;
-        }
+        QImage image = ScreenGrab::grabDesktopArea(native, ratio);
+        if (image.size() == native.size()) return image;
     }
     const QPoint origin = screen->geometry().topLeft();
     return screen

@@ -14,9 +14,11 @@ namespace ScreenGrab
 enum class Method { None, SharedMemory, GetImage, ScreenCopy, Portal };
 
 // The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
-// an opaque Format_RGB32 image that owns its pixels. Null where this system has no such grab
-// (then QScreen::grabWindow is the way) or when the server refuses.
-QImage grabDesktopArea(const QRect &nativeRect);
+// an opaque Format_RGB32 image that owns its pixels and carries devicePixelRatio. Null where this
+// system has no such grab (then QScreen::grabWindow is the way) or when the server refuses.
+// The ratio is given here because setting it afterwards copies the whole picture while the grab
+// still shares its kept buffer.
+QImage grabDesktopArea(const QRect &nativeRect, qreal devicePixelRatio = 1.0);
 // True when grabDesktopArea can work here.
 bool isAvailable();
 // Connects to the server's shared-memory grab and sizes its buffer for grabs up to nativeSize,

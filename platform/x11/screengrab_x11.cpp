@@ -213,7 +213,7 @@ QImage *keptBuffer(Grabber &g, const QSize &size)
 
 // Copies ZPixmap data into an image that owns its pixels. The pad byte of 32-bit pixels holds
 // whatever the server left there, so alpha is forced opaque as Format_RGB32 requires.
-QImage convert(Grabber &g, const uchar *src, int width, int height)
+QImage convert(Grabber &g, const uchar *src, int width, int height, qreal ratio)
 {
     const PixelLayout &l = g.layout;
     QImage fresh;
@@ -221,6 +221,7 @@ QImage convert(Grabber &g, const uchar *src, int width, int height)
     if (!kept) fresh = QImage(width, height, QImage::Format_RGB32);
     QImage &image = kept ? *kept : fresh;
     if (image.isNull()) return QImage();
+    image.setDevicePixelRatio(ratio); // sole owner here: no copy
     const int srcStride = l.bytesPerLine(width);
     uchar *dst = image.bits(); // sole owner here: no copy
     const qsizetype dstStride = image.bytesPerLine();
@@ -245,7 +246,7 @@ QImage convert(Grabber &g, const uchar *src, int width, int height)
     return image;
 }
 
-QImage grabShared(Grabber &g, const QRect &r)
+QImage grabShared(Grabber &g, const QRect &r, qreal ratio)
 {
     const size_t bytes = size_t(g.layout.bytesPerLine(r.width())) * size_t(r.height());
     if (!ensureSegment(g, bytes)) return QImage();
@@ -257,10 +258,10 @@ QImage grabShared(Grabber &g, const QRect &r)
         &rawError));
     XcbReply<xcb_generic_error_t> error(rawError);
     if (!reply || error || reply->size < bytes) return QImage();
-    return convert(g, g.segmentData, r.width(), r.height());
+    return convert(g, g.segmentData, r.width(), r.height(), ratio);
 }
 
-QImage grabThroughReply(Grabber &g, const QRect &r)
+QImage grabThroughReply(Grabber &g, const QRect &r, qreal ratio)
 {
     xcb_generic_error_t *rawError = nullptr;
     XcbReply<xcb_get_image_reply_t> reply(
@@ -272,7 +273,7 @@ QImage grabThroughReply(Grabber &g, const QRect &r)
     if (!reply || error) return QImage();
     const qint64 needed = qint64(g.layout.bytesPerLine(r.width())) * r.height();
     if (xcb_get_image_data_length(reply.get()) < needed) return QImage();
-    return convert(g, xcb_get_image_data(reply.get()), r.width(), r.height());
+    return convert(g, xcb_get_image_data(reply.get()), r.width(), r.height(), ratio);
 }
 
 } // namespace
@@ -280,7 +281,7 @@ QImage grabThroughReply(Grabber &g, const QRect &r)
 namespace ScreenGrab
 {
 
-QImage grabDesktopArea(const QRect &nativeRect)
+QImage grabDesktopArea(const QRect &nativeRect, qreal devicePixelRatio)
 {
     Grabber &g = grabber();
     g.lastMethod = Method::None;
@@ -288,13 +289,13 @@ QImage grabDesktopArea(const QRect &nativeRect)
     const QRect r = clipToRoot(g, nativeRect);
     if (r.isEmpty()) return QImage();
     if (useSharedMemory(g)) {
-        QImage image = grabShared(g, r);
+        QImage image = grabShared(g, r, devicePixelRatio);
         if (!image.isNull()) {
             g.lastMethod = Method::SharedMemory;
             return image;
         }
     }
-    QImage image = grabThroughReply(g, r);
+    QImage image = grabThroughReply(g, r, devicePixelRatio);
     if (!image.isNull()) g.lastMethod = Method::GetImage;
     return image;
 }

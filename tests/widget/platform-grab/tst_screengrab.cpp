@@ -176,15 +176,31 @@ private slots:
         QCOMPARE(ScreenGrab::lastMethod(), ScreenGrab::Method::SharedMemory);
     }
 
+    // A high-density screen's grab used to be copied whole when its ratio was set afterwards,
+    // because the grabber keeps the buffer warm for the next capture.
+    void pixmapTakesTheGrabWithoutCopy_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("200 %") << 2.0;
+        QTest::newRow("150 %") << 1.5;
+    }
     void pixmapTakesTheGrabWithoutCopy()
     {
         if (!onX11()) QSKIP("needs an X display");
         if (QPixmap(1, 1).toImage().format() != QImage::Format_RGB32)
             QSKIP("pixmaps here keep another pixel format (a 16-bit screen)");
-        QImage grabbed = ScreenGrab::grabDesktopArea(nativeScreenRect());
-        const uchar *pixels = grabbed.constBits();
-        const QPixmap pixmap = QPixmap::fromImage(std::move(grabbed), Qt::NoOpaqueDetection);
-        QCOMPARE(pixmap.toImage().constBits(), pixels);
+        QFETCH(qreal, ratio);
+        for (int round = 0; round < 2; ++round) { // the second grab reuses the kept buffer
+            QImage grabbed = ScreenGrab::grabDesktopArea(nativeScreenRect(), ratio);
+            QCOMPARE(grabbed.devicePixelRatio(), ratio);
+            const uchar *pixels = grabbed.constBits();
+            grabbed.setDevicePixelRatio(ratio);
+            QCOMPARE(grabbed.constBits(), pixels);
+            const QPixmap pixmap = QPixmap::fromImage(std::move(grabbed), Qt::NoOpaqueDetection);
+            QCOMPARE(pixmap.devicePixelRatio(), ratio);
+            QCOMPARE(pixmap.toImage().constBits(), pixels);
+        }
     }
 
     // Off X11 the shots are Qt's own grabs, as before.
