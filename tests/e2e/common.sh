@@ -119,12 +119,14 @@ quit_box() { xdotool search --onlyvisible --name '^操作提示：$' 2>/dev/null
 has_quit_box() { [ -n "$(quit_box)" ]; }
 clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
 
-# record_scroll_page: the scroll-view fixture showing the tall page $PAGE, a selection (inclusive
-# edges SX,SY to SR,SB) inside its viewport whose top-left shows the page at COL,ROW, the recording
-# started on it with Alt+S and its stop panel found ($PANEL at PX,PY, PW x PH).
+# record_scroll_page: the scroll-view fixture showing the tall page $PAGE ($SCROLL_PAGE_HEIGHT px
+# high if set), a selection (inclusive edges SX,SY to SR,SB) inside its viewport whose top-left
+# shows the page at COL,ROW, the recording started on it with Alt+S and its stop panel found
+# ($PANEL at PX,PY, PW x PH).
 # screen_shows_page SHOT ROW then tells whether the selection's area of SHOT shows the page from ROW.
 record_scroll_page() {
-  spawn scrollview "$FIXTURES/scrollview" "$PAGE" 20 20 440 400
+  # shellcheck disable=SC2086
+  spawn scrollview "$FIXTURES/scrollview" "$PAGE" 20 20 440 400 ${SCROLL_PAGE_HEIGHT:-}
   wait_window scrollview-fixture 10 400 300 >/dev/null || fail "scroll view did not appear"
   _poll 5 grep -q '^viewport' "$HARNESS_RUN/scrollview.log" || fail "scroll view did not report its viewport"
   read -r _ VX VY VW VH < <(grep '^viewport' "$HARNESS_RUN/scrollview.log" | tail -n1)

@@ -7,6 +7,9 @@ e2e_begin 800 600
 
 [ -x "$FIXTURES/scrollview" ] || fail "build the scrollview target first (looked in $FIXTURES)"
 PAGE="$HARNESS_RUN/page.png"
+# Long enough that the scrolling cannot reach the end while a loaded machine is still taking the
+# screenshots that see it move, before Esc.
+SCROLL_PAGE_HEIGHT=12000
 
 record_scroll_page
 
