@@ -6,6 +6,7 @@
 #include "shell/autoclosemessage.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -133,9 +134,15 @@ void CaptureWidget::paintLoupe(QPainter &p)
         p.fillRect(panel, QColor(0, 0, 0, 180));
         QFont font = p.font();
         font.setPointSize(8);
+        const QString text = loupeText(color, rgbFormat);
+        // A translation or a wide system font must not run past the panel's edges.
+        const QRect room = panel.adjusted(3, 0, -3, 0);
+        while (font.pointSize() > 5 &&
+               QFontMetrics(font).boundingRect(room, Qt::AlignCenter, text).width() > room.width())
+            font.setPointSize(font.pointSize() - 1);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(panel, Qt::AlignCenter, loupeText(color, rgbFormat));
+        p.drawText(panel, Qt::AlignCenter, text);
     }
     p.restore();
 }

@@ -367,8 +367,8 @@ Reason: %2</translation>
 Shift：切换颜色格式
  C 或右键复制颜色代码</source>
         <translation>%1
-Shift: switch colour format
-C or right-click: copy colour</translation>
+Shift: switch format
+C / right-click: copy</translation>
     </message>
 </context>
 <context>

@@ -135,6 +135,26 @@ window_reads() {
   reads "$out.txt" "$@"
 }
 
+# loupe_text_fits: the loupe's colour panel keeps its text whole: no light text pixel in the panel's
+# outermost columns, where a line too long for it is cut. (Logical sizes: the box sits 15 px right
+# of and below the pointer, 140 px wide and 80 high, the panel 75 high below it on a dark fill.)
+loupe_text_fits() {
+  local s=$SCALE shot="$HARNESS_RUN/loupe-$SCALE.png" left top height right
+  pointer_to $((300 * s)) $((200 * s)) || return 1
+  sleep 0.5
+  screenshot "$shot"
+  left=$((315 * s)) top=$((295 * s)) height=$((75 * s)) right=$(((315 + 140) * s))
+  _dark "$shot" "$left" "$top" $((4 * s)) "$height" &&
+    _dark "$shot" $((right - 4 * s)) "$top" $((4 * s)) "$height" &&
+    not _dark "$shot" "$left" "$top" $((140 * s)) "$height" # the text itself is there
+}
+# _dark SHOT X Y W H: nothing in that part of SHOT is lighter than mid-grey.
+_dark() {
+  local v
+  v=$(convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -format '%[fx:maxima]' info:) || return 1
+  awk -v v="$v" 'BEGIN { exit !(v < 0.5) }'
+}
+
 # The launcher menu's N-th entry from the keyboard.
 launcher_entry() {
   local i; for ((i = 0; i < $1; i++)); do key Down; done; key Return
@@ -170,6 +190,7 @@ stop_app
 # --- English at 100 % and 200 %
 for SCALE in 1 2; do
   start_in en_US.UTF-8 "$SCALE"
+  check "English loupe text fits its panel ($SCALE x)" loupe_text_fits
   check "English overlay menu ($SCALE x)" overlay_menu_reads eng "Pin to desktop" "Scrolling capture" \
     "Recognize text" "Save image" "Cancel capture"
   (( SCALE == 1 )) && check "English tool tip" tooltip_reads eng "select and move"
