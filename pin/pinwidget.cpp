@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace
 {
@@ -67,6 +68,12 @@ void PinWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
     if (currentTool == Tool::Select) {
+        // Without the global pointer position (Wayland) the compositor moves the window itself.
+        if (!Session::has(Session::Capability::GlobalPointer) && windowHandle() &&
+            windowHandle()->startSystemMove()) {
+            if (toolbar) toolbar->hide();
+            return;
+        }
         dragOffset = event->globalPos() - frameGeometry().topLeft();
         moving = true;
         return;
