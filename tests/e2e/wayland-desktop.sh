@@ -65,11 +65,12 @@ APP_PID=$!
 HARNESS_PIDS+=("$APP_PID")
 _poll 20 has_window . || { cat "$APP_LOG" >&2; fail "Snipora shows no window"; }
 
-# 1. The hotkeys go to the desktop as one set, each with its default combination and its name.
+# 1. The hotkeys go to the desktop as one set, each with its default combination and its name (in
+# English: the session's language is C).
 check "Snipora names itself to the portal" peer_wait '^registered org\.snipora\.Snipora$'
-check "the capture hotkey is offered as Alt+X" peer_wait '^bound [^ ]+ hotkey101 ALT\+x 快速截图$'
-for expected in 'hotkey107 ALT\+a 全屏截图' 'hotkey102 CTRL\+ALT\+x 任意截图' 'hotkey104 ALT\+q 关闭退出' \
-  'hotkey105 ALT\+d 清除画布' 'hotkey106 ALT\+s 长截图'; do
+check "the capture hotkey is offered as Alt+X" peer_wait '^bound [^ ]+ hotkey101 ALT\+x Quick capture$'
+for expected in 'hotkey107 ALT\+a Full-screen capture' 'hotkey102 CTRL\+ALT\+x Free-form capture' 'hotkey104 ALT\+q Close/exit' \
+  'hotkey105 ALT\+d Clear canvas' 'hotkey106 ALT\+s Scrolling capture'; do
   check "offered: $expected" peer_wait "^bound [^ ]+ $expected\$"
 done
 check "the magnifier's hotkey is not offered (no global pointer)" \
@@ -108,34 +109,126 @@ PIN_ID=$(sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null an
 sway_ipc "[con_id=$PIN_ID] move position 100 100" >/dev/null
 pin_at() { pin_window | grep -q "+$1+$2\$"; }
 check "the pin sits at 100,100" _poll 10 pin_at 100 100
-pin_drag() { # X1 Y1 X2 Y2: a press on the pin and moves in steps
-  local i
+pin_pos() { pin_window | sed -E 's/.*\+([0-9-]+)\+([0-9-]+)$/\1 \2/'; }
+# pin_drag X Y DX DY: a press on the pin at X,Y, then nudges of one pixel until the compositor
+# moves the pin (the move starts once Snipora has handled the press), then a way of DX,DY in
+# steps; the pin must follow that way exactly.
+pin_drag() {
+  local x=$1 k before moved
   pointer move "$1" "$2"
   pointer press 1
-  for i in 1 2 3 4 5 6 7 8; do pointer move $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8)); done
+  before=$(pin_pos)
+  for k in $(seq 1 50); do
+    x=$(($1 + k))
+    pointer move "$x" "$2"
+    moved=$(pin_pos)
+    [ "$moved" != "$before" ] && break
+    sleep 0.1
+  done
+  [ "$moved" != "$before" ] || { pointer release 1; hlog "the pin never followed the pointer"; return 1; }
+  for k in 1 2 3 4 5 6 7 8; do pointer move $((x + $3 * k / 8)) $(($2 + $4 * k / 8)); done
   pointer release 1
+  read -r MX MY <<<"$moved"
+  DRAG_END="$((MX + $3)) $((MY + $4))"
 }
-pin_drag 150 150 450 350
-check "the drag moves the pin by the pointer's way (300,200)" _poll 10 pin_at 400 300
+check "a press on the pin starts a move by the compositor" pin_drag 150 150 300 200
+pin_followed() { [ "$(pin_pos)" = "$DRAG_END" ]; }
+check "the pin follows the pointer's way (300,200)" _poll 10 pin_followed
 read -r PW PH PX PY < <(pin_window | sed -E 's/.* ([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
+# sway's software cursor shows in grabs: out of the way.
 pin_shows_picture() {
+  pointer move $((W - 1)) $((H - 1))
   as_user grim -g "$((PX + 1)),$((PY + 1)) $((PW - 2))x$((PH - 2))" "$OUT/pin.png" &&
     same_as_background "$OUT/pin.png" 501 301 198 148
 }
 check "the moved pin still shows the picture" _poll 10 pin_shows_picture
 # A second drag from where the first left it.
-pin_drag 420 320 520 340
-check "a second drag moves it again" _poll 10 pin_at 500 320
+read -r PX PY < <(pin_pos)
+check "a second press moves it again" pin_drag $((PX + 20)) $((PY + 20)) 100 -60
+check "the pin follows the second way" _poll 10 pin_followed
 
 # Ctrl+wheel up over the pin: one step larger.
-pointer move 560 380
-as_user wtype -M ctrl -s 4000 -m ctrl &
+read -r PX PY < <(pin_pos)
+pointer move $((PX + 100)) $((PY + 75))
+# The held Ctrl comes from a keyboard of its own that reaches Snipora some time later: the
+# wheel turns until the pin grows (without Ctrl a wheel leaves the pin as it is).
+as_user wtype -M ctrl -s 30000 -m ctrl &
 HOLD=$!
-sleep 0.5
-pointer wheel -1
+HARNESS_PIDS+=("$HOLD")
 pin_grown() { read -r GW _ < <(pin_window | sed -E 's/.* ([0-9]+)x([0-9]+)\+.*/\1 \2/'); [ "${GW:-0}" -gt 200 ]; }
-_poll 10 pin_grown; grown=$?
-wait "$HOLD"
-app_windows >&2
+wheel_grows() { pointer wheel -1 && pin_grown; }
+_poll 10 wheel_grows; grown=$?
+_stop_pid "$HOLD"
 check "Ctrl+wheel enlarges the moved pin" test "$grown" -eq 0
+
+# A double click closes the pin, though each press hands the move to the compositor.
+read -r PX PY < <(pin_pos)
+pointer move $((PX + 50)) $((PY + 50))
+for i in 1 2; do pointer press 1; pointer release 1; done
+pin_gone() { ! pin_window >/dev/null; }
+check "a double click closes the pin" _poll 10 pin_gone
+
+# 4. A long screenshot over a window that scrolls 100 px per wheel notch: the frames come from
+# screen-copy, the stitched picture is the page.
+FIXTURE="$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures/scrollview"
+[ -x "$FIXTURE" ] || fail "no $FIXTURE (built with the tests)"
+cp "$FIXTURE" "$HARNESS_RUN/bin/"
+PAGE="$OUT/page.png"
+as_user "$HARNESS_RUN/bin/scrollview" "$PAGE" 0 0 440 400 >"$HARNESS_RUN/scrollview.log" 2>&1 &
+HARNESS_PIDS+=("$!")
+# sway tiles it over the whole output; the page fills its left 400 columns.
+check "the scroll view covers the output" _poll 20 has_window "^scrollview ${W}x${H}\\+0\\+0$"
+COL=20 ROW=30 SW=360 SH=300 NOTCHES=4
+page_shown() { # ROW: the selection's area shows the page from ROW
+  pointer move $((W - 1)) $((H - 1))
+  as_user grim -g "$COL,$ROW ${SW}x${SH}" "$OUT/shown.png" &&
+    convert "$PAGE" -crop "${SW}x${SH}+${COL}+$1" +repage "$OUT/page-part.png" &&
+    [ "$(compare -metric AE "$OUT/shown.png" "$OUT/page-part.png" null: 2>&1)" = 0 ]
+}
+check "the scroll view shows the top of the page" _poll 10 page_shown "$ROW"
+activate hotkey101
+_poll 30 overlay_shown || fail "long screenshot: no overlay"
+_poll 10 dimmed || fail "long screenshot: the overlay never showed the dimmed picture"
+drag "$COL" "$ROW" $((COL + SW - 1)) $((ROW + SH - 1))
+# Alt+S is the desktop's shortcut: it reports it.
+check "the desktop activates the long-screenshot shortcut" activate hotkey106
+check "the overlay hides for the recording" _poll 20 overlay_gone
+panel_window() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and .visible == true and .app_id != "scrollview" and .rect.width < 400 and .rect.height > 60)
+    | "\(.rect.width) \(.rect.height) \(.rect.x) \(.rect.y)"' | head -n1 | grep .; }
+check "the stop panel shows" _poll 10 panel_window
+read -r PW PH PX PY < <(panel_window)
+hlog "panel ${PW}x${PH} at $PX,$PY"
+for ((i = 1; i <= NOTCHES; i++)); do
+  # Over the scroll view, away from the selection: sway's software cursor shows in every grab.
+  pointer move 1000 700
+  pointer wheel 1
+  # Each step shows before the next: the frames overlap (a grab every 250 ms).
+  check "scrolled by $((i * 100)) px" _poll 10 page_shown $((ROW + i * 100))
+  sleep 0.6
+done
+# Label, stop button, automatic-scrolling button from top to bottom: the stop button is in the middle.
+pointer move $((PX + PW / 2)) $((PY + PH / 2))
+pointer press 1
+pointer release 1
+preview_window() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and (.name == "Scrolling capture preview" or .name == "长截图预览"))
+    | "\(.rect.width) \(.rect.height) \(.rect.x) \(.rect.y)"' | head -n1 | grep .; }
+check "the preview opens" _poll 20 preview_window
+read -r DW DH DX DY < <(preview_window)
+pointer move $((W - 1)) $((H - 1))
+sleep 0.5
+as_user grim "$OUT/preview.png"
+# "复制" is the leftmost of the three white buttons in the bottom row.
+BY=$((DY + DH - 20))
+BX=$(convert "$OUT/preview.png" -crop "${DW}x1+${DX}+${BY}" +repage -depth 8 txt:- |
+  awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
+check "the preview shows its buttons" test -n "$BX"
+pointer move $((DX + BX + 20)) "$BY"
+pointer press 1
+pointer release 1
+check "the clipboard holds the long picture" _poll 10 clipboard_png "$OUT/long.png"
+check "it is $NOTCHES x 100 rows taller than the selection" \
+  test "$(identify -format '%wx%h' "$OUT/long.png")" = "${SW}x$((SH + NOTCHES * 100))"
+convert "$PAGE" -crop "${SW}x$((SH + NOTCHES * 100))+${COL}+${ROW}" +repage "$OUT/long-ref.png"
+check "it equals the page from the selection's offset" \
+  test "$(compare -metric AE "$OUT/long.png" "$OUT/long-ref.png" null: 2>&1)" = 0
 exit 0
