@@ -111,7 +111,14 @@ public:
             w->deleteLater();
             const QDBusMessage reply = w->reply();
             if (reply.type() != QDBusMessage::ReplyMessage) {
-                warn(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+                // A desktop without the interface is the usual case: the settings explain the rest.
+                static const QStringList absent = {
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                    QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")};
+                if (!absent.contains(reply.errorName()))
+                    warn(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
                 end(2, {});
                 return;
             }

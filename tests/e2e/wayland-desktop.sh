@@ -231,4 +231,35 @@ check "it is $NOTCHES x 100 rows taller than the selection" \
 convert "$PAGE" -crop "${SW}x$((SH + NOTCHES * 100))+${COL}+${ROW}" +repage "$OUT/long-ref.png"
 check "it equals the page from the selection's offset" \
   test "$(compare -metric AE "$OUT/long.png" "$OUT/long-ref.png" null: 2>&1)" = 0
+sway_ipc '[app_id="scrollview"] kill' >/dev/null
+scrollview_gone() { ! has_window '^scrollview '; }
+check "the scroll view closes" _poll 10 scrollview_gone
+
+# 5. A new combination saved in the settings goes to the desktop: the old session closes and
+# the new set is bound once.
+OLD_SESSION=$(grep -m1 '^session ' "$PEER_LOG" | cut -d' ' -f2)
+pointer move 630 400 # the launcher's middle
+pointer press 3
+pointer release 3
+sleep 0.5 # the menu maps
+pointer move 690 545 # "Settings", the fifth entry
+pointer press 1
+pointer release 1
+# Full screen gives it a known layout.
+settings_id() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and .visible == true and .rect.height == 800) | .id' | head -n1 | grep .; }
+check "the settings dialog opens" _poll 10 settings_id
+sway_ipc "[con_id=$(settings_id)] fullscreen enable" >/dev/null
+check "the settings dialog fills the output" _poll 10 overlay_shown
+# The quick-capture field, then the new combination.
+pointer move 380 245
+pointer press 1
+pointer release 1
+as_user wtype -M ctrl -M alt z -m alt -m ctrl
+pointer move 640 779 # "Save settings"
+pointer press 1
+pointer release 1
+check "the old session is closed" peer_wait "^closed $OLD_SESSION\$"
+check "the new combination is offered" peer_wait '^bound [^ ]+ hotkey101 CTRL\+ALT\+z Quick capture$'
+check "the other hotkeys come along" peer_wait '^bound [^ ]+ hotkey106 ALT\+s Scrolling capture$'
+check "two sessions in all" test "$(grep -c '^session ' "$PEER_LOG")" -eq 2
 exit 0
