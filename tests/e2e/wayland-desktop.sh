@@ -247,7 +247,8 @@ pointer press 1
 pointer release 1
 # Full screen gives it a known layout.
 settings_id() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and .visible == true and .rect.height == 800) | .id' | head -n1 | grep .; }
-check "the settings dialog opens" _poll 10 settings_id
+settings_open() { settings_id >/dev/null; }
+check "the settings dialog opens" _poll 10 settings_open
 sway_ipc "[con_id=$(settings_id)] fullscreen enable" >/dev/null
 check "the settings dialog fills the output" _poll 10 overlay_shown
 # The quick-capture field, then the new combination.
