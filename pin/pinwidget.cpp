@@ -179,6 +179,8 @@ void PinWidget::toggleToolbar()
     if (!toolbar) return;
     if (toolbar->isHidden()) {
         toolbar->adjustSize();
+        // Floats at its size on a tiling Wayland compositor instead of filling the output.
+        if (Session::isWayland()) toolbar->setFixedSize(toolbar->size());
         toolbar->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
         toolbar->show();
         toolbar->raise();
@@ -215,7 +217,7 @@ void PinWidget::contextMenuEvent(QContextMenuEvent *event)
         event->accept();
         return;
     }
-    QMenu menu;
+    QMenu menu(this); // Wayland places a popup only relative to a window of ours
     menu.setStyleSheet(QStringLiteral(
         "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px 0px; "
         "}"

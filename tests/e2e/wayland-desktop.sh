@@ -161,6 +161,38 @@ _poll 10 wheel_grows; grown=$?
 _stop_pid "$HOLD"
 check "Ctrl+wheel enlarges the moved pin" test "$grown" -eq 0
 
+# The pin's menu (a popup: Wayland places it only relative to one of our windows) shows the
+# toolbar, which floats at its size; its rectangle tool draws on the pin.
+sway_ipc "[con_id=$PIN_ID] move position 100 500" >/dev/null
+read -r PW PH < <(pin_window | sed -E 's/.* ([0-9]+)x([0-9]+)\+.*/\1 \2/')
+check "the pin sits at 100,500" _poll 10 pin_at 100 500
+pointer move 120 520
+pointer press 3
+pointer release 3
+# The menu opens at the pointer, "Show toolbar" first; its text is dark on white.
+menu_shown() { [ "$(pixel_at 210 525)" = FFFFFF ]; }
+check "the pin's menu opens" _poll 10 menu_shown
+pointer move 200 544
+pointer press 1
+pointer release 1
+toolbar_window() { app_windows | grep -m1 -E ' [0-9]{3}x[0-9]{2}\+' | grep -v ' [0-9]{3}x[0-9]{3}\+'; }
+check "the toolbar shows as a floating window" _poll 10 toolbar_window
+read -r TW TH TX TY < <(toolbar_window | sed -E 's/.* ([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
+hlog "toolbar ${TW}x${TH} at $TX,$TY"
+check "the toolbar is one row, not stretched by the compositor" test "$TH" -lt 60 -a "$TW" -lt 800
+# Third button: the rectangle (buttons 26 px apart from 13 px).
+pointer move $((TX + 66)) $((TY + TH / 2))
+pointer press 1
+pointer release 1
+drag 140 530 260 620
+red_on_pin() {
+  pointer move $((W - 1)) $((H - 1))
+  as_user grim -g "100,500 ${PW}x${PH}" "$OUT/pin-drawn.png" &&
+    [ "$(convert "$OUT/pin-drawn.png" -fuzz 10% -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+      -format '%[fx:int(mean*w*h)]' info:)" -gt 300 ]
+}
+check "the rectangle is drawn on the pin" _poll 10 red_on_pin
+
 # A double click closes the pin, though each press hands the move to the compositor.
 read -r PX PY < <(pin_pos)
 pointer move $((PX + 50)) $((PY + 50))
