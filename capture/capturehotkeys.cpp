@@ -4,6 +4,7 @@
 #include "platform/globalhotkeys.h"
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
+#include "platform/session.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 #include "shell/shellprompts.h"
@@ -37,16 +38,25 @@ void CaptureWidget::registerHotkeys()
     const Hotkey quit = parseHotkey(text(SettingKey::HotkeyQuit));
 
     // A combination held by another program, or a key with no equivalent, silently gives no hotkey.
-    const std::pair<int, Hotkey> order[] = {{IdCapture, capture},
-                                            {IdFullScreenEdit, fullScreen},
-                                            {IdFreeCapture, freeCapture},
-                                            {IdMagnify, magnify},
-                                            {IdQuit, quit},
-                                            {IdClearCapture, clear},
-                                            {IdLongCapture, longCapture}};
+    // The description names the action where the desktop lists the shortcuts (Wayland's portal);
+    // the magnifier is left out where it cannot work.
+    struct Registration {
+        int id;
+        Hotkey hotkey;
+        QString description;
+    };
+    const bool lens = Session::has(Session::Capability::GlobalPointer);
+    const Registration order[] = {{IdCapture, capture, tr("快速截图")},
+                                  {IdFullScreenEdit, fullScreen, tr("全屏截图")},
+                                  {IdFreeCapture, freeCapture, tr("任意截图")},
+                                  {IdMagnify, lens ? magnify : Hotkey(), tr("放大镜")},
+                                  {IdQuit, quit, tr("关闭退出")},
+                                  {IdClearCapture, clear, tr("清除画布")},
+                                  {IdLongCapture, longCapture, tr("长截图")}};
     for (const auto &entry : order)
-        if (entry.second.virtualKey != 0)
-            GlobalHotkeys::registerHotkey(this, entry.first, entry.second.modifiers, entry.second.virtualKey);
+        if (entry.hotkey.virtualKey != 0)
+            GlobalHotkeys::registerHotkey(this, entry.id, entry.hotkey.modifiers, entry.hotkey.virtualKey,
+                                          entry.description);
 }
 
 void CaptureWidget::unregisterHotkeys()

@@ -5,6 +5,7 @@
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
 #include "platform/screengrab.h"
+#include "platform/session.h"
 #include "platform/wheelinjection.h"
 
 #include <QApplication>
@@ -144,6 +145,19 @@ QImage LongShotSession::grabScreen(const QRect &globalRect)
         if (image.size() == native.size()) return image;
     }
     const QPoint origin = screen->geometry().topLeft();
+    if (Session::isWayland()) {
+        // Only whole outputs can be read there: the frame is cut from one.
+        const QImage whole = ScreenGrab::grabScreen(screen);
+        if (whole.isNull()) return QImage();
+        const qreal ratio = qreal(whole.width()) / screen->geometry().width();
+        const QRect local = globalRect.translated(-origin);
+        const QRect part(qRound(local.x() * ratio), qRound(local.y() * ratio), qRound(local.width() * ratio),
+                         qRound(local.height() * ratio));
+        if (!whole.rect().contains(part)) return QImage();
+        QImage image = whole.copy(part);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
     return screen
         ->grabWindow(0, globalRect.x() - origin.x(), globalRect.y() - origin.y(), globalRect.width(),
                      globalRect.height())
@@ -195,6 +209,9 @@ bool LongShotSession::start(const QRect &globalSelectionRect, const QImage &firs
         }
         scrollPanel->move(at);
     }
+    // A tiling Wayland compositor floats a window of fixed size instead of rearranging the
+    // windows being recorded; it also chooses the place.
+    if (Session::isWayland()) scrollPanel->setFixedSize(scrollPanel->size());
     scrollPanel->show();
 
     frameTimer = new QTimer(this);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace
 {
@@ -67,6 +68,12 @@ void PinWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
     if (currentTool == Tool::Select) {
+        // Without the global pointer position (Wayland) the compositor moves the window itself.
+        if (!Session::has(Session::Capability::GlobalPointer) && windowHandle() &&
+            windowHandle()->startSystemMove()) {
+            if (toolbar) toolbar->hide();
+            return;
+        }
         dragOffset = event->globalPos() - frameGeometry().topLeft();
         moving = true;
         return;
@@ -172,6 +179,8 @@ void PinWidget::toggleToolbar()
     if (!toolbar) return;
     if (toolbar->isHidden()) {
         toolbar->adjustSize();
+        // Floats at its size on a tiling Wayland compositor instead of filling the output.
+        if (Session::isWayland()) toolbar->setFixedSize(toolbar->size());
         toolbar->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
         toolbar->show();
         toolbar->raise();
@@ -208,7 +217,7 @@ void PinWidget::contextMenuEvent(QContextMenuEvent *event)
         event->accept();
         return;
     }
-    QMenu menu;
+    QMenu menu(this); // Wayland places a popup only relative to a window of ours
     menu.setStyleSheet(QStringLiteral(
         "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px 0px; "
         "}"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 // System-wide hotkeys. A press of a registered combination, wherever the focus is,
@@ -9,8 +11,11 @@ class GlobalHotkeys
 {
 public:
     // False when the key has no equivalent here, another program holds the
-    // combination, or the platform offers no global hotkeys.
-    static bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey);
+    // combination, or the platform offers no global hotkeys. Where the desktop owns the
+    // shortcuts (Wayland's portal) the description names the action in its settings; there a
+    // combination without one, meant for a moment only, is not offered and gives false.
+    static bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey,
+                               const QString &description = QString());
     // Withdrawing an id that is not registered is no error.
     static void unregisterHotkey(QWidget *owner, int id);
 };

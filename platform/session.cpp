@@ -1,5 +1,7 @@
 #include "platform/session.h"
 
+#include "platform/wayland/portalshortcuts.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 
@@ -37,6 +39,10 @@ bool has(Capability capability, Kind kind)
 
 bool has(Capability capability)
 {
-    return has(capability, kind());
+    const Kind current = kind();
+    // Global hotkeys on Wayland are the desktop's to give, through its portal.
+    if (current == Kind::Wayland && capability == Capability::GlobalHotkeys)
+        return PortalShortcuts::isAvailable();
+    return has(capability, current);
 }
 } // namespace Session

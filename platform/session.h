@@ -17,9 +17,10 @@ enum class Capability {
 // choice in a Wayland session); X11 otherwise, also for X11 programs inside a Wayland session.
 Kind kind();
 bool isWayland();
+// Global hotkeys on Wayland: when the desktop portal offers GlobalShortcuts.
 bool has(Capability capability);
 
-// The decision itself, from its inputs.
+// What the windowing system allows by itself, without a desktop service.
 bool has(Capability capability, Kind kind);
 Kind kindForPlatform(const char *qtPlatformName);
 } // namespace Session

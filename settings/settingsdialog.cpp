@@ -170,6 +170,14 @@ void SettingsDialog::buildLayout()
         note->setWordWrap(true);
         note->setTextFormat(Qt::RichText);
         grid->addWidget(note, 3, 0, 1, 4);
+    } else if (Session::isWayland()) {
+        // The desktop's portal holds the shortcuts: ours are only what we would like.
+        auto *note = new QLabel(tr("以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，"
+                                   "也可以在它自己的快捷键设置中改成别的组合键。"),
+                                hotkeyGroup);
+        note->setObjectName(QStringLiteral("waylandHotkeyNote"));
+        note->setWordWrap(true);
+        grid->addWidget(note, 3, 0, 1, 4);
     }
     mainLayout->addWidget(hotkeyGroup);
 

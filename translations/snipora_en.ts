@@ -215,6 +215,41 @@
         <source>Snipora助手，单击截图，双击全屏截图</source>
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
+    <message>
+        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <source>快速截图</source>
+        <translation>Quick capture</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>全屏截图</source>
+        <translation>Full-screen capture</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>任意截图</source>
+        <translation>Free-form capture</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>放大镜</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>关闭退出</source>
+        <translation>Close/exit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>清除画布</source>
+        <translation>Clear canvas</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>长截图</source>
+        <translation>Scrolling capture</translation>
+    </message>
 </context>
 <context>
     <name>FloatWindow</name>
@@ -490,7 +525,7 @@ C / right-click: copy</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+23"/>
+        <location filename="../pin/pinwidget.cpp" line="+24"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -510,7 +545,7 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+166"/>
+        <location line="+172"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
@@ -734,7 +769,7 @@ C / right-click: copy</translation>
         <translation>Floating launcher</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>文字识别与翻译</source>
         <translation>Text recognition and translation</translation>
     </message>
@@ -749,7 +784,7 @@ C / right-click: copy</translation>
         <translation>Recognition…</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-14"/>
         <source>按逻辑尺寸输出</source>
         <translation>Output at logical size</translation>
     </message>
@@ -759,7 +794,7 @@ C / right-click: copy</translation>
         <translation>On high-density screens, save captures at their unscaled size: smaller files, less sharp</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+21"/>
         <source>自动</source>
         <translation>Automatic</translation>
     </message>
@@ -819,7 +854,12 @@ C / right-click: copy</translation>
         <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
+        <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
+        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>🖊️ 默认参数</source>
         <translation>🖊️ Defaults</translation>
     </message>

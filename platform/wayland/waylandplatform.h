@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The Wayland side of the platform interfaces. The X11 implementation hands each call here when
@@ -9,4 +10,8 @@ namespace WaylandPlatform
 // windowhelpers.h
 void makeUnmanaged(QWidget *window);
 void hideAndWait(QWidget *window);
+// globalhotkeys.h, through the desktop portal's GlobalShortcuts
+bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey,
+                    const QString &description);
+void unregisterHotkey(QWidget *owner, int id);
 } // namespace WaylandPlatform

@@ -1,5 +1,7 @@
 #include "platform/wayland/waylandplatform.h"
 
+#include "platform/wayland/portalshortcuts.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -20,5 +22,16 @@ void hideAndWait(QWidget *window)
     window->hide();
     // A round trip: the compositor has handled the unmap before anyone grabs the screen.
     if (wasVisible) QGuiApplication::sync();
+}
+
+bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey,
+                    const QString &description)
+{
+    return PortalShortcuts::registerHotkey(owner, id, modifiers, virtualKey, description);
+}
+
+void unregisterHotkey(QWidget *owner, int id)
+{
+    PortalShortcuts::unregisterHotkey(owner, id);
 }
 } // namespace WaylandPlatform

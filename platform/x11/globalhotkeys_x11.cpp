@@ -2,6 +2,8 @@
 
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
+#include "platform/session.h"
+#include "platform/wayland/waylandplatform.h"
 #include "platform/x11/keysyms.h"
 
 #include <QAbstractNativeEventFilter>
@@ -202,8 +204,11 @@ HotkeyRegistry &registry()
 
 } // namespace
 
-bool GlobalHotkeys::registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey)
+bool GlobalHotkeys::registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey,
+                                   const QString &description)
 {
+    if (Session::isWayland())
+        return WaylandPlatform::registerHotkey(owner, id, modifiers, virtualKey, description);
     if (!owner || !QX11Info::isPlatformX11() || !QX11Info::connection()) return false;
     const quint32 keysym = keysymForVirtualKey(virtualKey);
     if (!keysym) return false;
@@ -215,6 +220,10 @@ bool GlobalHotkeys::registerHotkey(QWidget *owner, int id, unsigned modifiers, u
 
 void GlobalHotkeys::unregisterHotkey(QWidget *owner, int id)
 {
+    if (Session::isWayland()) {
+        WaylandPlatform::unregisterHotkey(owner, id);
+        return;
+    }
     if (!QX11Info::isPlatformX11()) return;
     registry().remove(owner, id);
 }

@@ -2,7 +2,8 @@
 # A private Wayland session for tests and benchmarks: headless sway with a known background
 # picture, a session bus, pipewire and the desktop portal (with its wlroots backend), all run as
 # an unprivileged user made for this run (sway refuses root). Source after harness.sh; call
-# start_wayland_session WIDTH HEIGHT SNIPORA_BINARY. Needs root.
+# start_wayland_session WIDTH HEIGHT SNIPORA_BINARY. Needs root. With WL_NO_PORTAL=1 the bus has
+# no portal, for a test that brings its own.
 # Debian packages: sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin
 #                  pipewire pipewire-bin xdg-desktop-portal xdg-desktop-portal-wlr
 #                  xdg-desktop-portal-gtk imagemagick
@@ -129,6 +130,7 @@ EOF
   as_user dbus-daemon --session --nofork --address="unix:path=$RUNTIME/bus" >"$HARNESS_RUN/dbus.log" 2>&1 &
   HARNESS_PIDS+=("$!")
   _poll 10 test -S "$RUNTIME/bus" || { hlog "no session bus"; return 1; }
+  [ -z "${WL_NO_PORTAL:-}" ] || return 0
   # The portal's wlroots backend exits at start without pipewire.
   as_user pipewire >"$HARNESS_RUN/pipewire.log" 2>&1 &
   HARNESS_PIDS+=("$!")

@@ -4,6 +4,7 @@
 //   move X Y W H   the pointer to X,Y of a W x H layout
 //   press N        button N down (1 left, 2 middle, 3 right)
 //   release N      button N up
+//   wheel N        N notches of the vertical wheel (negative: up, away from the user)
 // (sway's own `seat cursor set` sends no motion to clients while a button is held, so a drag
 // needs a device of its own.)
 #include <wayland-client.h>
@@ -71,6 +72,7 @@ int main()
     unsigned time = 1;
     while (std::fgets(line, sizeof line, stdin)) {
         unsigned x, y, w, h, n;
+        int notches;
         time += 10;
         if (std::sscanf(line, "move %u %u %u %u", &x, &y, &w, &h) == 4) {
             wl_proxy_marshal(pointer, 1, time, x, y, w, h);
@@ -78,6 +80,9 @@ int main()
             wl_proxy_marshal(pointer, 2, time, buttons[n], 1u);
         } else if (std::sscanf(line, "release %u", &n) == 1 && n >= 1 && n <= 3) {
             wl_proxy_marshal(pointer, 2, time, buttons[n], 0u);
+        } else if (std::sscanf(line, "wheel %d", &notches) == 1 && notches != 0) {
+            wl_proxy_marshal(pointer, 5, 0u); // axis_source: wheel
+            wl_proxy_marshal(pointer, 7, time, 0u, wl_fixed_from_int(15 * notches), notches);
         } else {
             std::printf("bad command\n");
             std::fflush(stdout);

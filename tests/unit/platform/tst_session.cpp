@@ -1,5 +1,7 @@
+#include "platform/hotkeyparse.h"
 #include "platform/session.h"
 #include "platform/wayland/portalscreenshot.h"
+#include "platform/wayland/portalshortcuts.h"
 
 #include <QtTest>
 
@@ -20,6 +22,11 @@ private slots:
     void localFile();
     void screenArea_data();
     void screenArea();
+    void preferredTrigger_data();
+    void preferredTrigger();
+    void preferredTriggerOfKeys();
+    void shortcutId_data();
+    void shortcutId();
 };
 
 void TestSession::kindForPlatform_data()
@@ -127,6 +134,62 @@ void TestSession::screenArea()
     QFETCH(QRect, screen);
     QFETCH(QRect, area);
     QCOMPARE(PortalScreenshot::screenArea(image, desktop, screen), area);
+}
+
+void TestSession::preferredTrigger_data()
+{
+    QTest::addColumn<QString>("hotkey");
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("letter") << QString("Alt+X") << QString("ALT+x");
+    QTest::newRow("two modifiers") << QString("Ctrl+Alt+X") << QString("CTRL+ALT+x");
+    QTest::newRow("all modifiers, fixed order")
+        << QString("Meta+Alt+Shift+Ctrl+A") << QString("SHIFT+CTRL+ALT+LOGO+a");
+    QTest::newRow("digit") << QString("Ctrl+7") << QString("CTRL+7");
+    QTest::newRow("function key") << QString("Shift+F12") << QString("SHIFT+F12");
+    QTest::newRow("F24") << QString("F24") << QString("F24");
+    QTest::newRow("print alone") << QString("Print") << QString("Print");
+    QTest::newRow("space") << QString("Alt+Space") << QString("ALT+space");
+    QTest::newRow("no key name") << QString("Alt+Home") << QString("");
+    QTest::newRow("no hotkey") << QString("") << QString("");
+}
+
+void TestSession::preferredTrigger()
+{
+    QFETCH(QString, hotkey);
+    QFETCH(QString, trigger);
+    const Hotkey parsed = parseHotkey(hotkey);
+    QCOMPARE(PortalShortcuts::preferredTrigger(parsed.modifiers, parsed.virtualKey), trigger);
+}
+
+// The magnifier's keys, which no hotkey text gives.
+void TestSession::preferredTriggerOfKeys()
+{
+    QCOMPARE(PortalShortcuts::preferredTrigger(MOD_ALT, VirtualKey::OemPlus), QStringLiteral("ALT+equal"));
+    QCOMPARE(PortalShortcuts::preferredTrigger(MOD_ALT, VirtualKey::OemMinus), QStringLiteral("ALT+minus"));
+    QCOMPARE(PortalShortcuts::preferredTrigger(0, VirtualKey::Add), QStringLiteral("KP_Add"));
+    QCOMPARE(PortalShortcuts::preferredTrigger(0, VirtualKey::Subtract), QStringLiteral("KP_Subtract"));
+    QCOMPARE(PortalShortcuts::preferredTrigger(0, VirtualKey::Escape), QStringLiteral("Escape"));
+}
+
+void TestSession::shortcutId_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id");
+    QTest::newRow("ours") << "hotkey101" << 101;
+    QTest::newRow("zero") << "hotkey0" << 0;
+    QTest::newRow("no number") << "hotkey" << -1;
+    QTest::newRow("leading zero") << "hotkey0101" << -1;
+    QTest::newRow("sign") << "hotkey-5" << -1;
+    QTest::newRow("trailing text") << "hotkey101x" << -1;
+    QTest::newRow("another program's") << "screenshot" << -1;
+}
+
+void TestSession::shortcutId()
+{
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    QCOMPARE(PortalShortcuts::hotkeyId(name), id);
+    if (id >= 0) QCOMPARE(PortalShortcuts::shortcutId(id), name);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
