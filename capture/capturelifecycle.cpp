@@ -2,24 +2,31 @@
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
-#include "platform/session.h"
 #include "platform/processmemory.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace
 {
 // Hiding is asynchronous under a window manager: grabbing at once could freeze the launcher's
 // frame into the picture.
 constexpr int kLauncherHideTimeoutMs = 100;
+
+// How long the hidden overlay keeps its desktop-sized backing store after a capture. Captures in a
+// burst find it mapped; a process that waits longer gives it back, and its next capture maps it
+// afresh (a few milliseconds on common hardware, far more where page faults are dear).
+constexpr int kBackingStoreKeptMs = 30000;
 
 void hideLauncherBeforeGrab(QWidget *launcher)
 {
@@ -206,8 +213,14 @@ void CaptureWidget::releaseCapturePictures()
 {
     // A resident process waits far longer than it captures: nothing of the frozen desktop, its
     // annotations or their history outlives the capture. The grab keeps its shared-memory segment
-    // and one pixel buffer, and the hidden overlay its backing store: freeing those made the next
-    // capture several times slower to appear, faulting in fresh pages.
+    // (the next frozen picture's memory); the hidden overlay keeps its backing store for a while.
+    // Both are written in full by every capture, and mapping them afresh is what made a capture
+    // slow to appear.
+    const quint64 capture = captureSerial;
+    QTimer::singleShot(kBackingStoreKeptMs, this, [this, capture] {
+        if (isVisible() || capture != captureSerial) return;
+        if (QBackingStore *store = backingStore()) store->resize(QSize(1, 1));
+    });
     screenPixmap = QPixmap();
     screenImage = QImage();
     canvasPixmap = QPixmap();

@@ -14,6 +14,20 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+namespace
+{
+// One icon per file for the whole run. The bar is built anew for every capture, and each new QIcon
+// left its pictures in Qt's pixmap cache under new keys: some 100 KB more per capture.
+QIcon toolbarIcon(const QString &file)
+{
+    // Never destroyed, so that no icon goes after the application object.
+    static auto *icons = new QHash<QString, QIcon>;
+    auto it = icons->find(file);
+    if (it == icons->end()) it = icons->insert(file, QIcon(file));
+    return *it;
+}
+} // namespace
+
 qint64 CaptureWidget::lastPenClick = 0;
 qint64 CaptureWidget::lastEraserClick = 0;
 
@@ -39,7 +53,7 @@ void CaptureWidget::initToolbar()
 
     auto addButton = [bar, layout](const QString &icon, const QString &tip) {
         auto *button = new QPushButton(bar);
-        button->setIcon(QIcon(icon));
+        button->setIcon(toolbarIcon(icon));
         button->setToolTip(tip);
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);

@@ -1,5 +1,6 @@
 #include "capture/dimmedcanvas.h"
 #include "annotate/pixelscale.h"
+#include "platform/processmemory.h"
 
 #include <QPainter>
 
@@ -15,7 +16,10 @@ const QImage &DimmedCanvas::dimmedFor(const QPixmap &canvas)
         // Blended the way a dimming pixmap drawn over the canvas blends, strip by strip,
         // so the copy matches that composition exactly without a full-size layer.
         // Built in device pixels; the ratio is set once the pixels are there.
-        dimmed = QImage(canvas.size(), QImage::Format_RGB32);
+        // The old copy's memory serves again when it fits: it is mapped already.
+        if (dimmed.size() != canvas.size() || !dimmed.isDetached())
+            dimmed = ProcessMemory::pictureBuffer(canvas.size(), QImage::Format_RGB32);
+        dimmed.setDevicePixelRatio(1.0);
         QPainter p(&dimmed);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawPixmap(QRectF(dimmed.rect()), canvas, QRectF(canvas.rect()));

@@ -85,6 +85,6 @@ for ((i = 1; i <= COUNT; i++)); do
   _poll 10 not overlay_up || fail "capture $i: the overlay stayed"
   app_alive || fail "capture $i: the app died"
   echo "$i,$(rss_kb),$(fds),$(shm_segments),$((SECONDS - start))" >>"$CSV"
-  (( i % 25 == 0 )) && hlog "$(tail -n1 "$CSV")"
+  if (( i % 25 == 0 )); then hlog "$(tail -n1 "$CSV")"; fi
 done
 

@@ -2,7 +2,8 @@
 # Resident memory of the real binary while it waits, on a private X server with openbox: after the
 # start-up capture ends (Esc), then after each of COUNT more captures (Alt+X, Esc), at each size.
 # Prints VmRSS (and its anonymous / shared-memory parts) after the start-up capture, after capture
-# 10 and after the last, with the spread from capture 10 on; and the process's CPU time.
+# 10 and after the last, with the spread from capture 10 on; and the process's CPU time. Then, after
+# IDLE_WAIT seconds more (35 by default; 0 skips it), what the process keeps while it waits.
 #   bench/memory/idle_rss.sh BINARY [COUNT] [SIZES...]   e.g. idle_rss.sh build/app/snipora 50 1920x1080 3840x2160
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,5 +58,11 @@ for size in "${SIZES[@]}"; do
     tck=$(getconf CLK_TCK)
     echo "$size after capture 10: $((ten / 1024)) MB; after capture $COUNT: $((last / 1024)) MB; from capture 10 on: $((lo / 1024))..$((hi / 1024)) MB"
     echo "$size app CPU time over the run: $(((ut + st) * 1000 / tck)) ms; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+    wait_s=${IDLE_WAIT:-35}
+    if (( wait_s > 0 )); then
+      sleep "$wait_s"
+      waited=$(settled_rss)
+      echo "$size after waiting $wait_s s more: VmRSS $((waited / 1024)) MB (anon $(($(field RssAnon) / 1024)) MB, shmem $(($(field RssShmem) / 1024)) MB, file $(($(field RssFile) / 1024)) MB)"
+    fi
   )
 done

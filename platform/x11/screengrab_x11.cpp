@@ -1,5 +1,8 @@
 #include "platform/screengrab.h"
 
+#include "platform/processmemory.h"
+
+#include <QCoreApplication>
 #include <QX11Info>
 
 #include <sys/ipc.h>
@@ -7,7 +10,9 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -43,6 +48,25 @@ struct PixelLayout {
     }
 };
 
+// A shared-memory segment the server writes grabs into. The pictures handed out are the segment's
+// own pixels, so each holds a reference; the segment is detached when the last one goes.
+struct Segment {
+    xcb_connection_t *connection = nullptr;
+    xcb_shm_seg_t id = 0;
+    uchar *data = nullptr;
+    size_t size = 0;
+    ~Segment();
+};
+using SegmentPtr = std::shared_ptr<Segment>;
+
+// One segment with the picture last handed out from it; the grabber may write into the segment
+// again only while nobody else holds that picture.
+struct SegmentSlot {
+    SegmentPtr segment;
+    QImage picture;
+    bool free() const { return picture.isNull() || picture.isDetached(); }
+};
+
 struct Grabber {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
@@ -52,13 +76,9 @@ struct Grabber {
     bool shmDisabled = false;
     ScreenGrab::Method lastMethod = ScreenGrab::Method::None;
 
-    xcb_shm_seg_t segment = 0;
-    uchar *segmentData = nullptr;
-    size_t segmentSize = 0;
-
-    // Pixel buffers handed out before; one is used again once no caller holds it any more,
-    // so a grab writes into memory that is already mapped instead of fresh pages.
-    QImage buffers[2];
+    // Two, so that a caller may keep one grab while taking the next (the long screenshot).
+    SegmentSlot kept[2];
+    int lastSlot = -1;
 };
 
 Grabber &grabber()
@@ -97,6 +117,20 @@ PixelLayout layoutFor(xcb_connection_t *c, const xcb_screen_t *screen)
     return l;
 }
 
+// The connection segments are attached on; a segment released after its application object is
+// gone is only unmapped on our side (the server dropped it with the connection).
+std::atomic<xcb_connection_t *> liveConnection{nullptr};
+
+Segment::~Segment()
+{
+    if (!data) return;
+    if (QCoreApplication::instance() && liveConnection.load() == connection) {
+        xcb_shm_detach(connection, id);
+        xcb_flush(connection);
+    }
+    shmdt(data);
+}
+
 // Ties the grabber to Qt's connection; false off X11 or with a pixel format we cannot read.
 bool ensureConnected(Grabber &g)
 {
@@ -105,7 +139,7 @@ bool ensureConnected(Grabber &g)
     if (!c) return false;
     if (g.connection == c) return g.layout.supported();
     // A new connection (a new application object): the old server side is gone with the old one.
-    if (g.segmentData) shmdt(g.segmentData);
+    liveConnection = c;
     const bool shmDisabled = g.shmDisabled;
     g = Grabber{};
     g.shmDisabled = shmDisabled;
@@ -119,26 +153,15 @@ bool ensureConnected(Grabber &g)
     return g.layout.supported();
 }
 
-void releaseSegment(Grabber &g)
+SegmentPtr createSegment(Grabber &g, size_t bytes)
 {
-    if (!g.segmentData) return;
-    std::free(xcb_request_check(g.connection, xcb_shm_detach_checked(g.connection, g.segment)));
-    shmdt(g.segmentData);
-    g.segmentData = nullptr;
-    g.segmentSize = 0;
-}
-
-// Keeps one segment between grabs, replaced only when a larger one is needed.
-bool ensureSegment(Grabber &g, size_t bytes)
-{
-    if (g.segmentData && g.segmentSize >= bytes) return true;
-    releaseSegment(g);
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
-    void *addr = shmat(id, nullptr, SHM_RDONLY);
+    if (id < 0) return nullptr;
+    // Writable here too: the pad bytes are made opaque in place.
+    void *addr = shmat(id, nullptr, 0);
     if (addr == reinterpret_cast<void *>(-1)) {
         shmctl(id, IPC_RMID, nullptr);
-        return false;
+        return nullptr;
     }
     const xcb_shm_seg_t segment = xcb_generate_id(g.connection);
     XcbReply<xcb_generic_error_t> error(
@@ -149,12 +172,34 @@ bool ensureSegment(Grabber &g, size_t bytes)
     if (error) {
         shmdt(addr);
         g.shmRefused = true;
-        return false;
+        return nullptr;
     }
-    g.segment = segment;
-    g.segmentData = static_cast<uchar *>(addr);
-    g.segmentSize = bytes;
-    return true;
+    auto s = std::make_shared<Segment>();
+    s->connection = g.connection;
+    s->id = segment;
+    s->data = static_cast<uchar *>(addr);
+    s->size = bytes;
+    return s;
+}
+
+// A slot whose segment the server may write `bytes` into now: the one used last when nobody holds
+// its picture and it is large enough, else another free one (given a new segment when too small).
+// Null while callers hold pictures of both.
+SegmentSlot *freeSlot(Grabber &g, size_t bytes)
+{
+    const auto fits = [bytes](const SegmentSlot &s) {
+        return s.free() && s.segment && s.segment->size >= bytes;
+    };
+    if (g.lastSlot >= 0 && fits(g.kept[g.lastSlot])) return &g.kept[g.lastSlot];
+    for (SegmentSlot &s : g.kept)
+        if (fits(s)) return &s;
+    for (SegmentSlot &s : g.kept) {
+        if (!s.free()) continue;
+        s.picture = QImage();
+        s.segment = createSegment(g, bytes);
+        return s.segment ? &s : nullptr;
+    }
+    return nullptr;
 }
 
 bool useSharedMemory(const Grabber &g)
@@ -196,30 +241,11 @@ int channel(quint32 pixel, quint32 mask)
     return int(wide);
 }
 
-// A kept buffer that no caller shares any more (so writing to it detaches nothing), or null
-// while callers hold both.
-QImage *keptBuffer(Grabber &g, const QSize &size)
-{
-    for (QImage &b : g.buffers)
-        if (b.size() == size && b.isDetached()) return &b;
-    for (QImage &b : g.buffers) {
-        if (b.isNull() || b.isDetached()) {
-            b = QImage(size, QImage::Format_RGB32);
-            return &b;
-        }
-    }
-    return nullptr;
-}
-
-// Copies ZPixmap data into an image that owns its pixels. The pad byte of 32-bit pixels holds
+// Copies ZPixmap data into a fresh image that owns its pixels. The pad byte of 32-bit pixels holds
 // whatever the server left there, so alpha is forced opaque as Format_RGB32 requires.
-QImage convert(Grabber &g, const uchar *src, int width, int height, qreal ratio)
+QImage convert(const PixelLayout &l, const uchar *src, int width, int height, qreal ratio)
 {
-    const PixelLayout &l = g.layout;
-    QImage fresh;
-    QImage *kept = keptBuffer(g, QSize(width, height));
-    if (!kept) fresh = QImage(width, height, QImage::Format_RGB32);
-    QImage &image = kept ? *kept : fresh;
+    QImage image = ProcessMemory::pictureBuffer(QSize(width, height), QImage::Format_RGB32);
     if (image.isNull()) return QImage();
     image.setDevicePixelRatio(ratio); // sole owner here: no copy
     const int srcStride = l.bytesPerLine(width);
@@ -246,19 +272,45 @@ QImage convert(Grabber &g, const uchar *src, int width, int height, qreal ratio)
     return image;
 }
 
+void releaseSegmentReference(void *info)
+{
+    delete static_cast<SegmentPtr *>(info);
+}
+
+// The grab in the segment as a picture of its own pixels, made opaque in place: no second
+// desktop-sized buffer. The picture keeps the segment alive while anyone holds it.
+QImage wrapSegment(SegmentSlot &slot, int width, int height, qreal ratio)
+{
+    uchar *data = slot.segment->data;
+    const qsizetype stride = qsizetype(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        auto *d = reinterpret_cast<quint32 *>(data + y * stride);
+        for (int x = 0; x < width; ++x)
+            d[x] |= 0xff000000u;
+    }
+    slot.picture = QImage(data, width, height, stride, QImage::Format_RGB32, releaseSegmentReference,
+                          new SegmentPtr(slot.segment));
+    // Set while the slot is the only holder: later the ratio could be set only by a copy.
+    slot.picture.setDevicePixelRatio(ratio);
+    return slot.picture;
+}
+
 QImage grabShared(Grabber &g, const QRect &r, qreal ratio)
 {
     const size_t bytes = size_t(g.layout.bytesPerLine(r.width())) * size_t(r.height());
-    if (!ensureSegment(g, bytes)) return QImage();
+    SegmentSlot *slot = freeSlot(g, bytes);
+    if (!slot) return QImage();
+    g.lastSlot = int(slot - g.kept);
     xcb_generic_error_t *rawError = nullptr;
     XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         g.connection,
         xcb_shm_get_image(g.connection, g.root, qint16(r.x()), qint16(r.y()), quint16(r.width()),
-                          quint16(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, g.segment, 0),
+                          quint16(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, slot->segment->id, 0),
         &rawError));
     XcbReply<xcb_generic_error_t> error(rawError);
     if (!reply || error || reply->size < bytes) return QImage();
-    return convert(g, g.segmentData, r.width(), r.height(), ratio);
+    if (g.layout.matchesRgb32()) return wrapSegment(*slot, r.width(), r.height(), ratio);
+    return convert(g.layout, slot->segment->data, r.width(), r.height(), ratio);
 }
 
 QImage grabThroughReply(Grabber &g, const QRect &r, qreal ratio)
@@ -273,7 +325,7 @@ QImage grabThroughReply(Grabber &g, const QRect &r, qreal ratio)
     if (!reply || error) return QImage();
     const qint64 needed = qint64(g.layout.bytesPerLine(r.width())) * r.height();
     if (xcb_get_image_data_length(reply.get()) < needed) return QImage();
-    return convert(g, xcb_get_image_data(reply.get()), r.width(), r.height(), ratio);
+    return convert(g.layout, xcb_get_image_data(reply.get()), r.width(), r.height(), ratio);
 }
 
 } // namespace
@@ -312,16 +364,19 @@ void warmUp(const QSize &nativeSize)
     const QRect r = clipToRoot(g, QRect(QPoint(0, 0), nativeSize));
     if (r.isEmpty()) return;
     const size_t bytes = size_t(g.layout.bytesPerLine(nativeSize.width())) * size_t(nativeSize.height());
-    if (!ensureSegment(g, bytes)) return;
-    // One grab into the segment maps its pages on both sides before the first real capture.
+    SegmentSlot *slot = freeSlot(g, bytes);
+    if (!slot) return;
+    g.lastSlot = int(slot - g.kept);
+    // Written once here and once by the server: its pages are then mapped on both sides before
+    // the first real capture.
+    std::memset(slot->segment->data, 0, bytes);
     xcb_generic_error_t *error = nullptr;
     std::free(xcb_shm_get_image_reply(g.connection,
                                       xcb_shm_get_image(g.connection, g.root, 0, 0, quint16(r.width()),
                                                         quint16(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                                        g.segment, 0),
+                                                        slot->segment->id, 0),
                                       &error));
     std::free(error);
-    if (QImage *buffer = keptBuffer(g, nativeSize)) buffer->fill(Qt::black);
 }
 
 Method lastMethod()

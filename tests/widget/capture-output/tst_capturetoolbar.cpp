@@ -357,8 +357,11 @@ void CaptureToolbarTest::settingsDialogFromToolbar()
 void CaptureToolbarTest::rebuildReplacesToolbar()
 {
     QPointer<QWidget> old = widget->toolbarWidget();
+    const qint64 moveIcon = button(0)->icon().cacheKey();
     widget->initToolbar();
     QVERIFY(widget->toolbarWidget() != old);
+    // The same icons serve every bar, so Qt's pixmap cache does not fill up with copies of them.
+    QCOMPARE(button(0)->icon().cacheKey(), moveIcon);
     QVERIFY(widget->toolbarWidget()->isHidden());
     QTRY_VERIFY(old.isNull());
     a->currentColor() = Qt::darkBlue;

@@ -3,6 +3,7 @@
 #include "platform/screengrab.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -49,6 +50,22 @@ protected:
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The name of the mapping (as /proc/self/maps gives it) that holds address p.
+QString mappingName(const void *p)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    const quintptr address = reinterpret_cast<quintptr>(p);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        const QList<QByteArray> range = parts.value(0).split('-');
+        if (range.size() != 2) continue;
+        if (address >= range[0].toULongLong(nullptr, 16) && address < range[1].toULongLong(nullptr, 16))
+            return QString::fromLatin1(parts.mid(5).join(' '));
+    }
+    return QString();
 }
 
 // The screen's native pixels as Qt itself grabs them.
@@ -165,6 +182,25 @@ private slots:
         }
         QCOMPARE(QColor(yellow.pixel(5, 5)), QColor(Qt::yellow));
         QCOMPARE(QColor(cyan.pixel(5, 5)), QColor(Qt::cyan));
+    }
+
+    // The picture is the shared-memory segment the server wrote into, not a copy of it: a waiting
+    // process keeps one desktop-sized buffer, not two. Released, it serves the next grab again.
+    void grabIsTheSegmentItself()
+    {
+        if (!onX11()) QSKIP("needs an X display");
+        const QRect area = nativeScreenRect();
+        const uchar *first = nullptr;
+        {
+            const QImage grabbed = ScreenGrab::grabDesktopArea(area);
+            QCOMPARE(ScreenGrab::lastMethod(), ScreenGrab::Method::SharedMemory);
+            first = grabbed.constBits();
+            QVERIFY(mappingName(first).contains(QLatin1String("SYSV")));
+        }
+        showPattern(Qt::darkGreen);
+        const QImage again = ScreenGrab::grabDesktopArea(area);
+        QCOMPARE(again.constBits(), first);
+        QCOMPARE(QColor(again.pixel(3, 3)), QColor(Qt::darkGreen));
     }
 
     void warmedUpGrabWorks()
