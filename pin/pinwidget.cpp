@@ -217,7 +217,8 @@ void PinWidget::contextMenuEvent(QContextMenuEvent *event)
         event->accept();
         return;
     }
-    QMenu menu(this); // Wayland places a popup only relative to a window of ours
+    // Wayland places a popup only relative to a window of ours; elsewhere the menu stands alone.
+    QMenu menu(Session::isWayland() ? this : nullptr);
     menu.setStyleSheet(QStringLiteral(
         "QMenu { background-color: #ffffff; border: 1px solid #c0c0c0; border-radius: 4px; padding: 5px 0px; "
         "}"
