@@ -222,6 +222,9 @@ activate hotkey101
 _poll 30 overlay_shown || fail "long screenshot: no overlay"
 _poll 10 dimmed || fail "long screenshot: the overlay never showed the dimmed picture"
 drag "$COL" "$ROW" $((COL + SW - 1)) $((ROW + SH - 1))
+# The shortcut comes over D-Bus, the drag over Wayland: the selection shows (undimmed) first.
+selected() { [ "$(pixel_at 200 180)" = "$(convert "$PAGE" -format '%[hex:p{200,180}]' info:)" ]; }
+check "the selection shows the page undimmed" _poll 10 selected
 # Alt+S is the desktop's shortcut: it reports it.
 check "the desktop activates the long-screenshot shortcut" activate hotkey106
 check "the overlay hides for the recording" _poll 20 overlay_gone

@@ -7,7 +7,7 @@
 //   bound PATH ID TRIGGER DESCRIPTION      (one line per shortcut of a bind)
 //   closed PATH
 // Commands on stdin: "activate ID" sends Activated and Deactivated for the newest session; it
-// answers "activated ID" or "no-session". "refuse" makes the next bind answer with code 2.
+// answers "activated ID" or "no-session".
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -46,7 +46,6 @@ class Portal : public QDBusVirtualObject
 {
 public:
     QString newestSession;
-    bool refuseNextBind = false;
 
     QString introspect(const QString &) const override
     {
@@ -120,9 +119,7 @@ public:
                              shortcut.value(QStringLiteral("description")).toString()));
             }
             list.endArray();
-            const uint code = refuseNextBind ? 2 : 0;
-            refuseNextBind = false;
-            respond(connection, request, code, {});
+            respond(connection, request, 0, {});
             return true;
         }
         connection.send(
@@ -166,10 +163,7 @@ int main(int argc, char **argv)
     QByteArray pending;
     auto command = [&](const QByteArray &line) {
         const QStringList words = QString::fromUtf8(line).simplified().split(QLatin1Char(' '));
-        if (words.value(0) == QLatin1String("refuse")) {
-            portal.refuseNextBind = true;
-            say(QStringLiteral("ok"));
-        } else if (words.value(0) == QLatin1String("activate")) {
+        if (words.value(0) == QLatin1String("activate")) {
             if (portal.newestSession.isEmpty()) {
                 say(QStringLiteral("no-session"));
                 return;
