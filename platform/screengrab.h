@@ -14,8 +14,9 @@ namespace ScreenGrab
 enum class Method { None, SharedMemory, GetImage, ScreenCopy, Portal };
 
 // The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
-// an opaque Format_RGB32 image that owns its pixels. Null where this system has no such grab
-// (then QScreen::grabWindow is the way) or when the server refuses.
+// an opaque Format_RGB32 image. Its pixels may be the grab's shared memory itself: no later grab
+// writes there while any copy of the image lives. Null where this system has no such grab (then
+// QScreen::grabWindow is the way) or when the server refuses.
 QImage grabDesktopArea(const QRect &nativeRect);
 // True when grabDesktopArea can work here.
 bool isAvailable();
