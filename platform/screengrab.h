@@ -14,10 +14,11 @@ namespace ScreenGrab
 enum class Method { None, SharedMemory, GetImage, ScreenCopy, Portal };
 
 // The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
-// an opaque Format_RGB32 image that owns its pixels and carries devicePixelRatio. Null where this
+// an opaque Format_RGB32 image carrying devicePixelRatio. Its pixels may be the grab's shared
+// memory itself: no later grab writes there while any copy of the image lives. Null where this
 // system has no such grab (then QScreen::grabWindow is the way) or when the server refuses.
-// The ratio is given here because setting it afterwards copies the whole picture while the grab
-// still shares its kept buffer.
+// The ratio is given here because setting it afterwards would copy the whole picture while the
+// grab still holds it.
 QImage grabDesktopArea(const QRect &nativeRect, qreal devicePixelRatio = 1.0);
 // True when grabDesktopArea can work here.
 bool isAvailable();
