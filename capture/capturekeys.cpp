@@ -96,7 +96,7 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonDblClick:
             if (phase == Selected) {
-                board = (board + 1) % 3;
+                board = nextBoard(board);
                 const QVariant preTool = watched->property("preTool");
                 if (preTool.isValid()) currentTool = static_cast<Tool>(preTool.toInt());
                 freeForm = false;

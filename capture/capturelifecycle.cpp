@@ -2,8 +2,8 @@
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
 #include "capture/selectiongeometry.h"
-#include "platform/session.h"
 #include "platform/processmemory.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
@@ -134,7 +134,7 @@ void CaptureWidget::startCapture()
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
-    board = 0;
+    board = Board::Screen;
     grabDesktop();
 
     freeForm = false;
@@ -165,7 +165,7 @@ void CaptureWidget::startFullScreenCapture()
     resetGestureState();
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
-    board = 0;
+    board = Board::Screen;
     grabDesktop();
 
     phase = Selected;
@@ -219,10 +219,13 @@ void CaptureWidget::releaseCapturePictures()
     ProcessMemory::returnFreedMemory();
 }
 
-void CaptureWidget::startCaptureMode(bool freeFormMode)
+void CaptureWidget::startCaptureMode(CaptureMode mode)
 {
-    freeFormRequested = freeFormMode;
-    startCapture();
+    freeFormRequested = mode == CaptureMode::FreeForm;
+    if (mode == CaptureMode::FullScreen)
+        startFullScreenCapture();
+    else
+        startCapture();
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

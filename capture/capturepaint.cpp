@@ -77,12 +77,7 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
             p.setClipPath(freePath, Qt::ReplaceClip);
         else
             p.setClipRect(selection, Qt::ReplaceClip);
-        if (board == 1)
-            p.fillRect(rect(), Qt::white);
-        else if (board == 2)
-            p.fillRect(rect(), QColor(QStringLiteral("#006650")));
-        else
-            p.drawPixmap(0, 0, canvasPixmap);
+        if (!paintBoard(p, rect(), board)) p.drawPixmap(0, 0, canvasPixmap);
         for (const ItemPtr &item : qAsConst(items))
             item->paint(p);
         if (drawing) paintAnnotationPreview(p);

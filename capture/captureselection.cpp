@@ -179,7 +179,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
             }
         } else if (dragZone == Zone::Inside) {
             selection = dragStartSelection.translated(offset);
-        } else if (dragZone >= Zone::TopLeft && dragZone <= Zone::Left) {
+        } else if (isHandleZone(dragZone)) {
             selection = resizedSelection(dragStartSelection, dragZone, currentPos);
         }
         placeToolbarNearSelection();
@@ -241,7 +241,7 @@ void CaptureWidget::handleDoubleClick(QPoint)
     endCapture();
 }
 
-int CaptureWidget::selectionPressZone(QPoint p)
+Zone CaptureWidget::selectionPressZone(QPoint p)
 {
     if (selection.isNull()) return Zone::None;
     if (!freeForm) return hitZone(p, selection);
@@ -254,11 +254,11 @@ int CaptureWidget::selectionPressZone(QPoint p)
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
 }
 
-int CaptureWidget::selectionHoverZone(QPoint p) const
+Zone CaptureWidget::selectionHoverZone(QPoint p) const
 {
     if (selection.isNull()) return Zone::None;
     if (!freeForm) {
-        const int zone = hitZone(p, selection, false);
+        const Zone zone = hitZone(p, selection, false);
         return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
     }
     if (currentTool != Tool::Select) return Zone::None;
@@ -325,7 +325,7 @@ void CaptureWidget::updateCursor(QPoint p)
         return;
     }
     if (!selectedItems.isEmpty()) {
-        const int zone = hitZone(p, selectionBounds);
+        const Zone zone = hitZone(p, selectionBounds);
         if (zone != Zone::None) {
             setCursor(zoneCursor(zone));
             return;

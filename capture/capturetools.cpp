@@ -104,7 +104,7 @@ bool CaptureWidget::itemPress(QPoint pos, Qt::KeyboardModifiers mods)
         }
     }
 
-    const int zone =
+    const Zone zone =
         selectedItems.isEmpty() || selectionBounds.isNull() ? Zone::None : hitZone(pos, selectionBounds);
     dragZone = zone;
     if (zone != Zone::None) {
@@ -241,7 +241,7 @@ void CaptureWidget::itemDragMove()
         break;
     }
     default: {
-        if (dragZone < Zone::TopLeft || dragZone > Zone::Left) return;
+        if (!isHandleZone(dragZone)) return;
         const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
         replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
         recomputeSelectionBounds();

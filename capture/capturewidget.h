@@ -2,8 +2,10 @@
 
 #include "annotate/drawitem.h"
 #include "annotate/history.h"
+#include "annotate/selectionzone.h"
 #include "annotate/strokesampler.h"
 #include "annotate/tool.h"
+#include "capture/board.h"
 #include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
 #include "capture/windowsnap.h"
@@ -49,6 +51,9 @@ class CaptureWidget : public QWidget
 public:
     enum Phase { Selecting, Selected };
     enum class OutputAction { Copy, Save, Pin };
+    // How a capture entry opens the overlay: a rectangle or a free-form outline to select, or
+    // the whole desktop already selected.
+    enum class CaptureMode { Region, FreeForm, FullScreen };
 
     // Without the first capture the instance starts in the background (started by a command).
     explicit CaptureWidget(QWidget *parent = nullptr, bool openFirstCapture = true);
@@ -58,8 +63,9 @@ public:
     void startCapture();
     void startFullScreenCapture();
     void endCapture();
-    // A region capture, free-form or rectangular, as the matching hotkey starts it.
-    void startCaptureMode(bool freeFormMode);
+    // The one way the launcher, the menus, the hotkeys and the command line start a capture: sets
+    // or clears the free-form request for the mode, then starts it.
+    void startCaptureMode(CaptureMode mode);
     // A pinned window with the picture, its top-left at the global position, saving what it shows.
     PinWidget *pinPicture(const QPixmap &picture, QPoint globalTopLeft);
 
@@ -82,7 +88,7 @@ public:
     Tool tool() const { return currentTool; }
     QColor color() const { return currentColor; }
     int penWidthValue() const { return penWidth; }
-    int boardValue() const { return board; }
+    Board boardValue() const { return board; }
     bool isFreeForm() const { return freeForm; }
     bool rgbColorFormat() const { return rgbFormat; }
 
@@ -156,8 +162,8 @@ private:
     void handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods);
     void handleDoubleClick(QPoint pos);
-    int selectionPressZone(QPoint p);
-    int selectionHoverZone(QPoint p) const;
+    Zone selectionPressZone(QPoint p);
+    Zone selectionHoverZone(QPoint p) const;
     int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
     QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
@@ -176,7 +182,7 @@ private:
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
     QRect hoverLabelRect(const QRect &r) const;
-    void updateHover(QRegion &dirty); // follows currentPos
+    void updateHover(QRegion &dirty);           // follows currentPos
     bool snapClick(Qt::KeyboardModifiers mods); // a click without a drag selects the window under it
     void paintHover(QPainter &p);
     // Elements inside the hovered window: the wheel steps in (steps > 0) and out.
@@ -292,7 +298,7 @@ private:
     QPainterPath freePath;
     QPoint pressPos;
     QPoint currentPos;
-    int dragZone = 0;
+    Zone dragZone = Zone::None;
     QRect dragStartSelection;
     QVector<QPoint> dragStartPoints;
     int hitVertex = -1;
@@ -307,9 +313,9 @@ private:
     int elementRequest = 0;
     bool elementsAsking = false;
     bool elementsComplete = false;
-    QPoint elementsPoint; // where the elements were last asked for
+    QPoint elementsPoint;       // where the elements were last asked for
     int elementStepsWanted = 0; // wheel steps in that wait for the answer
-    int board = 0;
+    Board board = Board::Screen;
     bool rgbFormat = false;
 
     Tool currentTool = Tool::Select;

@@ -240,7 +240,7 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../capture/imagefile.cpp" line="+44"/>
+        <location filename="../imagefile/imagefile.cpp" line="+44"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
