@@ -39,7 +39,7 @@ public:
     // The frozen desktop's screens (their places and scales).
     void setScreens(const QVector<ScreenArea> &screens) { w->frozenScreens = screens; }
     ItemList &items() { return w->items; }
-    QList<int> &selectedItems() { return w->selectedItems; }
+    QList<int> &selectedItems() { return w->itemEditor.selectedItems; }
     History &history() { return w->history; }
     int &board() { return w->board; }
     Tool &currentTool() { return w->currentTool; }
@@ -49,11 +49,11 @@ public:
     int &penWidth() { return w->penWidth; }
     int &nextStepNumber() { return w->nextStepNumber; }
     QVector<QPoint> &polygonPoints() { return w->polygonPoints; }
-    QPushButton *colorButton() { return w->colorButton; }
-    QComboBox *widthBox() { return w->widthBox; }
+    QPushButton *colorButton() { return w->toolbar->colorButton; }
+    QComboBox *widthBox() { return w->toolbar->widthBox; }
     void detachTextServices() { w->textServices = nullptr; }
     void showContextMenu(QPoint globalPos) { w->showContextMenu(globalPos); }
-    static void resetClickTimes() { CaptureWidget::lastPenClick = CaptureWidget::lastEraserClick = 0; }
+    static void resetClickTimes() { CaptureToolbar::lastPenClick = CaptureToolbar::lastEraserClick = 0; }
 
     CaptureWidget *w;
 };

@@ -16,15 +16,15 @@ class CaptureTestAccess
 public:
     explicit CaptureTestAccess(CaptureWidget *widget) : w(widget) {}
     ItemList &items() { return w->items; }
-    QList<int> &selectedItems() { return w->selectedItems; }
-    QRect &selectionBounds() { return w->selectionBounds; }
+    QList<int> &selectedItems() { return w->itemEditor.selectedItems; }
+    QRect &selectionBounds() { return w->itemEditor.selectionBounds; }
     Tool &tool() { return w->currentTool; }
     QRect &selection() { return w->selection; }
     QPixmap &canvas() { return w->canvasPixmap; }
     QPixmap &screen() { return w->screenPixmap; }
     QTextEdit *editor() { return w->textEditor; }
     History &history() { return w->history; }
-    int &dragZone() { return w->dragZone; }
+    int &dragZone() { return w->itemEditor.dragZone; }
     bool drawing() const { return w->drawing; }
     int polygonVertices() const { return w->polygonPoints.size(); }
     int penWidth() const { return w->penWidth; }
