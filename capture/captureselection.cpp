@@ -154,7 +154,7 @@ void CaptureWidget::handleRightPress(QPoint pos, Qt::KeyboardModifiers mods)
     if (hasSelection() && selection.contains(pos)) {
         if (itemEditor.selectAt(currentPos)) {
             currentTool = Tool::Select;
-            updateCursor(pos);
+            updateCursor(currentPos);
             setFocus(Qt::MouseFocusReason);
         } else {
             showContextMenu(mapToGlobal(pos));

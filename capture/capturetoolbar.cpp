@@ -18,6 +18,8 @@ qint64 CaptureToolbar::lastEraserClick = 0;
 CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &color) : QWidget(overlay)
 {
     hide();
+    // A plain QWidget gets this from the style sheet itself; a subclass must ask for its background.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "QWidget { background-color: #f0f0f0; border-radius: 5px; border: 1px solid gray; font-size: 11pt; }"
         "QPushButton { border: none; min-width:28px;min-height:28px;icon-size:23px;padding: 2px; "
