@@ -67,7 +67,7 @@ public:
     void loadSettings();
     void registerHotkeys();
     void unregisterHotkeys();
-    void initToolbar();
+    void initToolbar(); // a new CaptureToolbar wired to the overlay (capturetools.cpp)
 
     // --- read access for tests and collaborators
     Phase currentPhase() const { return phase; }
