@@ -63,9 +63,7 @@ void CaptureWidget::grabDesktop()
 void CaptureWidget::resetAnnotations()
 {
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
-    rubberBanding = false;
+    itemEditor.clearSelection();
     history.clear();
     abandonPolygon();
 }
@@ -82,13 +80,8 @@ void CaptureWidget::resetGestureState()
     dragZone = Zone::None;
     dragStartSelection = QRect();
     dragStartPoints.clear();
-    dragStartBounds = QRect();
-    dragOriginals.clear();
-    dragChanged = false;
-    hitVertex = -1;
+    itemEditor.reset();
     polygonPoints.clear();
-    rubberBanding = false;
-    rubberBand = QRect();
     ++textSession;
     if (textEditor) {
         textEditor->hide();
@@ -212,8 +205,7 @@ void CaptureWidget::releaseCapturePictures()
     screenImage = QImage();
     canvasPixmap = QPixmap();
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     history.reset();
     dimmedCanvas.invalidate();
     ProcessMemory::returnFreedMemory();

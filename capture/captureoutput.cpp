@@ -163,8 +163,7 @@ void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
     items.append(item);
 
     recordHistory();
-    selectedItems = {int(items.size()) - 1};
-    recomputeSelectionBounds();
+    itemEditor.select({int(items.size()) - 1});
     currentTool = Tool::Select;
     update();
 }

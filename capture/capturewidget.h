@@ -2,10 +2,12 @@
 
 #include "annotate/drawitem.h"
 #include "annotate/history.h"
+#include "annotate/itemeditor.h"
 #include "annotate/selectionzone.h"
 #include "annotate/strokesampler.h"
 #include "annotate/tool.h"
 #include "capture/board.h"
+#include "capture/capturetoolbar.h"
 #include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
 #include "capture/windowsnap.h"
@@ -26,8 +28,6 @@ class QSettings;
 class QSystemTrayIcon;
 class QTextEdit;
 class QTimer;
-class QComboBox;
-class QPushButton;
 
 class FloatWindow;
 class TrWebOcrAPI;
@@ -35,7 +35,6 @@ class LibreTranslateAPI;
 class TextServicesFlow;
 class LongShotSession;
 class PinWidget;
-class PolygonItem;
 class ElementProbe;
 enum class SettingsEntry;
 
@@ -43,8 +42,9 @@ enum class SettingsEntry;
 // files by concern: capturewidget.cpp (construction, settings, hotkeys), capturelifecycle.cpp
 // (grab, start, end), captureselection.cpp (mouse dispatch and the region selection),
 // capturepaint.cpp (painting and loupe), capturekeys.cpp (keys and the event filter),
-// capturetools.cpp / capturetext.cpp (annotation tools), captureoutput.cpp (render, copy,
-// save, pin, paste, menu), capturetoolbar.cpp (the toolbar).
+// capturetools.cpp / capturetext.cpp (annotation tools and the history), captureoutput.cpp
+// (render, copy, save, pin, paste, menu). Selecting and dragging items is ItemEditor's
+// (annotate/itemeditor.h), the toolbar's controls CaptureToolbar's (capturetoolbar.h).
 class CaptureWidget : public QWidget
 {
     Q_OBJECT
@@ -73,7 +73,7 @@ public:
     void loadSettings();
     void registerHotkeys();
     void unregisterHotkeys();
-    void initToolbar();
+    void initToolbar(); // a new CaptureToolbar wired to the overlay (capturetools.cpp)
 
     // --- read access for tests and collaborators
     Phase currentPhase() const { return phase; }
@@ -158,11 +158,11 @@ private:
 
     // --- selection and mouse dispatch (captureselection.cpp)
     void handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods);
-    void handleRightPress(QPoint pos);
+    void handleRightPress(QPoint pos, Qt::KeyboardModifiers mods);
     void handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods);
-    void handleDoubleClick(QPoint pos);
-    Zone selectionPressZone(QPoint p);
+    void handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods);
+    Zone selectionPressZone(QPoint p) const;
     Zone selectionHoverZone(QPoint p) const;
     int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
@@ -195,39 +195,30 @@ private:
     void paintLoupe(QPainter &p);
     void copyColorCode(bool confirm);
     void paintOverlayMarks(QPainter &p); // everything painted over the dimmed canvas
+    void paintAnnotationPreview(QPainter &p);
+    void paintItemSelection(QPainter &p);
     void invalidateDimmedCanvas() { dimmedCanvas.invalidate(); }
 
     // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
 
-    // --- annotation tools and item selection (capturetools.cpp)
-    void toolPress(QPoint pos); // left press, tool != Select
-    bool itemPress(QPoint pos,
-                   Qt::KeyboardModifiers mods); // left press with Select; true if an item/handle took it
-    void polygonRightPress(QPoint pos);
-    bool selectItemAt(QPoint pos); // right press inside the selection
+    // --- annotation tools (capturetools.cpp)
+    void toolPress(QPoint pos, Qt::KeyboardModifiers mods); // left press, tool != Select
+    void polygonRightPress(QPoint pos, Qt::KeyboardModifiers mods);
     QPoint constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const;
-    void rubberBandMove();
-    void itemDragMove();
-    void toolMove();
-    void finishRubberBand();
-    void endItemDrag();
+    void toolMove(Qt::KeyboardModifiers mods);
     void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
-    bool polygonDoubleClick();
-    void finishPolygon();
+    bool polygonDoubleClick(Qt::KeyboardModifiers mods);
+    void finishPolygon(Qt::KeyboardModifiers mods);
+    // --- item selection (ItemEditor) and the history (capturetools.cpp)
+    void applyItemStep(const ItemEditor::Step &step); // its snapshot, history step and repaint
     void deleteSelectedItems();
     void recomputeSelectionBounds();
-    int itemAt(QPoint p) const;           // topmost item containing p, -1 if none
-    PolygonItem *selectedPolygon() const; // the only selected item when it is a polygon
-    bool polygonVertexNear(QPoint p) const;
-    void paintAnnotationPreview(QPainter &p);
-    void paintItemSelection(QPainter &p);
     void takeSnapshot();
     void recordHistory();
-    void selectTool(Tool tool);
 
     // --- pen (capturetools.cpp)
     void clearStroke();
-    void addStrokePoint(const QPointF &pos, double pressure = -1.0);
+    void addStrokePoint(const QPointF &pos, Qt::KeyboardModifiers mods, double pressure = -1.0);
 
     // --- text, mosaic, eraser, clearing (capturetext.cpp)
     void createTextEditor();
@@ -250,12 +241,13 @@ private:
     // Busy mark while a recognition or translation of this capture runs.
     void showTextBusy(bool busy, const QString &activity);
 
-    // --- toolbar (capturetoolbar.cpp)
+    // --- what the toolbar reports (capturetools.cpp)
+    void selectTool(Tool tool, bool twice); // twice: the button's quick second click
+    void switchBoard();                     // the select button double clicked
+    void chooseColor();
     void updateColorButton();
     void showPenWidth(); // the width box shows penWidth, offered or not
     void cycleColor(int delta);
-    static qint64 lastPenClick;    // ms since the epoch; detects a pen button double click
-    static qint64 lastEraserClick; // the same for the eraser button
     void openSettingsDialog(SettingsEntry entry);
 
     // --- long screenshot and text services hooks
@@ -273,9 +265,8 @@ private:
     quint64 captureSerial = 0;
     QLabel *busyLabel = nullptr;
     LongShotSession *longShot = nullptr;
-    QWidget *toolbar = nullptr;
-    QPushButton *colorButton = nullptr;
-    QComboBox *widthBox = nullptr;
+    CaptureToolbar *toolbar = nullptr;
+    Tool toolBeforeSelect = Tool::Select; // a double click on the select button goes back to it
     QTextEdit *textEditor = nullptr;
     int textSession = 0; // counts editors opened; a late focus-out commit checks it
 
@@ -298,10 +289,9 @@ private:
     QPainterPath freePath;
     QPoint pressPos;
     QPoint currentPos;
-    Zone dragZone = Zone::None;
+    Zone dragZone = Zone::None; // the zone a drag of the capture selection began on
     QRect dragStartSelection;
     QVector<QPoint> dragStartPoints;
-    int hitVertex = -1;
     bool selectionDragging = false; // the first selection is being dragged out
     bool pressMoved = false;        // the first press went further than a click may
     bool pressShift = false;
@@ -320,14 +310,7 @@ private:
 
     Tool currentTool = Tool::Select;
     ItemList items;
-    QList<int> selectedItems;
-    QRect selectionBounds;
-    ItemList dragOriginals;
-    QRect dragStartBounds;
-    double rotateStartAngle = 0.0;
-    bool dragChanged = false; // a finished drag that changed something becomes one undo step
-    bool rubberBanding = false;
-    QRect rubberBand;
+    ItemEditor itemEditor{items}; // selectedItems, selectionBounds, item drags, rubberBand
 
     bool drawing = false;
     bool highlighter = false;

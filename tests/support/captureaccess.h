@@ -60,10 +60,10 @@ public:
     QPixmap &canvas() { return w->canvasPixmap; }
     QPixmap &screen() { return w->screenPixmap; }
     ItemList &items() { return w->items; }
-    QList<int> &selectedItems() { return w->selectedItems; }
-    QRect &selectionBounds() { return w->selectionBounds; }
+    QList<int> &selectedItems() { return w->itemEditor.selectedItems; }
+    QRect &selectionBounds() { return w->itemEditor.selectionBounds; }
     History &history() { return w->history; }
-    Zone &dragZone() { return w->dragZone; }
+    Zone &dragZone() { return w->itemEditor.dragZone; }
     Board &board() { return w->board; }
     Tool &tool() { return w->currentTool; }
     bool &highlighter() { return w->highlighter; }
@@ -74,14 +74,14 @@ public:
     QVector<QPoint> &polygonPoints() { return w->polygonPoints; }
     int polygonVertices() const { return w->polygonPoints.size(); }
     QTextEdit *editor() { return w->textEditor; }
-    QPushButton *colorButton() { return w->colorButton; }
-    QComboBox *widthBox() { return w->widthBox; }
+    QPushButton *colorButton() { return w->toolbar->colorButton; }
+    QComboBox *widthBox() { return w->toolbar->widthBox; }
 
     void clearItemsAndHistory() { w->clearItemsAndHistory(); }
     void clearCanvas() { w->clearCanvas(); }
     void detachTextServices() { w->textServices = nullptr; }
     void showContextMenu(QPoint globalPos) { w->showContextMenu(globalPos); }
-    static void resetClickTimes() { CaptureWidget::lastPenClick = CaptureWidget::lastEraserClick = 0; }
+    static void resetClickTimes() { CaptureToolbar::lastPenClick = CaptureToolbar::lastEraserClick = 0; }
 
     // The plain composition: canvas, an overlay-sized dimming layer with the selection
     // cleared out of it, then the marks, the clipped content and the loupe.
