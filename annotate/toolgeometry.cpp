@@ -22,11 +22,10 @@ void scaleAxis(int edge, int low, int extent, int delta, double &scale, double &
 }
 } // namespace
 
-ResizeSpec resizeFactors(int zone, const QRect &startBounds, int dx, int dy)
+ResizeSpec resizeFactors(Zone zone, const QRect &startBounds, int dx, int dy)
 {
-    // Zones 2..9 run clockwise from the top-left corner.
-    const int xEdge = (zone == 2 || zone == 8 || zone == 9) ? -1 : (zone >= 4 && zone <= 6) ? 1 : 0;
-    const int yEdge = (zone >= 2 && zone <= 4) ? -1 : (zone >= 6 && zone <= 8) ? 1 : 0;
+    const int xEdge = zoneXEdge(zone);
+    const int yEdge = zoneYEdge(zone);
     double sx, sy, ox, oy;
     scaleAxis(xEdge, startBounds.left(), startBounds.right() - startBounds.left() + 1, dx, sx, ox);
     scaleAxis(yEdge, startBounds.top(), startBounds.bottom() - startBounds.top() + 1, dy, sy, oy);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotate/drawitem.h"
+#include "annotate/selectionzone.h"
 
 #include <QList>
 #include <QPoint>
@@ -13,14 +14,14 @@ class PolygonItem;
 
 // Geometry of the tool gestures on a canvas, free of any window.
 
-// Scale factors and origin of a resize drag on zone 2..9 of startBounds
+// Scale factors and origin of a resize drag on a handle zone of startBounds
 // (other zones give 1, 1 about the top-left corner). Factors never drop below 0.01.
 struct ResizeSpec {
     double sx = 1.0;
     double sy = 1.0;
     QPointF origin;
 };
-ResizeSpec resizeFactors(int zone, const QRect &startBounds, int dx, int dy);
+ResizeSpec resizeFactors(Zone zone, const QRect &startBounds, int dx, int dy);
 
 // Second corner of the Shift square drawn from press toward current.
 QPoint shiftSquareCorner(const QPoint &press, const QPoint &current);

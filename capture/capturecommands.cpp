@@ -1,6 +1,6 @@
 #include "capture/capturecommands.h"
 #include "capture/desktopgrab.h"
-#include "capture/imagefile.h"
+#include "imagefile/imagefile.h"
 #include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
@@ -87,7 +87,8 @@ void CaptureCommands::startGui(const CaptureRequest &request, const CommandRepli
             return;
         }
         pending->opened = true;
-        controller->startCaptureMode(pending->request.freeForm);
+        controller->startCaptureMode(pending->request.freeForm ? CaptureWidget::CaptureMode::FreeForm
+                                                               : CaptureWidget::CaptureMode::Region);
     });
 }
 

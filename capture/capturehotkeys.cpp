@@ -79,14 +79,14 @@ void CaptureWidget::handleHotkey(int id)
 {
     switch (id) {
     case IdCapture:
-        freeFormRequested = false;
-        startCapture();
+        startCaptureMode(CaptureMode::Region);
         break;
     case IdFreeCapture:
-        freeFormRequested = true;
-        startCapture();
+        startCaptureMode(CaptureMode::FreeForm);
         break;
     case IdFullScreenEdit:
+        // Unlike the other full-screen entries this hotkey leaves the free-form request as it is,
+        // for the tray's next single click.
         startFullScreenCapture();
         break;
     case IdClearCapture:

@@ -1,4 +1,4 @@
-// Overlay keys and the event filter on the text editor and the select button.
+// Overlay keys and the event filter on the text editor and dialogs.
 #include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
 
@@ -87,34 +87,6 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this, session] {
             if (session == textSession) commitText();
         });
-    }
-
-    if (watched->objectName() == QLatin1String("btnSelect")) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            watched->setProperty("preTool", static_cast<int>(currentTool));
-            break;
-        case QEvent::MouseButtonDblClick:
-            if (phase == Selected) {
-                board = (board + 1) % 3;
-                const QVariant preTool = watched->property("preTool");
-                if (preTool.isValid()) currentTool = static_cast<Tool>(preTool.toInt());
-                freeForm = false;
-                updateCursor(currentPos);
-                update();
-                watched->setProperty("ignoreNextRelease", true);
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (watched->property("ignoreNextRelease").toBool()) {
-                watched->setProperty("ignoreNextRelease", false);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

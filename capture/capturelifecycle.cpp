@@ -70,9 +70,7 @@ void CaptureWidget::grabDesktop()
 void CaptureWidget::resetAnnotations()
 {
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
-    rubberBanding = false;
+    itemEditor.clearSelection();
     history.clear();
     abandonPolygon();
 }
@@ -89,13 +87,8 @@ void CaptureWidget::resetGestureState()
     dragZone = Zone::None;
     dragStartSelection = QRect();
     dragStartPoints.clear();
-    dragStartBounds = QRect();
-    dragOriginals.clear();
-    dragChanged = false;
-    hitVertex = -1;
+    itemEditor.reset();
     polygonPoints.clear();
-    rubberBanding = false;
-    rubberBand = QRect();
     ++textSession;
     if (textEditor) {
         textEditor->hide();
@@ -141,7 +134,7 @@ void CaptureWidget::startCapture()
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
-    board = 0;
+    board = Board::Screen;
     grabDesktop();
 
     freeForm = false;
@@ -172,7 +165,7 @@ void CaptureWidget::startFullScreenCapture()
     resetGestureState();
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
-    board = 0;
+    board = Board::Screen;
     grabDesktop();
 
     phase = Selected;
@@ -225,17 +218,19 @@ void CaptureWidget::releaseCapturePictures()
     screenImage = QImage();
     canvasPixmap = QPixmap();
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     history.reset();
     dimmedCanvas.invalidate();
     ProcessMemory::returnFreedMemory();
 }
 
-void CaptureWidget::startCaptureMode(bool freeFormMode)
+void CaptureWidget::startCaptureMode(CaptureMode mode)
 {
-    freeFormRequested = freeFormMode;
-    startCapture();
+    freeFormRequested = mode == CaptureMode::FreeForm;
+    if (mode == CaptureMode::FullScreen)
+        startFullScreenCapture();
+    else
+        startCapture();
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

@@ -3,7 +3,7 @@
 #include "annotate/imageload.h"
 #include "annotate/pixelscale.h"
 #include "capture/capturewidget.h"
-#include "capture/imagefile.h"
+#include "imagefile/imagefile.h"
 #include "capture/pasteparse.h"
 #include "pin/pinwidget.h"
 #include "services/textservicesflow.h"
@@ -43,11 +43,7 @@ QPixmap CaptureWidget::renderSelectionAt(qreal scale)
     painter.setRenderHint(QPainter::Antialiasing);
     if (freeForm) painter.setClipPath(freePath.translated(-selection.left(), -selection.top()));
 
-    if (board == 1) {
-        painter.fillRect(result.rect(), Qt::white);
-    } else if (board == 2) {
-        painter.fillRect(result.rect(), QColor(QStringLiteral("#006650")));
-    } else {
+    if (!paintBoard(painter, result.rect(), board)) {
         // A selection moved partly off the overlay keeps the on-canvas part in place; the rest
         // stays transparent.
         drawFrozenArea(painter, QPoint(0, 0), canvasPixmap, frozenScreens, selection);
@@ -167,8 +163,7 @@ void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
     items.append(item);
 
     recordHistory();
-    selectedItems = {int(items.size()) - 1};
-    recomputeSelectionBounds();
+    itemEditor.select({int(items.size()) - 1});
     currentTool = Tool::Select;
     update();
 }

@@ -1,5 +1,8 @@
-// Overlay painting and the loupe.
+// Overlay painting: the dimmed canvas, the selection, the items and their previews, the loupe.
+#include "annotate/itemgeometry.h"
 #include "annotate/pixelscale.h"
+#include "annotate/polygonitem.h"
+#include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
 #include "capture/selectiongeometry.h"
@@ -16,6 +19,11 @@ namespace
 QPen squarePen(const QColor &color, qreal width, Qt::PenStyle style = Qt::SolidLine)
 {
     return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QPen dashedPen(const QColor &color)
+{
+    return QPen(color, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
 }
 } // namespace
 
@@ -78,12 +86,7 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
             p.setClipPath(freePath, Qt::ReplaceClip);
         else
             p.setClipRect(selection, Qt::ReplaceClip);
-        if (board == 1)
-            p.fillRect(rect(), Qt::white);
-        else if (board == 2)
-            p.fillRect(rect(), QColor(QStringLiteral("#006650")));
-        else
-            p.drawPixmap(0, 0, canvasPixmap);
+        if (!paintBoard(p, rect(), board)) p.drawPixmap(0, 0, canvasPixmap);
         for (const ItemPtr &item : qAsConst(items))
             item->paint(p);
         if (drawing) paintAnnotationPreview(p);
@@ -101,6 +104,76 @@ void CaptureWidget::paintHandles(QPainter &p, const QRect &r)
     p.setBrush(Qt::cyan);
     for (const QRect &h : handleRects(r))
         p.drawRect(h);
+    p.restore();
+}
+
+void CaptureWidget::paintAnnotationPreview(QPainter &p)
+{
+    if (!drawing) return;
+    // A paint has no input event, and the preview follows a modifier key as soon as it is held.
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    p.save();
+    switch (currentTool) {
+    case Tool::Polygon:
+        paintPolygonPreview(p, polygonPoints, currentPos, currentColor, penWidth, mods & Qt::AltModifier,
+                            mods & Qt::ControlModifier);
+        break;
+    case Tool::Pen:
+        paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse:
+    case Tool::Arrow: {
+        QRect r = spannedRect(pressPos, currentPos);
+        if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
+        paintShapePreview(p, currentTool, r, pressPos, currentPos, currentColor, penWidth,
+                          mods & Qt::ControlModifier);
+        break;
+    }
+    default:
+        break;
+    }
+    p.restore();
+}
+
+void CaptureWidget::paintItemSelection(QPainter &p)
+{
+    p.save();
+    if (itemEditor.isRubberBanding()) {
+        const QRect band = itemEditor.band();
+        p.setPen(dashedPen(Qt::blue));
+        p.setBrush(QColor(0, 0, 255, 30));
+        p.drawRect(spannedRect(band.topLeft(), band.bottomRight()));
+    }
+    if (!itemEditor.selection().isEmpty()) {
+        const QRect b = itemEditor.bounds();
+        p.setPen(dashedPen(Qt::blue));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(b);
+        if (!b.isNull()) {
+            const int cx = (b.left() + b.right()) / 2;
+            p.setPen(dashedPen(Qt::yellow));
+            p.drawRect(b);
+            p.setBrush(Qt::green);
+            p.drawEllipse(QRect(QPoint(cx - 5, b.top() - 30), QPoint(cx + 4, b.top() - 21)));
+            p.setBrush(Qt::yellow);
+            p.setPen(QPen(Qt::black, 1));
+            for (const QRect &h : handleRects(b))
+                p.drawRect(h);
+
+            if (const PolygonItem *polygon = itemEditor.selectedPolygon()) {
+                p.setBrush(Qt::red);
+                p.setPen(Qt::white);
+                const QPoint centre = polygon->rotationCentre();
+                for (const QPoint &v : polygon->points) {
+                    p.save();
+                    if (!angleIsZero(polygon->angle)) applyRotation(p, centre, polygon->angle);
+                    p.drawRect(QRect(v - QPoint(4, 4), v + QPoint(3, 3)));
+                    p.restore();
+                }
+            }
+        }
+    }
     p.restore();
 }
 

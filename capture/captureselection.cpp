@@ -1,10 +1,13 @@
-// Mouse dispatch and the region selection.
+// Mouse and tablet dispatch and the region selection.
+#include "annotate/itemgeometry.h"
 #include "annotate/pixelscale.h"
+#include "annotate/toolgeometry.h"
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
 #include "capture/selectiongeometry.h"
 
 #include <QMouseEvent>
+#include <QTabletEvent>
 
 namespace
 {
@@ -21,7 +24,7 @@ void CaptureWidget::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         handleLeftPress(pos, event->modifiers());
     else if (event->button() == Qt::RightButton)
-        handleRightPress(pos);
+        handleRightPress(pos, event->modifiers());
 }
 
 void CaptureWidget::mouseMoveEvent(QMouseEvent *event)
@@ -41,7 +44,47 @@ void CaptureWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void CaptureWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    handleDoubleClick(roundedMousePos(event->localPos()));
+    handleDoubleClick(roundedMousePos(event->localPos()), event->modifiers());
+}
+
+void CaptureWidget::tabletEvent(QTabletEvent *event)
+{
+    tabletActive = true;
+    event->accept();
+    if (phase != Selected || currentTool != Tool::Pen) return;
+    const QPointF pos = event->posF();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        endDrag();
+        commitText();
+        drawing = true;
+        pressPos = currentPos = roundHalfUp(pos);
+        takeSnapshot();
+        clearStroke();
+        addStrokePoint(pos, mods, event->pressure());
+        update();
+        break;
+    case QEvent::TabletMove: {
+        if (!drawing) break;
+        QPointF p = pos;
+        if (mods & Qt::ShiftModifier) p = constrainAxis(QPointF(pressPos), p);
+        addStrokePoint(p, mods, event->pressure());
+        currentPos = roundHalfUp(p);
+        update();
+        break;
+    }
+    case QEvent::TabletRelease:
+        if (!drawing) break;
+        drawing = false;
+        // A stylus stroke is never dashed, whatever the keyboard says.
+        items.append(stroke.makePenItem(currentColor, penWidth, false, highlighter));
+        recordHistory();
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
@@ -68,34 +111,34 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     }
 
     if (currentTool != Tool::Select) {
-        toolPress(pos);
+        toolPress(pos, mods);
         update();
         return;
     }
-    if (itemPress(pos, mods)) {
-        update();
+    const ItemEditor::Step step = itemEditor.press(pos, mods);
+    if (step.taken) {
+        applyItemStep(step);
+        setFocus(Qt::MouseFocusReason);
         return;
     }
 
-    selectedItems.clear();
-    recomputeSelectionBounds();
+    itemEditor.clearSelection();
     dragZone = selectionPressZone(pressPos);
     if (freeForm && dragZone != Zone::None) {
         dragStartPoints = freePoints;
     } else if (!freeForm && dragZone != Zone::None && !selectionIsWholeOverlay()) {
         dragStartSelection = selection;
     } else {
-        rubberBanding = true;
         dragZone = Zone::None;
-        rubberBand = QRect(pressPos, pressPos);
+        itemEditor.beginRubberBand(pressPos);
     }
     update();
 }
 
-void CaptureWidget::handleRightPress(QPoint pos)
+void CaptureWidget::handleRightPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (currentTool == Tool::Polygon && drawing) {
-        polygonRightPress(pos);
+        polygonRightPress(pos, mods);
         return;
     }
     if (phase == Selecting && selectionDragging) {
@@ -109,7 +152,13 @@ void CaptureWidget::handleRightPress(QPoint pos)
         return;
     }
     if (hasSelection() && selection.contains(pos)) {
-        if (!selectItemAt(currentPos)) showContextMenu(mapToGlobal(pos));
+        if (itemEditor.selectAt(currentPos)) {
+            currentTool = Tool::Select;
+            updateCursor(currentPos);
+            setFocus(Qt::MouseFocusReason);
+        } else {
+            showContextMenu(mapToGlobal(pos));
+        }
         update();
         return;
     }
@@ -163,10 +212,9 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
     }
 
     updateCursor(currentPos);
-    if (rubberBanding) {
-        rubberBandMove();
-        update();
-    } else if (dragZone != Zone::None && selectedItems.isEmpty()) {
+    if (itemEditor.isRubberBanding() || itemEditor.dragging()) {
+        applyItemStep(itemEditor.move(currentPos));
+    } else if (dragZone != Zone::None) {
         const QRect oldSelection = selection;
         const QRegion before = selectionPaintArea();
         const QPoint offset = currentPos - pressPos;
@@ -179,7 +227,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
             }
         } else if (dragZone == Zone::Inside) {
             selection = dragStartSelection.translated(offset);
-        } else if (dragZone >= Zone::TopLeft && dragZone <= Zone::Left) {
+        } else if (isHandleZone(dragZone)) {
             selection = resizedSelection(dragStartSelection, dragZone, currentPos);
         }
         placeToolbarNearSelection();
@@ -189,11 +237,8 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
             update(before + selectionPaintArea());
         else
             update(rectSelectionChange(oldSelection, selection, MarkMargin));
-    } else if (dragZone != Zone::None) {
-        itemDragMove();
-        update();
     } else if (drawing) {
-        toolMove();
+        toolMove(mods);
         update();
     }
 }
@@ -218,12 +263,9 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
         return;
     }
 
-    if (rubberBanding) {
-        finishRubberBand();
-        update();
-    }
-    if (dragZone != Zone::None) {
-        endItemDrag();
+    const bool itemDrag = itemEditor.dragging();
+    applyItemStep(itemEditor.release());
+    if (itemDrag || dragZone != Zone::None) {
         dragZone = Zone::None;
         finishSelection();
         update();
@@ -234,31 +276,27 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     }
 }
 
-void CaptureWidget::handleDoubleClick(QPoint)
+void CaptureWidget::handleDoubleClick(QPoint, Qt::KeyboardModifiers mods)
 {
-    if (polygonDoubleClick()) return;
+    if (polygonDoubleClick(mods)) return;
     copySelection();
     endCapture();
 }
 
-int CaptureWidget::selectionPressZone(QPoint p)
+Zone CaptureWidget::selectionPressZone(QPoint p) const
 {
     if (selection.isNull()) return Zone::None;
     if (!freeForm) return hitZone(p, selection);
     if (currentTool != Tool::Select) return Zone::None;
-    const int point = freePointAt(p);
-    if (point >= 0) {
-        hitVertex = point;
-        return Zone::OutlinePoint;
-    }
+    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
 }
 
-int CaptureWidget::selectionHoverZone(QPoint p) const
+Zone CaptureWidget::selectionHoverZone(QPoint p) const
 {
     if (selection.isNull()) return Zone::None;
     if (!freeForm) {
-        const int zone = hitZone(p, selection, false);
+        const Zone zone = hitZone(p, selection, false);
         return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
     }
     if (currentTool != Tool::Select) return Zone::None;
@@ -320,19 +358,9 @@ void CaptureWidget::updateCursor(QPoint p)
         setCursor(toolCursor);
         return;
     }
-    if (polygonVertexNear(p)) {
-        setCursor(Qt::CrossCursor);
-        return;
-    }
-    if (!selectedItems.isEmpty()) {
-        const int zone = hitZone(p, selectionBounds);
-        if (zone != Zone::None) {
-            setCursor(zoneCursor(zone));
-            return;
-        }
-    }
-    if (itemAt(p) >= 0) {
-        setCursor(Qt::SizeAllCursor);
+    const Zone itemZone = itemEditor.cursorZone(p);
+    if (itemZone != Zone::None) {
+        setCursor(zoneCursor(itemZone));
         return;
     }
     setCursor(zoneCursor(selectionHoverZone(p)));

@@ -74,10 +74,7 @@ void CaptureWidget::eraseAt(QPoint p)
 {
     applyEraser(canvasPixmap, screenPixmap, p, penWidth, toolClipRect());
     invalidateDimmedCanvas();
-    if (removeItemsAt(items, p)) {
-        selectedItems.clear();
-        selectionBounds = QRect();
-    }
+    if (removeItemsAt(items, p)) itemEditor.clearSelection();
     update();
 }
 
@@ -86,8 +83,7 @@ void CaptureWidget::clearItems()
     endGesture();
     takeSnapshot();
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     recordHistory();
     update();
 }
@@ -97,8 +93,7 @@ void CaptureWidget::clearItemsAndHistory()
     endGesture();
     takeSnapshot();
     items.clear();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     history.clear();
     // The history keeps exactly the state before the clear.
     recordHistory();
@@ -112,8 +107,7 @@ void CaptureWidget::clearCanvas()
     items.clear();
     canvasPixmap = screenPixmap;
     invalidateDimmedCanvas();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     recordHistory();
     update();
 }

@@ -1,34 +1,15 @@
-// Annotation tools, the item selection and the history.
+// Annotation tool gestures, what the toolbar reports, and the history.
+#include "annotate/colorwheelfilter.h"
 #include "annotate/itemgeometry.h"
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
 #include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
-#include "capture/selectiongeometry.h"
+#include "shell/shellprompts.h"
 
+#include <QColorDialog>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QTabletEvent>
-#include <functional>
-
-namespace
-{
-
-QPen dashedPen(const QColor &color)
-{
-    return QPen(color, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
-// Clones of the listed items, aligned with the list; an index outside items gives null.
-ItemList clonesOf(const ItemList &items, const QList<int> &indices)
-{
-    ItemList clones;
-    for (int i : indices)
-        clones.append(i >= 0 && i < items.size() ? items.at(i)->clone() : ItemPtr());
-    return clones;
-}
-
-} // namespace
+#include <QTextEdit>
 
 // ---------------------------------------------------------------- gestures
 
@@ -44,17 +25,14 @@ void CaptureWidget::endDrag()
         update();
         return;
     }
-    if (rubberBanding) {
-        rubberBanding = false;
-        rubberBand = QRect();
-        update();
-    }
-    if (dragZone != Zone::None) {
-        endItemDrag();
+    const bool itemDrag = itemEditor.dragging();
+    applyItemStep(itemEditor.cancel());
+    if (itemDrag || dragZone != Zone::None) {
         dragZone = Zone::None;
         finishSelection();
         update();
     }
+    // Menus, buttons, keys and timers end a gesture without a mouse event: the keys held now.
     if (drawing && currentTool != Tool::Polygon)
         toolRelease(currentPos, QGuiApplication::keyboardModifiers());
 }
@@ -66,9 +44,16 @@ void CaptureWidget::endGesture()
     if (!polygonPoints.isEmpty()) abandonPolygon();
 }
 
+void CaptureWidget::applyItemStep(const ItemEditor::Step &step)
+{
+    if (step.snapshot) takeSnapshot();
+    if (step.record) recordHistory();
+    if (step.repaint) update();
+}
+
 // ---------------------------------------------------------------- press
 
-void CaptureWidget::toolPress(QPoint pos)
+void CaptureWidget::toolPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
     pressPos = currentPos = pos;
     drawing = true;
@@ -80,63 +65,19 @@ void CaptureWidget::toolPress(QPoint pos)
     takeSnapshot();
     if (currentTool == Tool::Pen) {
         clearStroke();
-        addStrokePoint(pressPos);
+        addStrokePoint(pressPos, mods);
     } else if (currentTool == Tool::Text) {
         beginText();
     }
     update();
 }
 
-bool CaptureWidget::itemPress(QPoint pos, Qt::KeyboardModifiers mods)
-{
-    pressPos = currentPos = pos;
-    dragChanged = false;
-
-    if (const PolygonItem *polygon = selectedPolygon()) {
-        const int vertex = polygonVertexAt(*polygon, pos);
-        if (vertex >= 0) {
-            dragZone = Zone::PolygonVertex;
-            hitVertex = vertex;
-            dragStartBounds = selectionBounds;
-            dragOriginals = ItemList{polygon->clone()};
-            takeSnapshot();
-            return true;
-        }
-    }
-
-    const int zone =
-        selectedItems.isEmpty() || selectionBounds.isNull() ? Zone::None : hitZone(pos, selectionBounds);
-    dragZone = zone;
-    if (zone != Zone::None) {
-        dragStartBounds = selectionBounds;
-        dragOriginals = clonesOf(items, selectedItems);
-        if (zone == Zone::RotationBox) rotateStartAngle = dragAngle(pos, dragStartBounds);
-        takeSnapshot();
-        return true;
-    }
-
-    const int hit = itemAt(pos);
-    if (hit < 0) return false;
-    if (!selectedItems.contains(hit)) {
-        if (!(mods & Qt::ControlModifier)) selectedItems.clear();
-        selectedItems.append(hit);
-    }
-    recomputeSelectionBounds();
-    dragZone = Zone::Inside;
-    dragStartBounds = selectionBounds;
-    dragOriginals = clonesOf(items, selectedItems);
-    takeSnapshot();
-    update();
-    setFocus(Qt::MouseFocusReason);
-    return true;
-}
-
-void CaptureWidget::polygonRightPress(QPoint pos)
+void CaptureWidget::polygonRightPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (currentTool != Tool::Polygon || !drawing) return;
     if (polygonPoints.size() >= 2) {
         polygonPoints.append(pos);
-        finishPolygon();
+        finishPolygon(mods);
     }
     drawing = false;
     polygonPoints.clear();
@@ -145,26 +86,11 @@ void CaptureWidget::polygonRightPress(QPoint pos)
     update();
 }
 
-bool CaptureWidget::selectItemAt(QPoint pos)
-{
-    const int hit = itemAt(pos);
-    if (hit < 0) return false;
-    selectedItems = QList<int>{hit};
-    recomputeSelectionBounds();
-    currentTool = Tool::Select;
-    dragZone = Zone::None;
-    dragOriginals.clear();
-    updateCursor(pos);
-    update();
-    setFocus(Qt::MouseFocusReason);
-    return true;
-}
-
-bool CaptureWidget::polygonDoubleClick()
+bool CaptureWidget::polygonDoubleClick(Qt::KeyboardModifiers mods)
 {
     if (currentTool != Tool::Polygon || !drawing) return false;
     // The first click of the double click has already placed the last vertex.
-    if (polygonPoints.size() >= 2) finishPolygon();
+    if (polygonPoints.size() >= 2) finishPolygon(mods);
     drawing = false;
     polygonPoints.clear();
     currentTool = Tool::Select;
@@ -173,9 +99,8 @@ bool CaptureWidget::polygonDoubleClick()
     return true;
 }
 
-void CaptureWidget::finishPolygon()
+void CaptureWidget::finishPolygon(Qt::KeyboardModifiers mods)
 {
-    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     auto polygon = std::make_shared<PolygonItem>();
     polygon->color = currentColor;
     polygon->width = penWidth;
@@ -197,66 +122,12 @@ QPoint CaptureWidget::constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) c
     return pos;
 }
 
-void CaptureWidget::rubberBandMove()
-{
-    rubberBand = QRect(pressPos, currentPos);
-}
-
-void CaptureWidget::itemDragMove()
-{
-    const QPoint delta = currentPos - pressPos;
-    const auto replaceSelected = [this](const std::function<void(DrawItem &)> &change) {
-        for (int k = 0; k < selectedItems.size() && k < dragOriginals.size(); ++k) {
-            const int i = selectedItems.at(k);
-            if (i < 0 || i >= items.size() || !dragOriginals.at(k)) continue;
-            ItemPtr copy = dragOriginals.at(k)->clone();
-            change(*copy);
-            items[i] = copy;
-        }
-    };
-
-    switch (dragZone) {
-    case Zone::PolygonVertex: {
-        auto *original =
-            dragOriginals.isEmpty() ? nullptr : dynamic_cast<PolygonItem *>(dragOriginals.first().get());
-        if (!original || selectedItems.size() != 1 || hitVertex < 0 || hitVertex >= original->points.size())
-            return;
-        const int i = selectedItems.first();
-        if (i < 0 || i >= items.size()) return;
-        auto copy = std::make_shared<PolygonItem>(*original);
-        dragPolygonVertex(*copy, *original, hitVertex, currentPos);
-        dragChanged = copy->points.at(hitVertex) != original->points.at(hitVertex);
-        items[i] = copy;
-        recomputeSelectionBounds();
-        return;
-    }
-    case Zone::Inside:
-        selectionBounds = dragStartBounds.translated(delta);
-        replaceSelected([delta](DrawItem &item) { item.moveBy(delta.x(), delta.y()); });
-        break;
-    case Zone::RotationBox: {
-        const double degrees = rotationDegrees(rotateStartAngle, currentPos, dragStartBounds);
-        replaceSelected([degrees](DrawItem &item) { item.angle += degrees; });
-        recomputeSelectionBounds();
-        break;
-    }
-    default: {
-        if (dragZone < Zone::TopLeft || dragZone > Zone::Left) return;
-        const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
-        replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
-        recomputeSelectionBounds();
-        break;
-    }
-    }
-    dragChanged = delta != QPoint(0, 0);
-}
-
-void CaptureWidget::toolMove()
+void CaptureWidget::toolMove(Qt::KeyboardModifiers mods)
 {
     if (!drawing) return;
     switch (currentTool) {
     case Tool::Pen:
-        addStrokePoint(currentPos);
+        addStrokePoint(currentPos, mods);
         break;
     case Tool::Mosaic:
         mosaicAt(currentPos);
@@ -270,24 +141,6 @@ void CaptureWidget::toolMove()
 }
 
 // ---------------------------------------------------------------- release
-
-void CaptureWidget::finishRubberBand()
-{
-    if (!rubberBanding) return;
-    rubberBanding = false;
-    selectedItems = itemsIntersecting(items, spannedRect(rubberBand.topLeft(), rubberBand.bottomRight()));
-    recomputeSelectionBounds();
-    rubberBand = QRect();
-    update();
-}
-
-void CaptureWidget::endItemDrag()
-{
-    // The snapshot taken at the press is the state before the drag.
-    if (dragChanged && !dragOriginals.isEmpty()) recordHistory();
-    dragChanged = false;
-    dragOriginals.clear();
-}
 
 void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
 {
@@ -334,111 +187,132 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
     update();
 }
 
+// ---------------------------------------------------------------- toolbar
+
+void CaptureWidget::initToolbar()
+{
+    if (toolbar) {
+        disconnect(this, &CaptureWidget::updateInfo, toolbar, nullptr);
+        toolbar->hide();
+        toolbar->deleteLater();
+    }
+    auto *bar = new CaptureToolbar(this, penWidth, currentColor);
+    connect(bar, &CaptureToolbar::selectClicked, this, [this] {
+        toolBeforeSelect = currentTool;
+        endGesture();
+        currentTool = Tool::Select;
+        updateCursor(currentPos);
+        update(); // the selection's handles show with Select
+    });
+    connect(bar, &CaptureToolbar::boardClicked, this, &CaptureWidget::switchBoard);
+    connect(bar, &CaptureToolbar::toolClicked, this, &CaptureWidget::selectTool);
+    connect(bar, &CaptureToolbar::widthChosen, this, [this](int width) { penWidth = width; });
+    connect(bar, &CaptureToolbar::colorClicked, this, &CaptureWidget::chooseColor);
+    connect(bar, &CaptureToolbar::colorWheeled, this, &CaptureWidget::cycleColor);
+    connect(bar, &CaptureToolbar::undoClicked, this, &CaptureWidget::undo);
+    connect(bar, &CaptureToolbar::redoClicked, this, &CaptureWidget::redo);
+    connect(bar, &CaptureToolbar::pinClicked, this, &CaptureWidget::pinSelection);
+    connect(bar, &CaptureToolbar::ocrClicked, this, [this] {
+        emit closeShowRes();
+        recognizeRendering(false, true);
+    });
+    connect(bar, &CaptureToolbar::translateClicked, this, [this] {
+        emit closeShowRes();
+        recognizeRendering(true, true);
+    });
+    connect(bar, &CaptureToolbar::longShotClicked, this, [this] { startLongCapture(); });
+    connect(bar, &CaptureToolbar::saveClicked, this, &CaptureWidget::saveSelection);
+    connect(bar, &CaptureToolbar::copyClicked, this, &CaptureWidget::copySelection);
+    connect(bar, &CaptureToolbar::settingsClicked, this,
+            [this] { openSettingsDialog(SettingsEntry::Toolbar); });
+    connect(bar, &CaptureToolbar::closeClicked, this, &CaptureWidget::endCapture);
+    // Colour and width changed from outside (colour cycling); the receiver ties it to this bar.
+    connect(this, &CaptureWidget::updateInfo, bar, [this] {
+        updateColorButton();
+        showPenWidth();
+        update();
+    });
+    toolbar = bar;
+    updateColorButton();
+}
+
+void CaptureWidget::selectTool(Tool tool, bool twice)
+{
+    endDrag();
+    commitText();
+    if (tool == Tool::Eraser) {
+        if (twice)
+            clearItems();
+        else
+            itemEditor.clearSelection();
+    }
+    if (tool == Tool::Pen) highlighter = twice;
+    // A polygon in progress is abandoned when another tool is chosen.
+    if (tool != Tool::Polygon && currentTool == Tool::Polygon && !polygonPoints.isEmpty()) abandonPolygon();
+    currentTool = tool;
+    if (tool == Tool::Step) nextStepNumber = 1;
+    itemEditor.clearSelection();
+    updateCursor(currentPos);
+    update();
+}
+
+void CaptureWidget::switchBoard()
+{
+    if (phase != Selected) return;
+    board = nextBoard(board);
+    currentTool = toolBeforeSelect;
+    freeForm = false;
+    updateCursor(currentPos);
+    update();
+}
+
+void CaptureWidget::chooseColor()
+{
+    endGesture();
+    const QColor chosen = QColorDialog::getColor(currentColor, this, tr("选择颜色"));
+    if (chosen.isValid()) {
+        currentColor = chosen;
+        updateColorButton();
+    }
+}
+
+void CaptureWidget::updateColorButton()
+{
+    if (toolbar) toolbar->setSwatchColor(currentColor);
+    if (textEditor) {
+        QPalette palette = textEditor->palette();
+        palette.setColor(QPalette::Text, currentColor);
+        textEditor->setPalette(palette);
+    }
+}
+
+void CaptureWidget::showPenWidth()
+{
+    if (toolbar) toolbar->showPenWidth(penWidth);
+}
+
+void CaptureWidget::cycleColor(int delta)
+{
+    currentColor = cycledColor(currentColor, delta);
+    updateColorButton();
+    emit updateInfo();
+}
+
 // ---------------------------------------------------------------- item selection
 
 void CaptureWidget::deleteSelectedItems()
 {
     endGesture();
-    if (selectedItems.isEmpty()) return;
+    if (itemEditor.selection().isEmpty()) return;
     takeSnapshot();
-    removeIndices(items, selectedItems);
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.removeSelected();
     recordHistory();
     update();
 }
 
 void CaptureWidget::recomputeSelectionBounds()
 {
-    selectionBounds = unitedBounds(items, selectedItems);
-}
-
-int CaptureWidget::itemAt(QPoint p) const
-{
-    return hitTestTopmost(items, p);
-}
-
-PolygonItem *CaptureWidget::selectedPolygon() const
-{
-    if (selectedItems.size() != 1) return nullptr;
-    const int i = selectedItems.first();
-    return i >= 0 && i < items.size() ? dynamic_cast<PolygonItem *>(items.at(i).get()) : nullptr;
-}
-
-bool CaptureWidget::polygonVertexNear(QPoint p) const
-{
-    const PolygonItem *polygon = selectedPolygon();
-    return polygon && polygonVertexAt(*polygon, p) >= 0;
-}
-
-// ---------------------------------------------------------------- painting
-
-void CaptureWidget::paintAnnotationPreview(QPainter &p)
-{
-    if (!drawing) return;
-    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
-    p.save();
-    switch (currentTool) {
-    case Tool::Polygon:
-        paintPolygonPreview(p, polygonPoints, currentPos, currentColor, penWidth, mods & Qt::AltModifier,
-                            mods & Qt::ControlModifier);
-        break;
-    case Tool::Pen:
-        paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
-        break;
-    case Tool::Rect:
-    case Tool::Ellipse:
-    case Tool::Arrow: {
-        QRect r = spannedRect(pressPos, currentPos);
-        if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
-        paintShapePreview(p, currentTool, r, pressPos, currentPos, currentColor, penWidth,
-                          mods & Qt::ControlModifier);
-        break;
-    }
-    default:
-        break;
-    }
-    p.restore();
-}
-
-void CaptureWidget::paintItemSelection(QPainter &p)
-{
-    p.save();
-    if (rubberBanding) {
-        p.setPen(dashedPen(Qt::blue));
-        p.setBrush(QColor(0, 0, 255, 30));
-        p.drawRect(spannedRect(rubberBand.topLeft(), rubberBand.bottomRight()));
-    }
-    if (!selectedItems.isEmpty()) {
-        p.setPen(dashedPen(Qt::blue));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(selectionBounds);
-        if (!selectionBounds.isNull()) {
-            const QRect &b = selectionBounds;
-            const int cx = (b.left() + b.right()) / 2;
-            p.setPen(dashedPen(Qt::yellow));
-            p.drawRect(b);
-            p.setBrush(Qt::green);
-            p.drawEllipse(QRect(QPoint(cx - 5, b.top() - 30), QPoint(cx + 4, b.top() - 21)));
-            p.setBrush(Qt::yellow);
-            p.setPen(QPen(Qt::black, 1));
-            for (const QRect &h : handleRects(b))
-                p.drawRect(h);
-
-            if (const PolygonItem *polygon = selectedPolygon()) {
-                p.setBrush(Qt::red);
-                p.setPen(Qt::white);
-                const QPoint centre = polygon->rotationCentre();
-                for (const QPoint &v : polygon->points) {
-                    p.save();
-                    if (!angleIsZero(polygon->angle)) applyRotation(p, centre, polygon->angle);
-                    p.drawRect(QRect(v - QPoint(4, 4), v + QPoint(3, 3)));
-                    p.restore();
-                }
-            }
-        }
-    }
-    p.restore();
+    itemEditor.recomputeSelectionBounds();
 }
 
 // ---------------------------------------------------------------- history
@@ -458,8 +332,7 @@ void CaptureWidget::undo()
     endGesture();
     if (!history.undo(canvasPixmap, items)) return;
     invalidateDimmedCanvas();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     update();
 }
 
@@ -468,8 +341,7 @@ void CaptureWidget::redo()
     endGesture();
     if (!history.redo(canvasPixmap, items)) return;
     invalidateDimmedCanvas();
-    selectedItems.clear();
-    selectionBounds = QRect();
+    itemEditor.clearSelection();
     update();
 }
 
@@ -480,46 +352,7 @@ void CaptureWidget::clearStroke()
     stroke.clearStroke();
 }
 
-void CaptureWidget::addStrokePoint(const QPointF &pos, double pressure)
+void CaptureWidget::addStrokePoint(const QPointF &pos, Qt::KeyboardModifiers mods, double pressure)
 {
-    stroke.addStrokePoint(pos, pressure, penWidth, QGuiApplication::keyboardModifiers());
-}
-
-void CaptureWidget::tabletEvent(QTabletEvent *event)
-{
-    tabletActive = true;
-    event->accept();
-    if (phase != Selected || currentTool != Tool::Pen) return;
-    const QPointF pos = event->posF();
-    switch (event->type()) {
-    case QEvent::TabletPress:
-        endDrag();
-        commitText();
-        drawing = true;
-        pressPos = currentPos = roundHalfUp(pos);
-        takeSnapshot();
-        clearStroke();
-        addStrokePoint(pos, event->pressure());
-        update();
-        break;
-    case QEvent::TabletMove: {
-        if (!drawing) break;
-        QPointF p = pos;
-        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) p = constrainAxis(QPointF(pressPos), p);
-        addStrokePoint(p, event->pressure());
-        currentPos = roundHalfUp(p);
-        update();
-        break;
-    }
-    case QEvent::TabletRelease:
-        if (!drawing) break;
-        drawing = false;
-        // A stylus stroke is never dashed, whatever the keyboard says.
-        items.append(stroke.makePenItem(currentColor, penWidth, false, highlighter));
-        recordHistory();
-        update();
-        break;
-    default:
-        break;
-    }
+    stroke.addStrokePoint(pos, pressure, penWidth, mods);
 }

@@ -44,7 +44,7 @@ CaptureWidget::CaptureWidget(QWidget *parent, bool openFirstCapture) : QWidget(p
 
     if (openFirstCapture) {
         activateWindow();
-        startCapture();
+        startCaptureMode(CaptureMode::Region);
     } else {
         endCapture(); // idle: the launcher as after a capture
     }
@@ -124,18 +124,9 @@ void CaptureWidget::applyServiceSettings(const QSettings &store)
 ShellActions CaptureWidget::shellActions()
 {
     ShellActions a;
-    a.quickCapture = [this] {
-        freeFormRequested = false;
-        startCapture();
-    };
-    a.fullScreenCapture = [this] {
-        freeFormRequested = false;
-        startFullScreenCapture();
-    };
-    a.freeCapture = [this] {
-        freeFormRequested = true;
-        startCapture();
-    };
+    a.quickCapture = [this] { startCaptureMode(CaptureMode::Region); };
+    a.fullScreenCapture = [this] { startCaptureMode(CaptureMode::FullScreen); };
+    a.freeCapture = [this] { startCaptureMode(CaptureMode::FreeForm); };
     a.openMagnifier = [] { MagnifierWidget::openMagnifier(); };
     a.quit = [this] { confirmQuitFromTray(this); };
     return a;
@@ -144,14 +135,10 @@ ShellActions CaptureWidget::shellActions()
 void CaptureWidget::initFloatWindow()
 {
     floatWindow = new FloatWindow;
-    connect(floatWindow, &FloatWindow::singleClicked, this, [this] {
-        freeFormRequested = false;
-        startCapture();
-    });
-    connect(floatWindow, &FloatWindow::doubleClicked, this, [this] {
-        freeFormRequested = false;
-        startFullScreenCapture();
-    });
+    connect(floatWindow, &FloatWindow::singleClicked, this,
+            [this] { startCaptureMode(CaptureMode::Region); });
+    connect(floatWindow, &FloatWindow::doubleClicked, this,
+            [this] { startCaptureMode(CaptureMode::FullScreen); });
     connect(floatWindow, &FloatWindow::rightClicked, this, [this] {
         ShellActions a = shellActions();
         a.openSettings = [this] { openSettingsDialog(SettingsEntry::Launcher); };
@@ -177,13 +164,12 @@ void CaptureWidget::initTray()
     auto *clicks = new TrayClicks(trayIcon);
     connect(trayIcon, &QSystemTrayIcon::activated, clicks, &TrayClicks::activate);
     connect(clicks, &TrayClicks::singleClicked, this, [this] {
-        // A capture begun by a hotkey while the click waited wins.
+        // The one entry that keeps the free-form request: a single click repeats the mode the
+        // last menu item, launcher click or hotkey chose. A capture begun by a hotkey while the
+        // click waited wins.
         if (!isVisible()) startCapture();
     });
-    connect(clicks, &TrayClicks::doubleClicked, this, [this] {
-        freeFormRequested = false;
-        startFullScreenCapture();
-    });
+    connect(clicks, &TrayClicks::doubleClicked, this, [this] { startCaptureMode(CaptureMode::FullScreen); });
 }
 
 void CaptureWidget::openSettingsDialog(SettingsEntry entry)

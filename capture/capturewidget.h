@@ -2,8 +2,12 @@
 
 #include "annotate/drawitem.h"
 #include "annotate/history.h"
+#include "annotate/itemeditor.h"
+#include "annotate/selectionzone.h"
 #include "annotate/strokesampler.h"
 #include "annotate/tool.h"
+#include "capture/board.h"
+#include "capture/capturetoolbar.h"
 #include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
 #include "capture/windowsnap.h"
@@ -24,8 +28,6 @@ class QSettings;
 class QSystemTrayIcon;
 class QTextEdit;
 class QTimer;
-class QComboBox;
-class QPushButton;
 
 class FloatWindow;
 class TrWebOcrAPI;
@@ -33,7 +35,6 @@ class LibreTranslateAPI;
 class TextServicesFlow;
 class LongShotSession;
 class PinWidget;
-class PolygonItem;
 class ElementProbe;
 enum class SettingsEntry;
 
@@ -41,14 +42,18 @@ enum class SettingsEntry;
 // files by concern: capturewidget.cpp (construction, settings, hotkeys), capturelifecycle.cpp
 // (grab, start, end), captureselection.cpp (mouse dispatch and the region selection),
 // capturepaint.cpp (painting and loupe), capturekeys.cpp (keys and the event filter),
-// capturetools.cpp / capturetext.cpp (annotation tools), captureoutput.cpp (render, copy,
-// save, pin, paste, menu), capturetoolbar.cpp (the toolbar).
+// capturetools.cpp / capturetext.cpp (annotation tools and the history), captureoutput.cpp
+// (render, copy, save, pin, paste, menu). Selecting and dragging items is ItemEditor's
+// (annotate/itemeditor.h), the toolbar's controls CaptureToolbar's (capturetoolbar.h).
 class CaptureWidget : public QWidget
 {
     Q_OBJECT
 public:
     enum Phase { Selecting, Selected };
     enum class OutputAction { Copy, Save, Pin };
+    // How a capture entry opens the overlay: a rectangle or a free-form outline to select, or
+    // the whole desktop already selected.
+    enum class CaptureMode { Region, FreeForm, FullScreen };
 
     // Without the first capture the instance starts in the background (started by a command).
     explicit CaptureWidget(QWidget *parent = nullptr, bool openFirstCapture = true);
@@ -58,8 +63,9 @@ public:
     void startCapture();
     void startFullScreenCapture();
     void endCapture();
-    // A region capture, free-form or rectangular, as the matching hotkey starts it.
-    void startCaptureMode(bool freeFormMode);
+    // The one way the launcher, the menus, the hotkeys and the command line start a capture: sets
+    // or clears the free-form request for the mode, then starts it.
+    void startCaptureMode(CaptureMode mode);
     // A pinned window with the picture, its top-left at the global position, saving what it shows.
     PinWidget *pinPicture(const QPixmap &picture, QPoint globalTopLeft);
 
@@ -67,7 +73,7 @@ public:
     void loadSettings();
     void registerHotkeys();
     void unregisterHotkeys();
-    void initToolbar();
+    void initToolbar(); // a new CaptureToolbar wired to the overlay (capturetools.cpp)
 
     // --- read access for tests and collaborators
     Phase currentPhase() const { return phase; }
@@ -82,7 +88,7 @@ public:
     Tool tool() const { return currentTool; }
     QColor color() const { return currentColor; }
     int penWidthValue() const { return penWidth; }
-    int boardValue() const { return board; }
+    Board boardValue() const { return board; }
     bool isFreeForm() const { return freeForm; }
     bool rgbColorFormat() const { return rgbFormat; }
 
@@ -152,12 +158,12 @@ private:
 
     // --- selection and mouse dispatch (captureselection.cpp)
     void handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods);
-    void handleRightPress(QPoint pos);
+    void handleRightPress(QPoint pos, Qt::KeyboardModifiers mods);
     void handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods);
-    void handleDoubleClick(QPoint pos);
-    int selectionPressZone(QPoint p);
-    int selectionHoverZone(QPoint p) const;
+    void handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods);
+    Zone selectionPressZone(QPoint p) const;
+    Zone selectionHoverZone(QPoint p) const;
     int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
     QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
@@ -176,7 +182,7 @@ private:
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
     QRect hoverLabelRect(const QRect &r) const;
-    void updateHover(QRegion &dirty); // follows currentPos
+    void updateHover(QRegion &dirty);           // follows currentPos
     bool snapClick(Qt::KeyboardModifiers mods); // a click without a drag selects the window under it
     void paintHover(QPainter &p);
     // Elements inside the hovered window: the wheel steps in (steps > 0) and out.
@@ -189,39 +195,30 @@ private:
     void paintLoupe(QPainter &p);
     void copyColorCode(bool confirm);
     void paintOverlayMarks(QPainter &p); // everything painted over the dimmed canvas
+    void paintAnnotationPreview(QPainter &p);
+    void paintItemSelection(QPainter &p);
     void invalidateDimmedCanvas() { dimmedCanvas.invalidate(); }
 
     // --- keys (capturekeys.cpp): keyPressEvent and eventFilter
 
-    // --- annotation tools and item selection (capturetools.cpp)
-    void toolPress(QPoint pos); // left press, tool != Select
-    bool itemPress(QPoint pos,
-                   Qt::KeyboardModifiers mods); // left press with Select; true if an item/handle took it
-    void polygonRightPress(QPoint pos);
-    bool selectItemAt(QPoint pos); // right press inside the selection
+    // --- annotation tools (capturetools.cpp)
+    void toolPress(QPoint pos, Qt::KeyboardModifiers mods); // left press, tool != Select
+    void polygonRightPress(QPoint pos, Qt::KeyboardModifiers mods);
     QPoint constrainDrawPos(QPoint pos, Qt::KeyboardModifiers mods) const;
-    void rubberBandMove();
-    void itemDragMove();
-    void toolMove();
-    void finishRubberBand();
-    void endItemDrag();
+    void toolMove(Qt::KeyboardModifiers mods);
     void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
-    bool polygonDoubleClick();
-    void finishPolygon();
+    bool polygonDoubleClick(Qt::KeyboardModifiers mods);
+    void finishPolygon(Qt::KeyboardModifiers mods);
+    // --- item selection (ItemEditor) and the history (capturetools.cpp)
+    void applyItemStep(const ItemEditor::Step &step); // its snapshot, history step and repaint
     void deleteSelectedItems();
     void recomputeSelectionBounds();
-    int itemAt(QPoint p) const;           // topmost item containing p, -1 if none
-    PolygonItem *selectedPolygon() const; // the only selected item when it is a polygon
-    bool polygonVertexNear(QPoint p) const;
-    void paintAnnotationPreview(QPainter &p);
-    void paintItemSelection(QPainter &p);
     void takeSnapshot();
     void recordHistory();
-    void selectTool(Tool tool);
 
     // --- pen (capturetools.cpp)
     void clearStroke();
-    void addStrokePoint(const QPointF &pos, double pressure = -1.0);
+    void addStrokePoint(const QPointF &pos, Qt::KeyboardModifiers mods, double pressure = -1.0);
 
     // --- text, mosaic, eraser, clearing (capturetext.cpp)
     void createTextEditor();
@@ -244,12 +241,13 @@ private:
     // Busy mark while a recognition or translation of this capture runs.
     void showTextBusy(bool busy, const QString &activity);
 
-    // --- toolbar (capturetoolbar.cpp)
+    // --- what the toolbar reports (capturetools.cpp)
+    void selectTool(Tool tool, bool twice); // twice: the button's quick second click
+    void switchBoard();                     // the select button double clicked
+    void chooseColor();
     void updateColorButton();
     void showPenWidth(); // the width box shows penWidth, offered or not
     void cycleColor(int delta);
-    static qint64 lastPenClick;    // ms since the epoch; detects a pen button double click
-    static qint64 lastEraserClick; // the same for the eraser button
     void openSettingsDialog(SettingsEntry entry);
 
     // --- long screenshot and text services hooks
@@ -267,9 +265,8 @@ private:
     quint64 captureSerial = 0;
     QLabel *busyLabel = nullptr;
     LongShotSession *longShot = nullptr;
-    QWidget *toolbar = nullptr;
-    QPushButton *colorButton = nullptr;
-    QComboBox *widthBox = nullptr;
+    CaptureToolbar *toolbar = nullptr;
+    Tool toolBeforeSelect = Tool::Select; // a double click on the select button goes back to it
     QTextEdit *textEditor = nullptr;
     int textSession = 0; // counts editors opened; a late focus-out commit checks it
 
@@ -292,10 +289,9 @@ private:
     QPainterPath freePath;
     QPoint pressPos;
     QPoint currentPos;
-    int dragZone = 0;
+    Zone dragZone = Zone::None; // the zone a drag of the capture selection began on
     QRect dragStartSelection;
     QVector<QPoint> dragStartPoints;
-    int hitVertex = -1;
     bool selectionDragging = false; // the first selection is being dragged out
     bool pressMoved = false;        // the first press went further than a click may
     bool pressShift = false;
@@ -307,21 +303,14 @@ private:
     int elementRequest = 0;
     bool elementsAsking = false;
     bool elementsComplete = false;
-    QPoint elementsPoint; // where the elements were last asked for
+    QPoint elementsPoint;       // where the elements were last asked for
     int elementStepsWanted = 0; // wheel steps in that wait for the answer
-    int board = 0;
+    Board board = Board::Screen;
     bool rgbFormat = false;
 
     Tool currentTool = Tool::Select;
     ItemList items;
-    QList<int> selectedItems;
-    QRect selectionBounds;
-    ItemList dragOriginals;
-    QRect dragStartBounds;
-    double rotateStartAngle = 0.0;
-    bool dragChanged = false; // a finished drag that changed something becomes one undo step
-    bool rubberBanding = false;
-    QRect rubberBand;
+    ItemEditor itemEditor{items}; // selectedItems, selectionBounds, item drags, rubberBand
 
     bool drawing = false;
     bool highlighter = false;

@@ -4,36 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
-bool near(int a, int b)
-{
-    return std::abs(a - b) <= 8;
-}
-} // namespace
-
-int hitZone(const QPoint &p, const QRect &r, bool withRotationBox)
-{
-    if (r.isNull()) return Zone::None;
-    const int x = p.x(), y = p.y();
-    const int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
-    if (withRotationBox) {
-        const int cx = (left + right) / 2;
-        if (x >= cx - 8 && x <= cx + 7 && y >= top - 33 && y <= top - 18) return Zone::RotationBox;
-    }
-    if (near(x, left) && near(y, top)) return Zone::TopLeft;
-    if (near(x, right) && near(y, top)) return Zone::TopRight;
-    if (near(x, left) && near(y, bottom)) return Zone::BottomLeft;
-    if (near(x, right) && near(y, bottom)) return Zone::BottomRight;
-    // Edge bands are tested on one axis only.
-    if (near(y, top)) return Zone::Top;
-    if (near(y, bottom)) return Zone::Bottom;
-    if (near(x, left)) return Zone::Left;
-    if (near(x, right)) return Zone::Right;
-    if (x >= left && x <= right && y >= top && y <= bottom) return Zone::Inside;
-    return Zone::None;
-}
-
 std::array<QRect, 8> handleRects(const QRect &r)
 {
     const int cx = (r.left() + r.right()) / 2;
@@ -45,31 +15,6 @@ std::array<QRect, 8> handleRects(const QRect &r)
     for (int i = 0; i < 8; ++i)
         rects[i] = QRect(centres[i] - QPoint(3, 3), centres[i] + QPoint(2, 2));
     return rects;
-}
-
-Qt::CursorShape zoneCursor(int zone)
-{
-    switch (zone) {
-    case Zone::Inside:
-        return Qt::SizeAllCursor;
-    case Zone::TopLeft:
-    case Zone::BottomRight:
-        return Qt::SizeFDiagCursor;
-    case Zone::TopRight:
-    case Zone::BottomLeft:
-        return Qt::SizeBDiagCursor;
-    case Zone::Top:
-    case Zone::Bottom:
-        return Qt::SizeVerCursor;
-    case Zone::Left:
-    case Zone::Right:
-        return Qt::SizeHorCursor;
-    case Zone::RotationBox:
-    case Zone::PolygonVertex:
-        return Qt::CrossCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
 }
 
 QPoint roundedMousePos(const QPointF &pos)
@@ -99,13 +44,13 @@ QRect releasedSelection(const QRect &dragged)
     return r;
 }
 
-QRect resizedSelection(const QRect &dragStart, int zone, const QPoint &pos)
+QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos)
 {
     QRect r = dragStart;
-    if (zone == Zone::TopLeft || zone == Zone::BottomLeft || zone == Zone::Left) r.setLeft(pos.x());
-    if (zone == Zone::TopRight || zone == Zone::Right || zone == Zone::BottomRight) r.setRight(pos.x());
-    if (zone == Zone::TopLeft || zone == Zone::Top || zone == Zone::TopRight) r.setTop(pos.y());
-    if (zone == Zone::BottomRight || zone == Zone::Bottom || zone == Zone::BottomLeft) r.setBottom(pos.y());
+    if (zoneXEdge(zone) < 0) r.setLeft(pos.x());
+    if (zoneXEdge(zone) > 0) r.setRight(pos.x());
+    if (zoneYEdge(zone) < 0) r.setTop(pos.y());
+    if (zoneYEdge(zone) > 0) r.setBottom(pos.y());
     return r.normalized();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "annotate/selectionzone.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
@@ -7,30 +9,6 @@
 #include <QSize>
 #include <Qt>
 #include <array>
-
-// Zone codes of hitZone, shared by the capture selection and the item selection.
-namespace Zone
-{
-enum : int {
-    None = 0,
-    Inside = 1,
-    TopLeft = 2,
-    Top = 3,
-    TopRight = 4,
-    Right = 5,
-    BottomRight = 6,
-    Bottom = 7,
-    BottomLeft = 8,
-    Left = 9,
-    OutlinePoint = 10,
-    RotationBox = 11,
-    PolygonVertex = 12,
-};
-}
-
-// Zone of p against the inclusive rectangle r; the rotation box above r is tested only
-// when withRotationBox is set.
-int hitZone(const QPoint &p, const QRect &r, bool withRotationBox = true);
 
 // The eight 6 x 6 handle squares on r's corners and edge midpoints.
 std::array<QRect, 8> handleRects(const QRect &r);
@@ -50,8 +28,8 @@ bool selectionTooSmall(const QRect &r);
 // The first drag's rectangle at release: normalised, or null for a mere click.
 QRect releasedSelection(const QRect &dragged);
 
-// dragStart with the edges named by zone 2..9 moved to pos, normalised.
-QRect resizedSelection(const QRect &dragStart, int zone, const QPoint &pos);
+// dragStart with the edges of a handle zone moved to pos, normalised.
+QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos);
 
 // Toolbar position once a selection is finished: below, else above, else inside at the bottom.
 QPoint toolbarPosAfterSelection(const QRect &sel, const QSize &toolbar, const QSize &overlay);

@@ -1,5 +1,5 @@
 #include "longshot/previewdialog.h"
-#include "capture/imagefile.h"
+#include "imagefile/imagefile.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -4,7 +4,8 @@
 #include "annotate/pixelscale.h"
 #include "annotate/toolgeometry.h"
 #include "annotate/toolpreview.h"
-#include "pin/pingeometry.h"
+#include "pin/pinpaste.h"
+#include "pin/pinstrokes.h"
 #include "pin/pintoolbar.h"
 #include "pin/pinwidget.h"
 #include "settings/settingsstore.h"
@@ -291,7 +292,7 @@ void PinWidget::commitText()
         item->width = penWidth;
         item->font = shown;
         item->font.setPointSizeF(penWidth + 14);
-        item->position = toImage(baseline);
+        item->position = imagePointAt(baseline);
         items.append(item);
         recordHistory();
     }

@@ -1,4 +1,5 @@
 #include "pin/pintoolbar.h"
+#include "annotate/widthbox.h"
 #include "settings/settingsstore.h"
 
 #include <QComboBox>
@@ -49,17 +50,12 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
         connect(button, &QPushButton::clicked, this, [this, tool] { emit toolClicked(tool); });
     }
 
-    widthBox = new QComboBox(this);
-    widthBox->setFocusPolicy(Qt::NoFocus);
-    widthBox->setFixedWidth(40);
-    widthBox->setToolTip(tr("选择画笔粗细"));
-    widthBox->setStyleSheet(
+    widthBox = newWidthBox(
+        this, SettingsStore::offeredWidths(),
         QStringLiteral("QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px; background: "
                        "white; font-size: 12px;}QComboBox::drop-down { border: none; width: 10px; }"));
-    for (int w : SettingsStore::offeredWidths())
-        widthBox->addItem(QStringLiteral("%1px").arg(w), w);
-    const int current = widthBox->findData(penWidth);
-    if (current >= 0) widthBox->setCurrentIndex(current);
+    widthBox->setFixedWidth(40);
+    showWidth(widthBox, penWidth);
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { emit widthChosen(widthBox->itemData(index).toInt()); });
     layout->addWidget(widthBox);

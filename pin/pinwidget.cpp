@@ -2,8 +2,8 @@
 #include "pin/pinwidget.h"
 
 #include "annotate/pixelscale.h"
-#include "pin/pingeometry.h"
 #include "pin/pintoolbar.h"
+#include "pin/pinview.h"
 #include "platform/session.h"
 #include "shell/autoclosemessage.h"
 
@@ -59,7 +59,7 @@ PinWidget::~PinWidget()
     delete toolbar.data();
 }
 
-QPoint PinWidget::toImage(const QPoint &windowPos) const
+QPoint PinWidget::imagePointAt(const QPoint &windowPos) const
 {
     return pinImagePoint(windowPos, size(), pictureSize());
 }
@@ -78,7 +78,7 @@ void PinWidget::mousePressEvent(QMouseEvent *event)
         moving = true;
         return;
     }
-    toolPress(toImage(event->pos()), event->modifiers());
+    toolPress(imagePointAt(event->pos()), event->modifiers());
 }
 
 void PinWidget::mouseMoveEvent(QMouseEvent *event)
@@ -90,10 +90,10 @@ void PinWidget::mouseMoveEvent(QMouseEvent *event)
     }
     if (!drawing) return;
     if (event->buttons() & Qt::LeftButton) {
-        toolMove(toImage(event->pos()), event->modifiers());
+        toolMove(imagePointAt(event->pos()), event->modifiers());
     } else if (currentTool == Tool::Polygon) {
         // The rubber band to the next vertex follows the mouse between clicks.
-        currentPos = toImage(event->pos());
+        currentPos = imagePointAt(event->pos());
         update();
     }
 }

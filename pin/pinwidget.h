@@ -93,7 +93,8 @@ private:
     void resizeKeepingTopLeft(const QSize &size);
     void paintPicture(QPainter &painter) const;
     void paintOutline(QPainter &painter) const;
-    QPoint toImage(const QPoint &windowPos) const;
+    // The picture pixel under a window point, at any zoom.
+    QPoint imagePointAt(const QPoint &windowPos) const;
 
     // Drawing, in image coordinates.
     void toolPress(const QPoint &pos, Qt::KeyboardModifiers modifiers);

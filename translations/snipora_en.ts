@@ -20,6 +20,109 @@
     </message>
 </context>
 <context>
+    <name>CaptureToolbar</name>
+    <message>
+        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <source>单击选择移动 | 双击切换背景</source>
+        <translation>Click: select and move | Double-click: switch background</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>单击画笔 | 双击荧光笔：&lt;br&gt;ctrl直线，alt虚线&lt;br&gt;shift水平或垂直线，可组合</source>
+        <translation>Click: pen | Double-click: highlighter&lt;br&gt;Ctrl: straight line, Alt: dashed&lt;br&gt;Shift: horizontal or vertical; keys combine</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>矩形：ctrl实心，shift:正方形，alt虚线，可组合</source>
+        <translation>Rectangle: Ctrl filled, Shift square, Alt dashed; keys combine</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>圆形：ctrl实心，shift:正圆，alt虚线，可组合</source>
+        <translation>Ellipse: Ctrl filled, Shift circle, Alt dashed; keys combine</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>多边形：左键添加顶点，右键完成闭合。&lt;br&gt;ctrl实心，alt虚线</source>
+        <translation>Polygon: left-click adds a point, right-click closes it.&lt;br&gt;Ctrl filled, Alt dashed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>箭头：shift水平或垂直箭头</source>
+        <translation>Arrow: Shift for horizontal or vertical</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标号</source>
+        <translation>Numbered step</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>马赛克</source>
+        <translation>Pixelate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>单击橡皮擦 | 双击清空画布(Alt+D)</source>
+        <translation>Click: eraser | Double-click: clear canvas (Alt+D)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>选择画笔颜色 (滚动鼠标可快速切换颜色)</source>
+        <translation>Pen colour (scroll the wheel to switch quickly)</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>撤消(Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>重做(Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>桌面钉图(Ctrl+D)</source>
+        <translation>Pin to desktop (Ctrl+D)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>提取选中区域文字</source>
+        <translation>Recognize text in the selection</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>翻译选中文本</source>
+        <translation>Translate text in the selection</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>长截图(Alt+S)</source>
+        <translation>Scrolling capture (Alt+S)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>保存图片(Ctrl+S)</source>
+        <translation>Save image (Ctrl+S)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>复制截图(Ctrl+C)</source>
+        <translation>Copy capture (Ctrl+C)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>退出当前截图(Esc)</source>
+        <translation>Close this capture (Esc)</translation>
+    </message>
+</context>
+<context>
     <name>CaptureWidget</name>
     <message>
         <location filename="../capture/captureoutput.cpp" line="+131"/>
@@ -28,13 +131,13 @@
     </message>
     <message>
         <location line="+21"/>
-        <location line="+51"/>
+        <location line="+50"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-51"/>
-        <location line="+53"/>
+        <location line="-50"/>
+        <location line="+52"/>
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
@@ -96,119 +199,14 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+147"/>
+        <location filename="../capture/capturepaint.cpp" line="+225"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+52"/>
-        <source>单击选择移动 | 双击切换背景</source>
-        <translation>Click: select and move | Double-click: switch background</translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>单击画笔 | 双击荧光笔：&lt;br&gt;ctrl直线，alt虚线&lt;br&gt;shift水平或垂直线，可组合</source>
-        <translation>Click: pen | Double-click: highlighter&lt;br&gt;Ctrl: straight line, Alt: dashed&lt;br&gt;Shift: horizontal or vertical; keys combine</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>矩形：ctrl实心，shift:正方形，alt虚线，可组合</source>
-        <translation>Rectangle: Ctrl filled, Shift square, Alt dashed; keys combine</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>圆形：ctrl实心，shift:正圆，alt虚线，可组合</source>
-        <translation>Ellipse: Ctrl filled, Shift circle, Alt dashed; keys combine</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>多边形：左键添加顶点，右键完成闭合。&lt;br&gt;ctrl实心，alt虚线</source>
-        <translation>Polygon: left-click adds a point, right-click closes it.&lt;br&gt;Ctrl filled, Alt dashed</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>箭头：shift水平或垂直箭头</source>
-        <translation>Arrow: Shift for horizontal or vertical</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>标号</source>
-        <translation>Numbered step</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>马赛克</source>
-        <translation>Pixelate</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>单击橡皮擦 | 双击清空画布(Alt+D)</source>
-        <translation>Click: eraser | Double-click: clear canvas (Alt+D)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>文本</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>选择画笔粗细</source>
-        <translation>Pen width</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>选择画笔颜色 (滚动鼠标可快速切换颜色)</source>
-        <translation>Pen colour (scroll the wheel to switch quickly)</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location filename="../capture/capturetools.cpp" line="+272"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>撤消(Ctrl+Z)</source>
-        <translation>Undo (Ctrl+Z)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>重做(Ctrl+Y)</source>
-        <translation>Redo (Ctrl+Y)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>桌面钉图(Ctrl+D)</source>
-        <translation>Pin to desktop (Ctrl+D)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>提取选中区域文字</source>
-        <translation>Recognize text in the selection</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>翻译选中文本</source>
-        <translation>Translate text in the selection</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>长截图(Alt+S)</source>
-        <translation>Scrolling capture (Alt+S)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>保存图片(Ctrl+S)</source>
-        <translation>Save image (Ctrl+S)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>复制截图(Ctrl+C)</source>
-        <translation>Copy capture (Ctrl+C)</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>退出当前截图(Esc)</source>
-        <translation>Close this capture (Esc)</translation>
     </message>
     <message>
         <location filename="../capture/capturewidget.cpp" line="+174"/>
@@ -275,7 +273,7 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../capture/imagefile.cpp" line="+44"/>
+        <location filename="../imagefile/imagefile.cpp" line="+44"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
@@ -437,7 +435,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinToolbar</name>
     <message>
-        <location filename="../pin/pintoolbar.cpp" line="+31"/>
+        <location filename="../pin/pintoolbar.cpp" line="+32"/>
         <source>选择 / 拖拽已画图形</source>
         <translation>Select / move drawn shapes</translation>
     </message>
@@ -487,12 +485,7 @@ C / right-click: copy</translation>
         <translation>Text</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source>选择画笔粗细</source>
-        <translation>Pen width</translation>
-    </message>
-    <message>
-        <location line="+25"/>
+        <location line="+34"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -1214,6 +1207,14 @@ Reason: %1</translation>
         <location line="+48"/>
         <source>网络错误: %1</source>
         <translation>Network error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WidthBox</name>
+    <message>
+        <location filename="../annotate/widthbox.cpp" line="+10"/>
+        <source>选择画笔粗细</source>
+        <translation>Pen width</translation>
     </message>
 </context>
 </TS>

@@ -2,7 +2,7 @@
 // from 100 bytes to 300 KB of PNG, over an existing file and as a new one; the settings file too.
 // After every failure the old file must hold its old bytes and no stray file may be left; after
 // every success the file must read back. Needs root (mounts the tmpfs).  soak_saves [ROUNDS]
-#include "capture/imagefile.h"
+#include "imagefile/imagefile.h"
 #include "settings/settingsstore.h"
 #include "tests/support/smalltmpfs.h"
 

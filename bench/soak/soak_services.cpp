@@ -6,7 +6,7 @@
 #include "services/resultwindow.h"
 #include "services/textservicesflow.h"
 #include "services/trwebocrapi.h"
-#include "tests/unit/services/httppeer.h"
+#include "tests/support/httppeer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

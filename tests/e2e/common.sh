@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/harness.sh"
 
 SNIPORA_BIN=${SNIPORA_BIN:-$here/../../build/app/snipora}
-FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures
+FIXTURES=$(dirname "$SNIPORA_BIN")/../tests/e2e/tools
 E2E_NAME=$(basename "$0" .sh)
 HARNESS_RUN=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
 APP_PID=

@@ -202,7 +202,7 @@ check "a double click closes the pin" _poll 10 pin_gone
 
 # 4. A long screenshot over a window that scrolls 100 px per wheel notch: the frames come from
 # screen-copy, the stitched picture is the page.
-FIXTURE="$(dirname "$SNIPORA_BIN")/../tests/widget/fixtures/scrollview"
+FIXTURE="$(dirname "$SNIPORA_BIN")/../tests/e2e/tools/scrollview"
 [ -x "$FIXTURE" ] || fail "no $FIXTURE (built with the tests)"
 cp "$FIXTURE" "$HARNESS_RUN/bin/"
 PAGE="$OUT/page.png"

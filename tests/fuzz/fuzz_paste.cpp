@@ -1,7 +1,7 @@
 // Clipboard text pasted into the overlay and into a pinned window: lines, file addresses, paths.
 #include "capture/pasteparse.h"
 #include "fuzzsupport.h"
-#include "pin/pingeometry.h"
+#include "pin/pinpaste.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,6 +1,7 @@
 #include "annotate/history.h"
 #include "annotate/toolgeometry.h"
 #include "itemdump.h"
+#include "tests/support/patternpicture.h"
 
 #include <QtTest>
 
@@ -233,15 +234,6 @@ struct WholeCanvasHistory {
         return true;
     }
 };
-
-static QPixmap patternPicture(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255));
-    return QPixmap::fromImage(image);
-}
 
 // One operation of a sequence, as the overlay or a pinned window performs it on its canvas.
 static void perform(const QString &op, const QPixmap &screen, QPixmap &canvas, ItemList &items)

@@ -1,5 +1,6 @@
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
+#include "tests/support/patternpicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,16 +19,6 @@ static ItemPtr rectItem(QRect r)
     i->width = 2;
     i->rect = r;
     return i;
-}
-
-// A picture where every pixel has its own colour.
-static QPixmap gradient(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x, y, 128));
-    return QPixmap::fromImage(img);
 }
 
 class TestToolGeometry : public QObject
@@ -89,7 +80,7 @@ void TestToolGeometry::resize()
     QFETCH(double, sx);
     QFETCH(double, sy);
     QFETCH(QPointF, origin);
-    const ResizeSpec r = resizeFactors(zone, bounds, delta.x(), delta.y());
+    const ResizeSpec r = resizeFactors(Zone(zone), bounds, delta.x(), delta.y());
     QCOMPARE(r.sx, sx);
     QCOMPARE(r.sy, sy);
     QCOMPARE(r.origin, origin);
@@ -100,7 +91,7 @@ void TestToolGeometry::resizedItemSliver()
     // Left edge of a 100 px wide rectangle dragged 150 px right: a sliver at its right edge.
     auto item = rectItem(QRect(0, 0, 100, 40));
     item->width = 0;
-    const ResizeSpec r = resizeFactors(9, item->boundingRect(), 150, 0);
+    const ResizeSpec r = resizeFactors(Zone::Left, item->boundingRect(), 150, 0);
     ItemPtr copy = item->clone();
     copy->scale(r.sx, r.sy, r.origin);
     const QRect got = std::static_pointer_cast<RectItem>(copy)->rect;
@@ -183,7 +174,7 @@ void TestToolGeometry::mosaicBlockGeometry()
 
 void TestToolGeometry::mosaicPaintsBlock()
 {
-    QPixmap canvas = gradient(100, 100);
+    QPixmap canvas = patternPicture(QSize(100, 100));
     const QRect clip(0, 0, 60, 60);
     applyMosaic(canvas, QPoint(58, 30), 4, clip);
     // Block 53..63 clipped to 53..59; its centre (56, 30) gives the colour.
@@ -203,7 +194,7 @@ void TestToolGeometry::mosaicPaintsBlock()
 
 void TestToolGeometry::eraserRestoresScreen()
 {
-    const QPixmap screen = gradient(100, 100);
+    const QPixmap screen = patternPicture(QSize(100, 100));
     QPixmap canvas(100, 100);
     canvas.fill(Qt::black);
     applyEraser(canvas, screen, QPoint(20, 20), 2, QRect(0, 0, 25, 100));

@@ -7,12 +7,7 @@ class TestSelectionGeometry : public QObject
 {
     Q_OBJECT
 private slots:
-    void hitZoneTable_data();
-    void hitZoneTable();
-    void hoverWithoutRotationBox();
     void handleSquares();
-    void zoneCursors_data();
-    void zoneCursors();
     void roundedPos_data();
     void roundedPos();
     void minimumSize_data();
@@ -43,52 +38,6 @@ private slots:
 // Selection (100,100)-(300,200): cx = 200.
 static const QRect sel(QPoint(100, 100), QPoint(300, 200));
 
-void TestSelectionGeometry::hitZoneTable_data()
-{
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<QPoint>("point");
-    QTest::addColumn<int>("zone");
-    QTest::newRow("null rect") << QRect() << QPoint(0, 0) << 0;
-    QTest::newRow("rotation box centre") << sel << QPoint(200, 75) << 11;
-    QTest::newRow("rotation box left edge") << sel << QPoint(192, 67) << 11;
-    QTest::newRow("rotation box right edge") << sel << QPoint(207, 82) << 11;
-    QTest::newRow("right of rotation box") << sel << QPoint(208, 75) << 0;
-    QTest::newRow("above rotation box") << sel << QPoint(200, 66) << 0;
-    QTest::newRow("top-left exact") << sel << QPoint(100, 100) << 2;
-    QTest::newRow("top-left 8 px out") << sel << QPoint(92, 92) << 2;
-    QTest::newRow("top-left 9 px out") << sel << QPoint(91, 91) << 0;
-    QTest::newRow("top-right") << sel << QPoint(305, 95) << 4;
-    QTest::newRow("bottom-right") << sel << QPoint(308, 208) << 6;
-    QTest::newRow("bottom-left") << sel << QPoint(95, 205) << 8;
-    QTest::newRow("top edge") << sel << QPoint(150, 104) << 3;
-    QTest::newRow("top band far right") << sel << QPoint(900, 95) << 3;
-    QTest::newRow("bottom edge") << sel << QPoint(150, 196) << 7;
-    QTest::newRow("bottom band far left") << sel << QPoint(-500, 208) << 7;
-    QTest::newRow("left edge") << sel << QPoint(108, 150) << 9;
-    QTest::newRow("left band far below") << sel << QPoint(95, 900) << 9;
-    QTest::newRow("right edge") << sel << QPoint(292, 150) << 5;
-    QTest::newRow("inside") << sel << QPoint(150, 150) << 1;
-    QTest::newRow("outside") << sel << QPoint(400, 400) << 0;
-    // Small rectangle: corner bands overlap, the corner found first wins.
-    QTest::newRow("tiny rect corners first") << QRect(10, 10, 5, 5) << QPoint(12, 12) << 2;
-    QTest::newRow("tiny rect bottom-right") << QRect(50, 50, 5, 40) << QPoint(53, 88) << 8;
-}
-
-void TestSelectionGeometry::hitZoneTable()
-{
-    QFETCH(QRect, rect);
-    QFETCH(QPoint, point);
-    QFETCH(int, zone);
-    QCOMPARE(hitZone(point, rect), zone);
-}
-
-void TestSelectionGeometry::hoverWithoutRotationBox()
-{
-    QCOMPARE(hitZone(QPoint(200, 75), sel, true), 11);
-    QCOMPARE(hitZone(QPoint(200, 75), sel, false), 0);
-    QCOMPARE(hitZone(QPoint(200, 95), sel, false), 3);
-}
-
 void TestSelectionGeometry::handleSquares()
 {
     // sel has its centre at (200, 150); each square spans centre - 3 .. centre + 2.
@@ -96,25 +45,6 @@ void TestSelectionGeometry::handleSquares()
                                            QRect(97, 147, 6, 6),  QRect(297, 147, 6, 6), QRect(97, 197, 6, 6),
                                            QRect(197, 197, 6, 6), QRect(297, 197, 6, 6)};
     QCOMPARE(handleRects(sel), expected);
-}
-
-void TestSelectionGeometry::zoneCursors_data()
-{
-    QTest::addColumn<int>("zone");
-    QTest::addColumn<int>("shape");
-    const int shapes[] = {Qt::ArrowCursor,     Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                          Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                          Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::ArrowCursor,     Qt::CrossCursor,
-                          Qt::CrossCursor};
-    for (int z = 0; z <= 12; ++z)
-        QTest::newRow(qPrintable(QString::number(z))) << z << shapes[z];
-}
-
-void TestSelectionGeometry::zoneCursors()
-{
-    QFETCH(int, zone);
-    QFETCH(int, shape);
-    QCOMPARE(int(zoneCursor(zone)), shape);
 }
 
 void TestSelectionGeometry::roundedPos_data()
@@ -195,7 +125,7 @@ void TestSelectionGeometry::resize()
     QFETCH(int, zone);
     QFETCH(QPoint, pos);
     QFETCH(QRect, result);
-    QCOMPARE(resizedSelection(sel, zone, pos), result);
+    QCOMPARE(resizedSelection(sel, Zone(zone), pos), result);
 }
 
 void TestSelectionGeometry::freePathBoundsRounding_data()

@@ -1,5 +1,5 @@
 #include "services/libretranslateapi.h"
-#include "tests/unit/services/httppeer.h"
+#include "tests/support/httppeer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

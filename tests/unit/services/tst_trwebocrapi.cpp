@@ -1,5 +1,5 @@
 #include "services/trwebocrapi.h"
-#include "tests/unit/services/httppeer.h"
+#include "tests/support/httppeer.h"
 
 #include <QBuffer>
 #include <QImage>

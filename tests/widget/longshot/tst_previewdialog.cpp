@@ -1,5 +1,6 @@
 #include "longshot/previewdialog.h"
-#include "capture/imagefile.h"
+#include "imagefile/imagefile.h"
+#include "tests/support/patternpicture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,11 +18,7 @@ namespace
 
 QImage sampleImage()
 {
-    QImage image(240, 700, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x, y % 256, (x + y) % 256));
-    return image;
+    return patternImage(QSize(240, 700)).convertToFormat(QImage::Format_ARGB32);
 }
 
 QPushButton *button(QWidget *dialog, const QString &text)

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers shared by the pinned-window widget tests: synthetic input, a known picture and a
-// fixture that owns the pins of one test and a private settings store.
+// Helpers shared by the pinned-window widget tests: synthetic input and a fixture that owns the pins of one
+// test and a private settings store.
 #include "annotate/items.h"
 #include "pin/pintoolbar.h"
 #include "pin/pinwidget.h"
 #include "settings/settingsstore.h"
+#include "tests/support/modalanswer.h"
+#include "tests/support/patternpicture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,16 +23,6 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-
-// Every pixel differs from its neighbours and none is black: rgb(x, 2y, 128).
-inline QPixmap gradient(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(x % 256, (2 * y) % 256, 128));
-    return QPixmap::fromImage(image);
-}
 
 inline void mouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
                   Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -77,23 +69,6 @@ inline int inkRowsInColumn(const QImage &image, int x, const QImage &original)
     for (int y = 0; y < image.height(); ++y)
         rows += image.pixel(x, y) != original.pixel(x, y);
     return rows;
-}
-
-// Runs f on the first popup or modal widget that appears; the watch ends with the returned timer,
-// so a callback never outlives the test that set it up.
-inline std::unique_ptr<QTimer> whenPopup(std::function<void(QWidget *)> f)
-{
-    auto timer = std::make_unique<QTimer>();
-    QTimer *t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        QWidget *w = QApplication::activePopupWidget();
-        if (!w) w = QApplication::activeModalWidget();
-        if (!w) return;
-        t->stop();
-        f(w);
-    });
-    timer->start(20);
-    return timer;
 }
 
 // Clipboard ownership on X11 is asynchronous; wait until the text is really there.

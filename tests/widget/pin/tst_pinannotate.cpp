@@ -30,7 +30,7 @@ private slots:
         QFETCH(int, vertices);
         QFETCH(Qt::KeyboardModifiers, mods);
         QFETCH(bool, item);
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toolClicked(Tool::Polygon);
         const QList<QPoint> points{{20, 20}, {120, 30}, {60, 80}};
         for (int i = 0; i < vertices; ++i) {
@@ -40,10 +40,12 @@ private slots:
         QVERIFY(pin->drawing);
         QCOMPARE(pin->polygonPoints.size(), vertices);
         bool menuShown = false;
-        const auto watch = whenPopup([&](QWidget *popup) {
-            menuShown = true;
-            popup->close();
-        });
+        const ModalAnswer watch(
+            [&](QWidget *popup) {
+                menuShown = true;
+                popup->close();
+            },
+            nullptr, ModalAnswer::Watch::PopupOrModal);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(90, 50), pin->mapToGlobal(QPoint(90, 50)),
                                 mods);
         QApplication::sendEvent(pin, &event);
@@ -65,7 +67,7 @@ private slots:
 
     void freehandPenIsPixelsWithOneUndoStep()
     {
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image);
         pin->toolClicked(Tool::Pen);
         drag(pin, QPoint(20, 50), QPoint(180, 50), {}, {}, 3);
@@ -82,7 +84,7 @@ private slots:
 
     void penSpeedNarrowsTheInk()
     {
-        const QPixmap image = gradient(300, 100);
+        const QPixmap image = patternPicture(QSize(300, 100));
         const QImage original = image.toImage();
         PinWidget *pin = makePin(image);
         pin->toolClicked(Tool::Pen);
@@ -99,7 +101,7 @@ private slots:
 
     void penClickPaintsNothingButRecords()
     {
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image);
         pin->toolClicked(Tool::Pen);
         mouse(pin, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
@@ -128,7 +130,7 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, atRelease);
         QFETCH(QPoint, end);
         QFETCH(bool, dashed);
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image);
         pin->toolClicked(Tool::Pen);
         drag(pin, QPoint(30, 30), QPoint(150, 70), held, atRelease);
@@ -173,7 +175,7 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, atRelease);
         QFETCH(QRect, rect);
         QFETCH(bool, filled);
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toolClicked(Tool(tool));
         drag(pin, from, to, atRelease, atRelease);
         QCOMPARE(pin->items.size(), 1);
@@ -213,7 +215,7 @@ private slots:
         QFETCH(int, tool);
         QFETCH(QPoint, at);
         QFETCH(QRect, changed);
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image);
         if (Tool(tool) == Tool::Eraser) {
             // the eraser brings back the picture's own pixels
@@ -233,7 +235,7 @@ private slots:
 
     void eraserTakesPenMosaicAndItemsAway()
     {
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image);
         pin->toolClicked(Tool::Pen);
         drag(pin, QPoint(20, 50), QPoint(180, 50));
@@ -267,8 +269,8 @@ private slots:
         QFETCH(bool, otherPinFirst);
         QFETCH(int, pauseMs);
         QFETCH(bool, cleared);
-        PinWidget *pin = makePin(gradient(200, 100));
-        PinWidget *other = makePin(gradient(100, 60), QPoint(500, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
+        PinWidget *other = makePin(patternPicture(QSize(100, 60)), QPoint(500, 100));
         pin->toolClicked(Tool::Mosaic);
         drag(pin, QPoint(20, 20), QPoint(60, 20));
         const QImage mosaicked = pin->canvas.toImage();
@@ -291,7 +293,7 @@ private slots:
 
     void stepNumbers()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toolClicked(Tool::Step);
         for (const QPoint &p : {QPoint(30, 30), QPoint(90, 30)}) {
             mouse(pin, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
@@ -318,7 +320,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, item);
-        PinWidget *pin = makePin(gradient(300, 150));
+        PinWidget *pin = makePin(patternPicture(QSize(300, 150)));
         pin->toolClicked(Tool::Text);
         mouse(pin, QEvent::MouseButtonPress, QPoint(20, 30), Qt::LeftButton, Qt::LeftButton);
         mouse(pin, QEvent::MouseButtonRelease, QPoint(20, 30), Qt::LeftButton, Qt::NoButton);
@@ -354,9 +356,9 @@ private slots:
         QFETCH(QRect, rect);
         QTemporaryDir dir;
         const QString file = dir.filePath("pasted.png");
-        QVERIFY(gradient(image.width(), image.height()).save(file));
+        QVERIFY(patternPicture(image).save(file));
         QVERIFY(setClipboardText(asUrl ? QUrl::fromLocalFile(file).toString() : file));
-        PinWidget *pin = makePin(gradient(800, 600), QPoint(0, 0), false);
+        PinWidget *pin = makePin(patternPicture(QSize(800, 600)), QPoint(0, 0), false);
         pin->currentTool = Tool::Rect;
         pin->pasteImage();
         QCOMPARE(pin->items.size(), 1);
@@ -372,15 +374,17 @@ private slots:
     void pasteUnreadableFileWarns()
     {
         QVERIFY(setClipboardText("/nonexistent/missing.png"));
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QString title, text;
-        const auto watch = whenPopup([&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
+        const ModalAnswer watch(
+            [&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            },
+            nullptr, ModalAnswer::Watch::PopupOrModal);
         pin->pasteImage();
         QCOMPARE(title, QStringLiteral("错误"));
         QCOMPARE(text, QStringLiteral("无法读取图片！"));
@@ -394,7 +398,7 @@ private slots:
 
     void undoRedoItems()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->undo(); // empty history: nothing
         QVERIFY(pin->items.isEmpty());
         pin->toolClicked(Tool::Rect);

@@ -44,7 +44,7 @@ private slots:
             if (!color.isEmpty()) SettingsStore::write(*store, SettingKey::DefaultColor, color);
             if (!width.isEmpty()) SettingsStore::write(*store, SettingKey::DefaultWidth, width);
         }
-        PinWidget *pin = makePin(gradient(120, 80), QPoint(100, 100), false);
+        PinWidget *pin = makePin(patternPicture(QSize(120, 80)), QPoint(100, 100), false);
         QCOMPARE(pin->currentColor, expectedColor);
         QCOMPARE(pin->penWidth, expectedWidth);
         QCOMPARE(pin->size(), QSize(120, 80));
@@ -82,7 +82,7 @@ private slots:
         QFETCH(int, delta);
         QFETCH(bool, ctrl);
         QFETCH(QList<QSize>, sizes);
-        PinWidget *pin = makePin(gradient(image.width(), image.height()), QPoint(0, 0), false);
+        PinWidget *pin = makePin(patternPicture(image), QPoint(0, 0), false);
         pin->zoomFactor = startFactor;
         for (const QSize &expected : sizes) {
             wheel(pin, delta, ctrl ? Qt::ControlModifier : Qt::NoModifier);
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QPoint, start);
         QFETCH(bool, shown);
         QFETCH(int, placement);
-        PinWidget *pin = makePin(gradient(size.width(), size.height()), start);
+        PinWidget *pin = makePin(patternPicture(size), start);
         if (shown) {
             pin->toggleToolbar();
             QCOMPARE(pin->toolbar->pos(), QPoint(start.x(), start.y() + size.height()));
@@ -178,7 +178,7 @@ private slots:
 
     void toolbarToggleAndClose()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QSignalSpy floatWin(pin, &PinWidget::activeFloatWin);
         pin->toggleToolbar();
         QVERIFY(pin->toolbar->isVisible());
@@ -200,21 +200,23 @@ private slots:
 
     void contextMenuItems()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QSignalSpy save(pin, &PinWidget::saveImage);
         QStringList texts;
         QString style;
-        const auto watch = whenPopup([&](QWidget *popup) {
-            auto *menu = qobject_cast<QMenu *>(popup);
-            QVERIFY(menu);
-            QVERIFY(!menu->parent());
-            style = menu->styleSheet();
-            for (QAction *a : menu->actions())
-                texts << a->text();
-            for (int i = 0; i < 4; ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
+        const ModalAnswer watch(
+            [&](QWidget *popup) {
+                auto *menu = qobject_cast<QMenu *>(popup);
+                QVERIFY(menu);
+                QVERIFY(!menu->parent());
+                style = menu->styleSheet();
+                for (QAction *a : menu->actions())
+                    texts << a->text();
+                for (int i = 0; i < 4; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            },
+            nullptr, ModalAnswer::Watch::PopupOrModal);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), pin->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(pin, &event);
         QCOMPARE(texts, (QStringList{"显示工具条", "复制图片", "粘贴图片", "保存图片", "缩小图片", "关闭"}));
@@ -224,7 +226,7 @@ private slots:
 
     void drawingOnZoomedPin()
     {
-        const QPixmap image = gradient(200, 100);
+        const QPixmap image = patternPicture(QSize(200, 100));
         PinWidget *pin = makePin(image, QPoint(50, 50));
         for (int i = 0; i < 8; ++i)
             wheel(pin, 120, Qt::ControlModifier);
@@ -252,7 +254,7 @@ private slots:
     // copied and saved with all its pixels.
     void highDensityPictureShowsAtLogicalSize()
     {
-        QPixmap picture = gradient(200, 100);
+        QPixmap picture = patternPicture(QSize(200, 100));
         picture.setDevicePixelRatio(2.0);
         PinWidget *pin = makePin(picture);
         QCOMPARE(pin->size(), QSize(100, 50));
@@ -277,7 +279,7 @@ private slots:
 
     void copyPutsTheRenderingOnTheClipboard()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QPointer<PinToolbar> toolbar = pin->toolbar;
         pin->toggleToolbar();
         pin->toolClicked(Tool::Rect);
@@ -300,7 +302,7 @@ private slots:
 
     void doubleClickCloses()
     {
-        PinWidget *pin = makePin(gradient(200, 100));
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toggleToolbar();
         QPointer<PinWidget> guard(pin);
         QPointer<PinToolbar> toolbar = pin->toolbar;

@@ -2,7 +2,8 @@
 #include "settings/settingsdialog.h"
 #include "settings/settingsstore.h"
 #include "settings/textservicesgroup.h"
-#include "tests/widget/settings/modalanswer.h"
+#include "tests/support/modalanswer.h"
+#include "tests/support/testmain.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -774,5 +775,5 @@ private slots:
     }
 };
 
-SNIPORA_TEST_MAIN_PRIVATE_CONFIG(TestSettingsDialog)
+SNIPORA_PRIVATE_HOME_TEST_MAIN(TestSettingsDialog)
 #include "tst_settingsdialog.moc"

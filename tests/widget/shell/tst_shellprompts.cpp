@@ -2,7 +2,8 @@
 #include "settings/settingsstore.h"
 #include "shell/shellmenus.h"
 #include "shell/shellprompts.h"
-#include "tests/widget/settings/modalanswer.h"
+#include "tests/support/modalanswer.h"
+#include "tests/support/testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,5 +224,5 @@ private slots:
     }
 };
 
-SNIPORA_TEST_MAIN_PRIVATE_CONFIG(TestShellPrompts)
+SNIPORA_PRIVATE_HOME_TEST_MAIN(TestShellPrompts)
 #include "tst_shellprompts.moc"

@@ -1,0 +1,45 @@
+#include "pin/pinview.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Larger windows cannot be represented by the window system (16-bit sizes).
+constexpr int maxWindowSide = 32767;
+} // namespace
+
+PinZoomStep pinZoomStep(double zoomFactor, int angleDelta, const QSize &imageSize)
+{
+    const double step = angleDelta > 0 ? 1.1 : 1.0 / 1.1;
+    PinZoomStep result;
+    result.zoomFactor = std::clamp(zoomFactor * step, 0.1, 30.0);
+    result.size =
+        QSize(qRound(imageSize.width() * result.zoomFactor), qRound(imageSize.height() * result.zoomFactor));
+    const int shortSide = std::min(result.size.width(), result.size.height());
+    const int longSide = std::max(result.size.width(), result.size.height());
+    if (shortSide < 20 || longSide > maxWindowSide) {
+        result.zoomFactor /= step;
+        result.accepted = false;
+        return result;
+    }
+    result.accepted = true;
+    return result;
+}
+
+std::optional<QPoint> pinToolbarPlacement(const QRect &pin, int toolbarHeight, int screenHeight)
+{
+    if (pin.width() <= 10 || pin.height() <= 10) return std::nullopt;
+    if (screenHeight / 2 < pin.top() + pin.height() / 2)
+        return QPoint(pin.left(), pin.top() - toolbarHeight - 10);
+    return QPoint(pin.left(), pin.top() + pin.height() + 10);
+}
+
+QPoint pinImagePoint(const QPoint &windowPos, const QSize &window, const QSize &image)
+{
+    if (window == image || window.isEmpty()) return windowPos;
+    // The pixel whose centre is under the mouse.
+    const double sx = double(image.width()) / window.width();
+    const double sy = double(image.height()) / window.height();
+    return QPoint(int(std::floor((windowPos.x() + 0.5) * sx)), int(std::floor((windowPos.y() + 0.5) * sy)));
+}

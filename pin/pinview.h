@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+// How a pinned window shows its picture: zoom, toolbar placement and the mapping of window
+// points onto the picture, free of any widget.
+
+// One Ctrl+wheel step. A refused step leaves the size alone but still stores the divided-back factor.
+struct PinZoomStep {
+    bool accepted = false;
+    double zoomFactor = 1.0;
+    QSize size;
+};
+PinZoomStep pinZoomStep(double zoomFactor, int angleDelta, const QSize &imageSize);
+
+// Top-left of the toolbar after a move: 10 px above a pin whose centre is in the lower half of the
+// screen, else 10 px below. Nothing for a pin of 10 px or less in either direction.
+std::optional<QPoint> pinToolbarPlacement(const QRect &pin, int toolbarHeight, int screenHeight);
+
+// Image coordinates of a window position on a pin shown at window size.
+QPoint pinImagePoint(const QPoint &windowPos, const QSize &window, const QSize &image);

@@ -1,0 +1,103 @@
+// How a pinned window shows its picture: zoom steps, toolbar placement, coordinate mapping.
+#include "pin/pinview.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QtTest>
+
+class TstPinView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void zoomSequence_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<double>("startFactor");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QList<QSize>>("sizes"); // an empty size marks a refused step
+
+        QTest::newRow("up from 200x100")
+            << QSize(200, 100) << 1.0 << 120 << QList<QSize>{{220, 110}, {242, 121}};
+        QTest::newRow("down to 20 then refused")
+            << QSize(100, 30) << 1.0 << -120
+            << QList<QSize>{{91, 27}, {83, 25}, {75, 23}, {68, 20}, QSize(), QSize()};
+        QTest::newRow("clamped at 30")
+            << QSize(200, 100) << 29.0 << 120 << QList<QSize>{{6000, 3000}, {6000, 3000}};
+        QTest::newRow("clamped at 0.1")
+            << QSize(1000, 500) << 0.105 << -120 << QList<QSize>{{100, 50}, {100, 50}};
+        QTest::newRow("window system limit") << QSize(2000, 100) << 16.0 << 120 << QList<QSize>{QSize()};
+    }
+    void zoomSequence()
+    {
+        QFETCH(QSize, image);
+        QFETCH(double, startFactor);
+        QFETCH(int, delta);
+        QFETCH(QList<QSize>, sizes);
+        double factor = startFactor;
+        for (const QSize &expected : sizes) {
+            const double before = factor;
+            const PinZoomStep step = pinZoomStep(factor, delta, image);
+            factor = step.zoomFactor;
+            QCOMPARE(step.accepted, expected.isValid());
+            if (expected.isValid()) {
+                QCOMPARE(step.size, expected);
+            } else {
+                QVERIFY(qAbs(factor - before) < 1e-9);
+            }
+        }
+    }
+
+    void zoomKeepsDividedBackFactorAfterClamp()
+    {
+        // 0.1 clamps the step, so undoing it by the step factor does not give 0.105 back.
+        const PinZoomStep step = pinZoomStep(0.105, -120, QSize(100, 100));
+        QVERIFY(!step.accepted);
+        QVERIFY(qAbs(step.zoomFactor - 0.11) < 1e-12);
+    }
+
+    void toolbarPlacement_data()
+    {
+        QTest::addColumn<QRect>("pin");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<QPoint>("expected");
+        // screen 800 high, toolbar 30 high
+        QTest::newRow("upper half: below") << QRect(50, 100, 200, 100) << true << QPoint(50, 210);
+        QTest::newRow("lower half: above") << QRect(50, 500, 200, 100) << true << QPoint(50, 460);
+        QTest::newRow("centre exactly at half: below") << QRect(0, 350, 200, 100) << true << QPoint(0, 460);
+        QTest::newRow("centre just below half: above") << QRect(0, 351, 200, 100) << true << QPoint(0, 311);
+        QTest::newRow("10x10: none") << QRect(0, 0, 10, 10) << false << QPoint();
+        QTest::newRow("200x10: none") << QRect(0, 600, 200, 10) << false << QPoint();
+        QTest::newRow("11x11: placed") << QRect(5, 5, 11, 11) << true << QPoint(5, 26);
+    }
+    void toolbarPlacement()
+    {
+        QFETCH(QRect, pin);
+        QFETCH(bool, placed);
+        QFETCH(QPoint, expected);
+        const auto place = pinToolbarPlacement(pin, 30, 800);
+        QCOMPARE(place.has_value(), placed);
+        if (placed) QCOMPARE(*place, expected);
+    }
+
+    void imagePoint_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("windowPos");
+        QTest::addColumn<QPoint>("imagePos");
+        QTest::newRow("unzoomed") << QSize(200, 100) << QPoint(37, 81) << QPoint(37, 81);
+        QTest::newRow("2x") << QSize(400, 200) << QPoint(100, 60) << QPoint(50, 30);
+        QTest::newRow("2x odd pixel") << QSize(400, 200) << QPoint(101, 61) << QPoint(50, 30);
+        QTest::newRow("half") << QSize(100, 50) << QPoint(10, 20) << QPoint(21, 41);
+        QTest::newRow("shrunk 35x35") << QSize(35, 35) << QPoint(17, 17) << QPoint(100, 50);
+    }
+    void imagePoint()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QPoint, windowPos);
+        QFETCH(QPoint, imagePos);
+        QCOMPARE(pinImagePoint(windowPos, window, QSize(200, 100)), imagePos);
+    }
+};
+
+QTEST_MAIN(TstPinView)
+#include "tst_pinview.moc"
