@@ -9,7 +9,6 @@
 #include "shell/autoclosemessage.h"
 
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -205,17 +204,9 @@ void CaptureWidget::paintLoupe(QPainter &p)
         const QColor color = pixelColorAt(screenImage, currentPos);
         const QRect panel = loupePanel(box);
         p.fillRect(panel, QColor(0, 0, 0, 180));
-        QFont font = p.font();
-        font.setPointSize(8);
-        const QString text = loupeText(color, rgbFormat);
-        // A translation or a wide system font must not run past the panel's edges.
-        const QRect room = panel.adjusted(3, 0, -3, 0);
-        while (font.pointSize() > 5 &&
-               QFontMetrics(font).boundingRect(room, Qt::AlignCenter, text).width() > room.width())
-            font.setPointSize(font.pointSize() - 1);
-        p.setFont(font);
+        p.setFont(loupePanelFont(p.font(), panel.width()));
         p.setPen(Qt::white);
-        p.drawText(panel, Qt::AlignCenter, text);
+        p.drawText(panel, Qt::AlignCenter, loupeText(color, rgbFormat));
     }
     p.restore();
 }

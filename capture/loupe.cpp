@@ -1,6 +1,8 @@
 #include "capture/loupe.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHash>
 
 QRect loupeSourceRect(const QPoint &cursor, const QSize &screen)
 {
@@ -47,4 +49,31 @@ QString loupeText(const QColor &color, bool rgb)
     const QString line = rgb ? QCoreApplication::translate("Loupe", "RGB：") + colorCode(color, true)
                              : QCoreApplication::translate("Loupe", "HEX：") + colorCode(color, false);
     return QCoreApplication::translate("Loupe", "%1\nShift：切换颜色格式\n C 或右键复制颜色代码").arg(line);
+}
+
+QFont loupePanelFont(const QFont &base, int panelWidth)
+{
+    static QHash<QString, int> fitted; // point size by font and width
+    const QString key = base.key() + QLatin1Char('/') + QString::number(panelWidth);
+    QFont font = base;
+    auto it = fitted.constFind(key);
+    if (it != fitted.constEnd()) {
+        font.setPointSize(*it);
+        return font;
+    }
+    const int room = panelWidth - 6;
+    const QStringList widest = {loupeText(QColor(255, 255, 255), true),
+                                loupeText(QColor(255, 255, 255), false)};
+    auto fits = [&](const QFont &f) {
+        const QFontMetrics metrics(f);
+        for (const QString &text : widest)
+            if (metrics.boundingRect(QRect(0, 0, room, 1000), Qt::AlignCenter, text).width() > room)
+                return false;
+        return true;
+    };
+    font.setPointSize(8);
+    while (font.pointSize() > 5 && !fits(font))
+        font.setPointSize(font.pointSize() - 1);
+    fitted.insert(key, font.pointSize());
+    return font;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,3 +28,7 @@ QString colorCode(const QColor &color, bool rgb);
 
 // The three lines of the colour panel.
 QString loupeText(const QColor &color, bool rgb);
+
+// The panel's font: 8 pt, smaller where a translation or a wide system font would run the widest
+// possible text past a panel this wide. Measured once per font and width, not at every paint.
+QFont loupePanelFont(const QFont &base, int panelWidth);
