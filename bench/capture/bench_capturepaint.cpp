@@ -1,6 +1,7 @@
 // Repaint cost of the overlay during a selection drag next to one full-size draw of the
 // canvas, at 1920x1080 and 3840x2160. Run with QT_QPA_PLATFORM=offscreen.
 #include "capture/capturewidget.h"
+#include "tests/support/dimmingreference.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -149,17 +150,7 @@ void BenchCapturePaint::literalLayerRepaint()
     QBENCHMARK
     {
         p.drawPixmap(0, 0, canvas);
-        QPixmap layer(size);
-        layer.fill(Qt::transparent);
-        QPainter lp(&layer);
-        lp.fillRect(layer.rect(), QColor(0, 0, 0, 120));
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.setCompositionMode(QPainter::CompositionMode_Clear);
-        lp.setBrush(Qt::white);
-        lp.setPen(Qt::NoPen);
-        lp.drawRect(sel);
-        lp.end();
-        p.drawPixmap(0, 0, layer);
+        drawReferenceDimming(p, size, sel);
     }
 }
 

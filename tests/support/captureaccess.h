@@ -1,6 +1,8 @@
 #pragma once
+
 // Reaches the overlay's private state for the capture widget tests.
 #include "capture/capturewidget.h"
+#include "tests/support/dimmingreference.h"
 
 #include <QImage>
 #include <QPainter>
@@ -92,23 +94,9 @@ public:
         QPainter p(&out);
         p.drawPixmap(0, 0, w->canvasPixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        QPixmap layer(w->size());
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.fillRect(layer.rect(), QColor(0, 0, 0, 120));
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.setCompositionMode(QPainter::CompositionMode_Clear);
-            lp.setBrush(Qt::white);
-            lp.setPen(Qt::NoPen);
-            if (w->phase == CaptureWidget::Selected || !w->selection.isNull()) {
-                if (w->freeForm)
-                    lp.drawPath(w->freePath);
-                else
-                    lp.drawRect(w->selection.normalized());
-            }
-        }
-        p.drawPixmap(0, 0, layer);
+        const bool cleared = w->phase == CaptureWidget::Selected || !w->selection.isNull();
+        drawReferenceDimming(p, w->size(), cleared && !w->freeForm ? w->selection.normalized() : QRect(),
+                             cleared && w->freeForm ? w->freePath : QPainterPath());
         w->paintOverlayMarks(p);
         return out;
     }

@@ -1,5 +1,6 @@
 #include "capture/dimmedcanvas.h"
 #include "capture/selectiongeometry.h"
+#include "tests/support/dimmingreference.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -43,21 +44,7 @@ static QImage literal(const QPixmap &canvas, QImage::Format format, const QRect 
     QPainter p(&out);
     p.drawPixmap(0, 0, canvas);
     p.setRenderHint(QPainter::Antialiasing);
-    QPixmap layer(overlaySize);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.fillRect(layer.rect(), QColor(0, 0, 0, 120));
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.setCompositionMode(QPainter::CompositionMode_Clear);
-        lp.setBrush(Qt::white);
-        lp.setPen(Qt::NoPen);
-        if (!path.isEmpty())
-            lp.drawPath(path);
-        else
-            lp.drawRect(clearRect);
-    }
-    p.drawPixmap(0, 0, layer);
+    drawReferenceDimming(p, overlaySize, clearRect, path);
     return out;
 }
 
