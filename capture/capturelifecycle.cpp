@@ -1,6 +1,7 @@
 // Grabbing the desktop, starting and ending a capture.
 #include "capture/capturewidget.h"
 #include "capture/desktopgrab.h"
+#include "capture/outputcover.h"
 #include "capture/selectiongeometry.h"
 #include "platform/processmemory.h"
 #include "platform/session.h"
@@ -44,14 +45,15 @@ void hideOverlayBeforeGrab(QWidget *overlay, QWidget *toolbar)
 
 void CaptureWidget::grabDesktop()
 {
-    // A Wayland client can cover an output only with a surface of its own, so a capture there
-    // stays within the output that holds the pointer (as far as we saw it) or the primary one.
-    QList<QScreen *> screens = QGuiApplication::screens();
+    closeCovers();
+    outputShots.clear();
+    activeOutput = -1;
     if (Session::isWayland()) {
-        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-        screens = {screen ? screen : QGuiApplication::primaryScreen()};
+        grabOutputs(QGuiApplication::screens());
+        grabWindowRects();
+        return;
     }
-    const QVector<ScreenShot> shots = grabScreens(screens);
+    const QVector<ScreenShot> shots = grabAllScreens();
     QVector<QRect> geometries;
     for (const ScreenShot &s : shots)
         geometries << s.geometry;
@@ -113,7 +115,10 @@ void CaptureWidget::abandonPolygon()
 void CaptureWidget::showOverlay()
 {
     // Geometry before the first map: a window manager may otherwise keep the default size.
-    setGeometry(desktopRect);
+    if (activeOutput >= 0)
+        placeOnOutput(this, desktopRect);
+    else
+        setGeometry(desktopRect);
     show();
     setGeometry(desktopRect);
     raise();
@@ -146,6 +151,7 @@ void CaptureWidget::startCapture()
     resetAnnotations();
 
     if (toolbar) toolbar->hide();
+    showCovers();
     showOverlay();
     // The loupe and the colour under it follow the real pointer from the first paint on.
     currentPos = mapFromGlobal(QCursor::pos());
@@ -176,15 +182,10 @@ void CaptureWidget::startFullScreenCapture()
     freePoints.clear();
     resetAnnotations();
 
+    showCovers();
     showOverlay();
     currentPos = mapFromGlobal(QCursor::pos());
-    if (toolbar) {
-        const QRect primary = QGuiApplication::primaryScreen()->geometry().translated(-desktopRect.topLeft());
-        const int x = (primary.left() + primary.right()) / 2 - toolbar->width() / 2;
-        toolbar->move(x, selection.bottom() - toolbar->height());
-        toolbar->show();
-        toolbar->raise();
-    }
+    placeFullScreenToolbar();
     setCursor(Qt::ArrowCursor);
     update();
 }
@@ -196,6 +197,7 @@ void CaptureWidget::endCapture()
     commitText();
     resetGestureState();
     if (toolbar) toolbar->hide();
+    closeCovers();
     hide();
     releaseCapturePictures();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
@@ -215,6 +217,7 @@ void CaptureWidget::releaseCapturePictures()
         if (QBackingStore *store = backingStore()) store->resize(QSize(1, 1));
     });
     screenPixmap = QPixmap();
+    outputShots.clear();
     screenImage = QImage();
     canvasPixmap = QPixmap();
     items.clear();

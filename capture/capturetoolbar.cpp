@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPainter>
@@ -95,10 +96,11 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     connect(colorButton, &QPushButton::clicked, this, &CaptureToolbar::colorClicked);
     setSwatchColor(color);
 
-    auto *separator = new QFrame(this);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(separator);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    separator = line;
 
     const struct {
         const char *icon;
@@ -121,6 +123,47 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
         connect(button, &QPushButton::clicked, this, a.signal);
         // The one control reachable by Tab, for a keyboard way into the settings.
         if (a.signal == &CaptureToolbar::settingsClicked) button->setFocusPolicy(Qt::StrongFocus);
+    }
+    adjustSize();
+    oneRowWidth = width();
+}
+
+void CaptureToolbar::fitWidth(int available)
+{
+    const bool narrow = oneRowWidth > available;
+    if (narrow != twoRows) layOut(narrow);
+}
+
+void CaptureToolbar::layOut(bool inTwoRows)
+{
+    // The same controls in the same order (the layout's items keep it): only their places change.
+    QList<QWidget *> controls;
+    for (int i = 0; i < layout()->count(); ++i)
+        controls << layout()->itemAt(i)->widget();
+    delete layout();
+    twoRows = inTwoRows;
+    if (inTwoRows) {
+        auto *grid = new QGridLayout(this);
+        grid->setContentsMargins(2, 2, 2, 2);
+        grid->setSpacing(3);
+        int row = 0, column = 0;
+        for (QWidget *control : qAsConst(controls)) {
+            if (control == separator) {
+                control->hide();
+                grid->addWidget(control, row, column);
+                row = 1;
+                column = 0;
+                continue;
+            }
+            grid->addWidget(control, row, column++);
+        }
+    } else {
+        auto *rows = new QHBoxLayout(this);
+        rows->setContentsMargins(2, 2, 2, 2);
+        rows->setSpacing(3);
+        separator->show();
+        for (QWidget *control : qAsConst(controls))
+            rows->addWidget(control);
     }
     adjustSize();
 }

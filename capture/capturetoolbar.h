@@ -18,6 +18,10 @@ public:
 
     void setSwatchColor(const QColor &color);
     void showPenWidth(int width);
+    // Lays the controls out in one row, or in two (tools above actions) where one row would be
+    // wider than available: on a small screen the last buttons would otherwise be out of reach.
+    void fitWidth(int available);
+    bool hasTwoRows() const { return twoRows; }
 
     QComboBox *widthBox = nullptr;
     QPushButton *colorButton = nullptr;
@@ -51,7 +55,12 @@ private:
     QPushButton *addButton(const QString &icon, const QString &toolTip);
     bool clickedTwice(Tool tool);
 
+    void layOut(bool inTwoRows);
+
     QPushButton *selectButton = nullptr;
+    QWidget *separator = nullptr; // between the tools and the actions, in one row only
+    int oneRowWidth = 0;
+    bool twoRows = false;
     bool ignoreNextRelease = false; // the release that ends the select button's double click
     // ms since the epoch; shared by every bar, since the overlay builds a new one per selection.
     static qint64 lastPenClick;

@@ -197,6 +197,7 @@ void CaptureWidget::initToolbar()
         toolbar->deleteLater();
     }
     auto *bar = new CaptureToolbar(this, penWidth, currentColor);
+    bar->fitWidth(width());
     connect(bar, &CaptureToolbar::selectClicked, this, [this] {
         toolBeforeSelect = currentTool;
         endGesture();

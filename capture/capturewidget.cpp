@@ -1,5 +1,6 @@
 // Construction, settings and the resident parts of the controller.
 #include "capture/capturewidget.h"
+#include "capture/outputcover.h"
 #include "longshot/longshotsession.h"
 #include "magnifier/magnifierwidget.h"
 #include "platform/windowhelpers.h"
@@ -55,6 +56,9 @@ CaptureWidget::~CaptureWidget()
 {
     unregisterHotkeys();
     if (floatWindow) floatWindow->deleteLater();
+    // Covers are top-level windows of their own; each holds an output's picture.
+    for (const QPointer<OutputCover> &cover : qAsConst(covers))
+        delete cover.data();
 }
 
 void CaptureWidget::loadSettings()

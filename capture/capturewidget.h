@@ -24,6 +24,7 @@
 
 class QLabel;
 class QMenu;
+class QScreen;
 class QSettings;
 class QSystemTrayIcon;
 class QTextEdit;
@@ -36,6 +37,7 @@ class TextServicesFlow;
 class LongShotSession;
 class PinWidget;
 class ElementProbe;
+class OutputCover;
 enum class SettingsEntry;
 
 // The one resident controller and the full-screen capture overlay. Its work is split across
@@ -137,6 +139,20 @@ private:
     void abandonPolygon();
     void resetGestureState();  // every capture start and end: no gesture survives into the next
     QRect loupeScreen() const; // the screen holding currentPos, in overlay coordinates
+
+    // --- one overlay per output (capturescreens.cpp). A Wayland client covers an output only
+    // with a surface of its own: the overlay holds one output at a time, the selection stays
+    // within it, and every other output shows a cover with its frozen picture. The pointer
+    // reaching a cover while nothing is selected (or a click on it while a whole output is
+    // selected and nothing drawn) moves the overlay there.
+    void grabOutputs(const QList<QScreen *> &screens);
+    void useOutput(int index);
+    void showCovers();
+    void closeCovers();
+    bool mayChangeOutput() const;
+    void moveToOutput(int index, QPoint globalPos);
+    void coverPressed(int index, QPoint globalPos, Qt::MouseButton button);
+    void placeFullScreenToolbar();
 
     // --- gestures (capturetools.cpp). A held press, a text editor and an unfinished polygon are
     // gestures; endDrag and endGesture are the only places that end them. Whatever changes the
@@ -280,6 +296,9 @@ private:
     QPixmap canvasPixmap;
     QRect desktopRect;
     QVector<ScreenArea> frozenScreens; // each screen's place and scale in the frozen desktop
+    QVector<ScreenShot> outputShots;   // every output, where each is covered on its own
+    int activeOutput = -1;             // the one the overlay holds, -1 for the whole desktop
+    QVector<QPointer<OutputCover>> covers; // by output; the active one's is hidden
 
     Phase phase = Selecting;
     QRect selection;

@@ -157,13 +157,20 @@ QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
 {
     QVector<ScreenShot> shots;
     shots.reserve(screens.size());
-    for (QScreen *screen : screens) {
+    QVector<QImage> compositorGrabs; // where only the compositor may read the screens, all at once
+    bool compositorAsked = false;
+    for (int i = 0; i < screens.size(); ++i) {
+        QScreen *screen = screens[i];
         const QRect geometry = screen->geometry();
         const qreal ratio = screen->devicePixelRatio();
         // Qt keeps a scaled screen's top-left at its native position and divides only the size.
         const QRect native(geometry.topLeft(), physicalSize(geometry.size(), ratio));
         QImage image = ScreenGrab::grabDesktopArea(native, ratio);
-        if (image.isNull()) image = ScreenGrab::grabScreen(screen);
+        if (image.isNull()) {
+            if (!compositorAsked) compositorGrabs = ScreenGrab::grabScreens(screens);
+            compositorAsked = true;
+            image = compositorGrabs.value(i);
+        }
         if (image.isNull()) {
             shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
             continue;

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <QList>
 #include <QSize>
+#include <QVector>
 
 class QScreen;
 
@@ -30,6 +32,9 @@ void warmUp(const QSize &nativeSize);
 // portal's Screenshot interface; null elsewhere or when both fail. Blocks until the compositor or
 // the portal answers (at most a few seconds).
 QImage grabScreen(QScreen *screen);
+// Several screens at once, in that order (a null image for each that failed): the portal is asked
+// once for all of them.
+QVector<QImage> grabScreens(const QList<QScreen *> &screens);
 // How the last grabScreen call got its pixels.
 Method lastScreenGrabMethod();
 // How the last grabDesktopArea call got its pixels.

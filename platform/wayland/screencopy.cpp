@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <list>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -44,6 +45,28 @@ const struct wl_interface zwlr_screencopy_frame_v1_interface = {
 
 namespace
 {
+// xdg-output (version 1): an output's place in the compositor's layout, in the logical
+// coordinates Qt gives its screens. wlroots reports 0,0 for every output in wl_output's own
+// geometry event.
+extern const wl_interface xdgOutputInterface;
+const wl_interface *getXdgOutputTypes[] = {&xdgOutputInterface, &wl_output_interface};
+const wl_message xdgOutputManagerRequests[] = {
+    {"destroy", "", noTypes},
+    {"get_xdg_output", "no", getXdgOutputTypes},
+};
+const wl_interface xdgOutputManagerInterface = {"zxdg_output_manager_v1", 1, 2, xdgOutputManagerRequests,
+                                                0, nullptr};
+const wl_message xdgOutputRequests[] = {{"destroy", "", noTypes}};
+const wl_message xdgOutputEvents[] = {
+    {"logical_position", "ii", noTypes},
+    {"logical_size", "ii", noTypes},
+    {"done", "", noTypes},
+};
+const wl_interface xdgOutputInterface = {"zxdg_output_v1", 1, 1, xdgOutputRequests, 3, xdgOutputEvents};
+constexpr uint32_t kXdgManagerDestroy = 0;
+constexpr uint32_t kGetXdgOutput = 1;
+constexpr uint32_t kXdgOutputDestroy = 0;
+
 constexpr uint32_t kCaptureOutput = 0;
 constexpr uint32_t kManagerDestroy = 2;
 constexpr uint32_t kFrameCopy = 0;
@@ -51,14 +74,20 @@ constexpr uint32_t kFrameDestroy = 1;
 constexpr uint32_t kYInvert = 1;
 
 struct Output {
+    uint32_t name = 0; // the registry's
     wl_output *output = nullptr;
     QPoint position;
+    bool placed = false; // its position has arrived
+    wl_proxy *xdgOutput = nullptr;
 };
 
 struct Globals {
     wl_shm *shm = nullptr;
     wl_proxy *manager = nullptr;
-    QVector<Output> outputs;
+    wl_proxy *xdgOutputManager = nullptr;
+    // Listeners hold their output's address: a list keeps it while outputs come and go.
+    std::list<Output> outputs;
+    bool started = false; // the first round trip is done: new outputs are watched at once
 };
 
 struct Frame {
@@ -69,7 +98,10 @@ struct Frame {
 void outputGeometry(void *data, wl_output *, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char *,
                     const char *, int32_t)
 {
-    static_cast<Output *>(data)->position = QPoint(x, y);
+    auto *o = static_cast<Output *>(data);
+    if (o->xdgOutput) return; // xdg-output's place is the one that counts
+    o->position = QPoint(x, y);
+    o->placed = true;
 }
 void outputMode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) {}
 void outputDone(void *, wl_output *) {}
@@ -77,6 +109,42 @@ void outputScale(void *, wl_output *, int32_t) {}
 void outputText(void *, wl_output *, const char *) {}
 const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone,
                                            outputScale,    outputText, outputText};
+
+void xdgOutputPosition(void *data, wl_proxy *, int32_t x, int32_t y)
+{
+    auto *o = static_cast<Output *>(data);
+    o->position = QPoint(x, y);
+    o->placed = true;
+}
+void xdgOutputSize(void *, wl_proxy *, int32_t, int32_t) {}
+void xdgOutputDone(void *, wl_proxy *) {}
+struct XdgOutputListener {
+    void (*logicalPosition)(void *, wl_proxy *, int32_t, int32_t);
+    void (*logicalSize)(void *, wl_proxy *, int32_t, int32_t);
+    void (*done)(void *, wl_proxy *);
+};
+const XdgOutputListener xdgOutputListener = {xdgOutputPosition, xdgOutputSize, xdgOutputDone};
+
+void watchOutput(Globals &g, Output &o)
+{
+    wl_output_add_listener(o.output, &outputListener, &o);
+    if (!g.xdgOutputManager) return;
+    o.xdgOutput =
+        wl_proxy_marshal_constructor(g.xdgOutputManager, kGetXdgOutput, &xdgOutputInterface, nullptr, o.output);
+    if (o.xdgOutput)
+        wl_proxy_add_listener(o.xdgOutput,
+                              reinterpret_cast<void (**)(void)>(const_cast<XdgOutputListener *>(&xdgOutputListener)),
+                              &o);
+}
+
+void forgetOutput(const Output &o)
+{
+    if (o.xdgOutput) {
+        wl_proxy_marshal(o.xdgOutput, kXdgOutputDestroy);
+        wl_proxy_destroy(o.xdgOutput);
+    }
+    wl_output_destroy(o.output);
+}
 
 void registryGlobal(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
 {
@@ -87,12 +155,26 @@ void registryGlobal(void *data, wl_registry *registry, uint32_t name, const char
     } else if (iface == zwlr_screencopy_manager_v1_interface.name) {
         g->manager = static_cast<wl_proxy *>(
             wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, 1));
+    } else if (iface == xdgOutputManagerInterface.name) {
+        g->xdgOutputManager = static_cast<wl_proxy *>(wl_registry_bind(registry, name, &xdgOutputManagerInterface, 1));
     } else if (iface == wl_output_interface.name) {
-        g->outputs.append(Output{
-            static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1)), QPoint()});
+        Output o;
+        o.name = name;
+        o.output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+        g->outputs.push_back(o);
+        if (g->started) watchOutput(*g, g->outputs.back());
     }
 }
-void registryRemove(void *, wl_registry *, uint32_t) {}
+void registryRemove(void *data, wl_registry *, uint32_t name)
+{
+    auto *g = static_cast<Globals *>(data);
+    for (auto it = g->outputs.begin(); it != g->outputs.end(); ++it) {
+        if (it->name != name) continue;
+        forgetOutput(*it);
+        g->outputs.erase(it);
+        return;
+    }
+}
 const wl_registry_listener registryListener = {registryGlobal, registryRemove};
 
 void frameBuffer(void *data, wl_proxy *, uint32_t format, uint32_t width, uint32_t height, uint32_t stride)
@@ -168,7 +250,11 @@ public:
     {
         if (!display) return;
         for (const Output &o : globals.outputs)
-            wl_output_destroy(o.output);
+            forgetOutput(o);
+        if (globals.xdgOutputManager) {
+            wl_proxy_marshal(globals.xdgOutputManager, kXdgManagerDestroy);
+            wl_proxy_destroy(globals.xdgOutputManager);
+        }
         if (globals.manager) {
             wl_proxy_marshal(globals.manager, kManagerDestroy);
             wl_proxy_destroy(globals.manager);
@@ -185,10 +271,12 @@ public:
         if (!display) return false;
         registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &registryListener, &globals);
-        // The first round trip brings the globals, the second the outputs' geometry.
+        // The first round trip brings the globals, the second the outputs' places (xdg-output's,
+        // which come after wl_output's and win).
         wl_display_roundtrip(display);
         for (Output &o : globals.outputs)
-            wl_output_add_listener(o.output, &outputListener, &o);
+            watchOutput(globals, o);
+        globals.started = true;
         wl_display_roundtrip(display);
         return wl_display_get_error(display) == 0;
     }
@@ -210,7 +298,7 @@ namespace ScreenCopy
 bool isAvailable()
 {
     Connection &c = connection();
-    return c.open() && c.globals.manager && c.globals.shm && !c.globals.outputs.isEmpty();
+    return c.open() && c.globals.manager && c.globals.shm && !c.globals.outputs.empty();
 }
 
 QImage grabOutput(const QPoint &logicalTopLeft, int timeoutMs)
@@ -218,8 +306,10 @@ QImage grabOutput(const QPoint &logicalTopLeft, int timeoutMs)
     if (!isAvailable()) return QImage();
     Connection &c = connection();
     wl_output *output = nullptr;
+    // Outputs may have come, gone or moved since the last grab.
+    if (wl_display_roundtrip(c.display) < 0) return QImage();
     for (const Output &o : c.globals.outputs)
-        if (o.position == logicalTopLeft) output = o.output;
+        if (o.placed && o.position == logicalTopLeft) output = o.output;
     if (!output) return QImage();
 
     Frame frame;

@@ -19,7 +19,8 @@ bool allowed(const char *way)
     return chosen.isEmpty() || chosen == way;
 }
 
-QImage throughPortal(QScreen *screen)
+// The portal gives the whole desktop in one picture: one request serves every screen asked for.
+QVector<QImage> throughPortal(const QList<QScreen *> &screens)
 {
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens())
@@ -28,35 +29,44 @@ QImage throughPortal(QScreen *screen)
     const QImage whole = PortalScreenshot::grabDesktop(10000, &error);
     if (whole.isNull()) {
         qWarning("snipora: screen grab through the desktop portal failed: %s", qPrintable(error));
-        return QImage();
+        return QVector<QImage>(screens.size());
     }
-    const QRect area = PortalScreenshot::screenArea(whole.size(), desktop, screen->geometry());
-    if (area.isEmpty()) return QImage();
-    return whole.copy(area).convertToFormat(QImage::Format_RGB32);
+    QVector<QImage> images;
+    for (const QScreen *screen : screens) {
+        const QRect area = PortalScreenshot::screenArea(whole.size(), desktop, screen->geometry());
+        images << (area.isEmpty() ? QImage() : whole.copy(area).convertToFormat(QImage::Format_RGB32));
+    }
+    return images;
 }
 } // namespace
 
 namespace ScreenGrab
 {
-QImage grabScreen(QScreen *screen)
+QVector<QImage> grabScreens(const QList<QScreen *> &screens)
 {
     lastScreenMethod = Method::None;
-    if (!screen || !Session::isWayland()) return QImage();
-    if (allowed("screencopy")) {
-        QImage image = ScreenCopy::grabOutput(screen->geometry().topLeft(), 5000);
-        if (!image.isNull()) {
-            lastScreenMethod = Method::ScreenCopy;
-            return image;
-        }
+    QVector<QImage> images(screens.size());
+    if (!Session::isWayland()) return images;
+    QList<QScreen *> missing;
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens[i] && allowed("screencopy"))
+            images[i] = ScreenCopy::grabOutput(screens[i]->geometry().topLeft(), 5000);
+        if (images[i].isNull() && screens[i]) missing << screens[i];
+        else if (!images[i].isNull()) lastScreenMethod = Method::ScreenCopy;
     }
-    if (allowed("portal")) {
-        QImage image = throughPortal(screen);
-        if (!image.isNull()) {
-            lastScreenMethod = Method::Portal;
-            return image;
-        }
+    if (missing.isEmpty() || !allowed("portal")) return images;
+    const QVector<QImage> fromPortal = throughPortal(missing);
+    for (int i = 0, m = 0; i < screens.size(); ++i) {
+        if (!images[i].isNull() || !screens[i]) continue;
+        images[i] = fromPortal.value(m++);
+        if (!images[i].isNull()) lastScreenMethod = Method::Portal;
     }
-    return QImage();
+    return images;
+}
+
+QImage grabScreen(QScreen *screen)
+{
+    return grabScreens({screen}).value(0);
 }
 
 Method lastScreenGrabMethod()

@@ -3,7 +3,9 @@
 # picture, a session bus, pipewire and the desktop portal (with its wlroots backend), all run as
 # an unprivileged user made for this run (sway refuses root). Source after harness.sh; call
 # start_wayland_session WIDTH HEIGHT SNIPORA_BINARY. Needs root. With WL_NO_PORTAL=1 the bus has
-# no portal, for a test that brings its own.
+# no portal, for a test that brings its own. WL_SECOND_OUTPUT="WxH SCALE" adds a second output
+# of that mode (device pixels) and scale right of the first, with a background of its own (BG2);
+# WL_SIZE is then the layout's logical size.
 # Debian packages: sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin
 #                  pipewire pipewire-bin xdg-desktop-portal xdg-desktop-portal-wlr
 #                  xdg-desktop-portal-gtk imagemagick
@@ -95,6 +97,15 @@ start_wayland_session() {
 output HEADLESS-1 resolution ${w}x${h} position 0 0 bg $BG center #000000
 default_border none
 EOF
+  local mode2="" scale2=1
+  if [ -n "${WL_SECOND_OUTPUT:-}" ]; then
+    read -r mode2 scale2 <<<"$WL_SECOND_OUTPUT"
+    BG2="$HARNESS_RUN/bg2.png"
+    convert -size "$mode2" xc:'#a5803a' -fill '#2050c0' -draw "rectangle 60,40 459,339" \
+      -fill none -stroke '#101010' -draw "path '$vlines'" -alpha off "PNG24:$BG2"
+    chmod 644 "$BG2"
+    echo "output HEADLESS-2 resolution $mode2 position $w 0 scale $scale2 bg $BG2 fill #000000" >>"$HARNESS_RUN/sway.conf"
+  fi
   chmod 644 "$HARNESS_RUN/sway.conf"
 
   setpriv --reuid="$WL_USER" --regid="$WL_USER" --init-groups -- \
@@ -108,12 +119,20 @@ EOF
   # swaybg draws the background some time after sway starts.
   _bg_shown() { [ "$(pixel_at 100 80)" = D04040 ]; }
   _poll 20 _bg_shown || { hlog "the background never appeared"; return 1; }
+  WL_SIZE="$w $h"
+  if [ -n "$mode2" ]; then
+    sway_ipc create_output >/dev/null || { hlog "sway made no second output"; return 1; }
+    _two_outputs() { [ "$(sway_ipc -t get_outputs -r | jq '[.[] | select(.active)] | length')" = 2 ]; }
+    _poll 10 _two_outputs || { hlog "the second output never became active"; return 1; }
+    local w2=${mode2%x*} h2=${mode2#*x}
+    w2=$((w2 / scale2)) h2=$((h2 / scale2))
+    WL_SIZE="$((w + w2)) $((h > h2 ? h : h2))"
+  fi
 
   # The headless backend has no input devices: a virtual pointer of our own gives the seat one.
   local pointer_tool="${WL_VIRTUAL_POINTER:-$(dirname "$bin")/../tests/e2e/wl_virtual_pointer}"
   [ -x "$pointer_tool" ] || { hlog "no $pointer_tool (built with the tests)"; return 1; }
   cp "$pointer_tool" "$HARNESS_RUN/bin/"
-  WL_SIZE="$w $h"
   coproc POINTER { as_user "$HARNESS_RUN/bin/wl_virtual_pointer" 2>"$HARNESS_RUN/pointer.log"; }
   HARNESS_PIDS+=("$POINTER_PID")
   local answer

@@ -19,6 +19,7 @@ private slots:
     void quickSecondClickOfPenAndEraser();
     void selectDoubleClickIsTheBoard();
     void widthBoxShowsAndReports();
+    void narrowScreenTakesTwoRows();
 
 private:
     QPushButton *button(CaptureToolbar &bar, int index)
@@ -34,26 +35,36 @@ void CaptureToolbarSignalsTest::buttonsReportTheirClick_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Signal>("signal");
-    QTest::newRow("select") << 0 << &CaptureToolbar::selectClicked;
-    QTest::newRow("colour") << 11 << &CaptureToolbar::colorClicked;
-    QTest::newRow("undo") << 13 << &CaptureToolbar::undoClicked;
-    QTest::newRow("redo") << 14 << &CaptureToolbar::redoClicked;
-    QTest::newRow("pin") << 15 << &CaptureToolbar::pinClicked;
-    QTest::newRow("recognize") << 16 << &CaptureToolbar::ocrClicked;
-    QTest::newRow("translate") << 17 << &CaptureToolbar::translateClicked;
-    QTest::newRow("long screenshot") << 18 << &CaptureToolbar::longShotClicked;
-    QTest::newRow("save") << 19 << &CaptureToolbar::saveClicked;
-    QTest::newRow("copy") << 20 << &CaptureToolbar::copyClicked;
-    QTest::newRow("settings") << 21 << &CaptureToolbar::settingsClicked;
-    QTest::newRow("close") << 22 << &CaptureToolbar::closeClicked;
+    QTest::addColumn<bool>("twoRows");
+    const QList<QPair<const char *, QPair<int, Signal>>> buttons{
+        {"select", {0, &CaptureToolbar::selectClicked}},
+        {"colour", {11, &CaptureToolbar::colorClicked}},
+        {"undo", {13, &CaptureToolbar::undoClicked}},
+        {"redo", {14, &CaptureToolbar::redoClicked}},
+        {"pin", {15, &CaptureToolbar::pinClicked}},
+        {"recognize", {16, &CaptureToolbar::ocrClicked}},
+        {"translate", {17, &CaptureToolbar::translateClicked}},
+        {"long screenshot", {18, &CaptureToolbar::longShotClicked}},
+        {"save", {19, &CaptureToolbar::saveClicked}},
+        {"copy", {20, &CaptureToolbar::copyClicked}},
+        {"settings", {21, &CaptureToolbar::settingsClicked}},
+        {"close", {22, &CaptureToolbar::closeClicked}},
+    };
+    for (bool twoRows : {false, true})
+        for (const auto &b : buttons)
+            QTest::addRow("%s%s", b.first, twoRows ? ", two rows" : "")
+                << b.second.first << b.second.second << twoRows;
 }
 
 void CaptureToolbarSignalsTest::buttonsReportTheirClick()
 {
     QFETCH(int, index);
     QFETCH(Signal, signal);
+    QFETCH(bool, twoRows);
     QWidget overlay;
     CaptureToolbar bar(&overlay, 4, Qt::red);
+    if (twoRows) bar.fitWidth(bar.width() - 1);
+    QCOMPARE(bar.hasTwoRows(), twoRows);
     QList<QSignalSpy *> all;
     for (const QMetaMethod &m : [&] {
              QList<QMetaMethod> out;
@@ -131,6 +142,41 @@ void CaptureToolbarSignalsTest::widthBoxShowsAndReports()
     QCOMPARE(chosen.first().at(0).toInt(), 12);
     bar.showPenWidth(15);
     QCOMPARE(bar.widthBox->currentText(), QStringLiteral("15px"));
+}
+
+void CaptureToolbarSignalsTest::narrowScreenTakesTwoRows()
+{
+    QWidget overlay;
+    CaptureToolbar bar(&overlay, 4, Qt::red);
+    const QSize oneRow = bar.size();
+    bar.fitWidth(oneRow.width());
+    QVERIFY(!bar.hasTwoRows());
+    QCOMPARE(bar.size(), oneRow);
+
+    const int available = oneRow.width() * 2 / 3;
+    bar.fitWidth(available);
+    QVERIFY(bar.hasTwoRows());
+    QVERIFY2(bar.width() <= available, qPrintable(QString::number(bar.width())));
+    QVERIFY(bar.height() > oneRow.height());
+    // Every control lies inside the bar, and none covers another.
+    overlay.show();
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    QList<QRect> places;
+    for (int i = 0; i < bar.layout()->count(); ++i) {
+        QWidget *control = bar.layout()->itemAt(i)->widget();
+        if (!control->isVisible()) continue;
+        QVERIFY(bar.rect().contains(control->geometry()));
+        for (const QRect &other : qAsConst(places))
+            QVERIFY(!other.intersects(control->geometry()));
+        places << control->geometry();
+    }
+    QCOMPARE(places.size(), bar.layout()->count() - 1); // all but the separator
+
+    // A wide screen again: one row as before.
+    bar.fitWidth(oneRow.width() + 100);
+    QVERIFY(!bar.hasTwoRows());
+    QCOMPARE(bar.size(), oneRow);
 }
 
 QTEST_MAIN(CaptureToolbarSignalsTest)
