@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace
 {
@@ -40,8 +41,20 @@ void CaptureWidget::paintEvent(QPaintEvent *event)
     // In Selected the inside of a rectangle is painted over by the board or the canvas.
     const bool insideCovered = phase == Selected && !freeForm && !canvasPixmap.hasAlphaChannel();
     dimmedCanvas.paint(p, canvasPixmap, rect(), event->region(), clearRect, clearPath, insideCovered);
+    prepareDimming();
 
     paintOverlayMarks(p);
+}
+
+void CaptureWidget::prepareDimming()
+{
+    if (dimmingQueued || dimmedCanvas.isCurrent(canvasPixmap)) return;
+    dimmingQueued = true;
+    // After this paint has reached the screen, before the pointer's next move repaints.
+    QTimer::singleShot(0, this, [this] {
+        dimmingQueued = false;
+        if (isVisible()) dimmedCanvas.prepare(canvasPixmap);
+    });
 }
 
 void CaptureWidget::paintOverlayMarks(QPainter &p)
