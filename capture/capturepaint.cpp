@@ -16,6 +16,8 @@
 
 namespace
 {
+constexpr int kDimmingDelayMs = 100;
+
 QPen squarePen(const QColor &color, qreal width, Qt::PenStyle style = Qt::SolidLine)
 {
     return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
@@ -50,8 +52,9 @@ void CaptureWidget::prepareDimming()
 {
     if (dimmingQueued || dimmedCanvas.isCurrent(canvasPixmap)) return;
     dimmingQueued = true;
-    // After this paint has reached the screen, before the pointer's next move repaints.
-    QTimer::singleShot(0, this, [this] {
+    // Not at once: on a busy machine the copy of the whole canvas would compete with the
+    // server for the processor while it shows this paint. Paints until then blend in place.
+    QTimer::singleShot(kDimmingDelayMs, this, [this] {
         dimmingQueued = false;
         if (isVisible()) dimmedCanvas.prepare(canvasPixmap);
     });
