@@ -179,7 +179,7 @@ private:
     bool selectionIsWholeOverlay() const;
     // --- window snapping (capturesnap.cpp)
     void grabWindowRects();
-    void prepareDimming();   // makes the dimmed copy right after the paint that went without it
+    void prepareDimming();   // the dimmed copy, made a moment after a paint that went without it
     bool hoverShown() const; // the window under the pointer is outlined
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
@@ -323,7 +323,7 @@ private:
 
     History history;            // pendingState, undoStack, redoStack
     DimmedCanvas dimmedCanvas;  // dimmed copy of canvasPixmap for painting
-    bool dimmingQueued = false; // the copy is made once the paint that needed it is out
+    bool dimmingQueued = false; // the dimmed copy is due shortly
     QCursor selectingCursor;    // the pointer while selecting, made once per size
     int selectingCursorSide = 0;
 };
