@@ -157,10 +157,15 @@ void CaptureWidget::startCapture()
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
 
+    // Kept: the same pixmap lets the platform reuse the cursor it made last time.
     const int side = int(logicalDpiX() * 25 / 96);
-    QPixmap cursorPixmap = QPixmap(QStringLiteral(":/res/mouse.png"))
-                               .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    setCursor(QCursor(cursorPixmap, 0, 0));
+    if (selectingCursorSide != side) {
+        selectingCursorSide = side;
+        selectingCursor = QCursor(QPixmap(QStringLiteral(":/res/mouse.png"))
+                                      .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                                  0, 0);
+    }
+    setCursor(selectingCursor);
     update();
 }
 

@@ -12,9 +12,12 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace
 {
+constexpr int kDimmingDelayMs = 100;
+
 QPen squarePen(const QColor &color, qreal width, Qt::PenStyle style = Qt::SolidLine)
 {
     return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
@@ -40,8 +43,21 @@ void CaptureWidget::paintEvent(QPaintEvent *event)
     // In Selected the inside of a rectangle is painted over by the board or the canvas.
     const bool insideCovered = phase == Selected && !freeForm && !canvasPixmap.hasAlphaChannel();
     dimmedCanvas.paint(p, canvasPixmap, rect(), event->region(), clearRect, clearPath, insideCovered);
+    prepareDimming();
 
     paintOverlayMarks(p);
+}
+
+void CaptureWidget::prepareDimming()
+{
+    if (dimmingQueued || dimmedCanvas.isCurrent(canvasPixmap)) return;
+    dimmingQueued = true;
+    // Not at once: on a busy machine the copy of the whole canvas would compete with the
+    // server for the processor while it shows this paint. Paints until then blend in place.
+    QTimer::singleShot(kDimmingDelayMs, this, [this] {
+        dimmingQueued = false;
+        if (isVisible()) dimmedCanvas.prepare(canvasPixmap);
+    });
 }
 
 void CaptureWidget::paintOverlayMarks(QPainter &p)

@@ -14,6 +14,7 @@
 #include "shell/shellmenus.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainterPath>
@@ -194,6 +195,7 @@ private:
     bool selectionIsWholeOverlay() const;
     // --- window snapping (capturesnap.cpp)
     void grabWindowRects();
+    void prepareDimming();   // the dimmed copy, made a moment after a paint that went without it
     bool hoverShown() const; // the window under the pointer is outlined
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
@@ -338,6 +340,9 @@ private:
     bool tabletActive = false;
     int nextStepNumber = 1;
 
-    History history;           // pendingState, undoStack, redoStack
-    DimmedCanvas dimmedCanvas; // dimmed copy of canvasPixmap for painting
+    History history;            // pendingState, undoStack, redoStack
+    DimmedCanvas dimmedCanvas;  // dimmed copy of canvasPixmap for painting
+    bool dimmingQueued = false; // the dimmed copy is due shortly
+    QCursor selectingCursor;    // the pointer while selecting, made once per size
+    int selectingCursorSide = 0;
 };

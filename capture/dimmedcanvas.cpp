@@ -10,9 +10,19 @@ void DimmedCanvas::invalidate()
     dimmedKey = 0;
 }
 
+bool DimmedCanvas::isCurrent(const QPixmap &canvas) const
+{
+    return !dimmed.isNull() && dimmedKey == canvas.cacheKey() && dimmed.size() == canvas.size();
+}
+
+void DimmedCanvas::prepare(const QPixmap &canvas)
+{
+    if (!canvas.isNull()) dimmedFor(canvas);
+}
+
 const QImage &DimmedCanvas::dimmedFor(const QPixmap &canvas)
 {
-    if (dimmed.isNull() || dimmedKey != canvas.cacheKey() || dimmed.size() != canvas.size()) {
+    if (!isCurrent(canvas)) {
         // Blended the way a dimming pixmap drawn over the canvas blends, strip by strip,
         // so the copy matches that composition exactly without a full-size layer.
         // Built in device pixels; the ratio is set once the pixels are there.
@@ -69,9 +79,14 @@ void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &
 {
     const QRegion area = exposed & overlay;
     if (area.isEmpty()) return;
-    const QImage &dim = dimmedFor(canvas);
     const QRect canvasRect = logicalRect(canvas);
     const qreal ratio = canvas.devicePixelRatio();
+    // Without a current copy (a capture's first paint) the dimmed parts are blended in place:
+    // building the copy of the whole canvas first is what made the overlay slow to appear. The
+    // copy is still used where blending in place could round differently: a canvas with alpha,
+    // or one drawn at another scale.
+    const bool inPlace = !isCurrent(canvas) && !canvas.hasAlphaChannel() &&
+                         qFuzzyCompare(ratio, painter.device()->devicePixelRatioF());
 
     QRect inside;
     const bool usePath = !clearPath.isEmpty();
@@ -85,8 +100,15 @@ void DimmedCanvas::paint(QPainter &painter, const QPixmap &canvas, const QRect &
     const QRegion outside = area - QRegion(inside);
     for (const QRect &r : outside) {
         const QRect onCanvas = r & canvasRect;
-        if (!onCanvas.isEmpty())
-            painter.drawImage(QRectF(onCanvas), dim, QRectF(physicalRect(onCanvas, ratio)));
+        if (!onCanvas.isEmpty()) {
+            const QRectF source(physicalRect(onCanvas, ratio));
+            if (inPlace) {
+                painter.drawPixmap(QRectF(onCanvas), canvas, source);
+                painter.fillRect(onCanvas, dimColor());
+            } else {
+                painter.drawImage(QRectF(onCanvas), dimmedFor(canvas), source);
+            }
+        }
         // Past the canvas the layer darkens whatever the overlay held.
         for (const QRect &rest : QRegion(r) - QRegion(onCanvas))
             painter.fillRect(rest, dimColor());

@@ -23,6 +23,11 @@ public:
     void paint(QPainter &painter, const QPixmap &canvas, const QRect &overlay, const QRegion &exposed,
                const QRect &clearRect, const QPainterPath &clearPath, bool insideCovered = false);
 
+    // True when the dimmed copy of this canvas is made; prepare makes it, so that the paints
+    // that follow (a drag repaints the dimmed area again and again) only copy from it.
+    bool isCurrent(const QPixmap &canvas) const;
+    void prepare(const QPixmap &canvas);
+
     // Forget the dimmed copy (the canvas pixels changed in place).
     void invalidate();
 

@@ -38,6 +38,8 @@ public:
         w->windowSnap = WindowSnap(targets);
         w->hoverTarget = -1;
     }
+    // True once the overlay has made its dimmed copy of the canvas (shortly after the first paint).
+    bool dimmingReady() const { return w->dimmedCanvas.isCurrent(w->canvasPixmap); }
     // Runs the repaint that the last state change asked for, as the event loop would.
     void flush() { QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest); }
 
@@ -124,6 +126,8 @@ void BenchCapturePaint::startAt(QSize size)
     // Painting starts only once the window is exposed.
     if (!QTest::qWaitForWindowExposed(w)) QFAIL("overlay not exposed");
     w->repaint();
+    // Drags are measured as they run once the overlay has settled.
+    if (!QTest::qWaitFor([this] { return access->dimmingReady(); }, 2000)) QFAIL("no dimmed copy");
 }
 
 void BenchCapturePaint::canvasDraw()
@@ -252,7 +256,7 @@ void BenchCapturePaint::hoverAcross(bool whole)
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     const QPoint inLeft(size.width() / 10 + 20, size.height() * 6 / 10);
     const QPoint inRight(size.width() * 7 / 10, size.height() / 2);
-    // The dimmed copy of the canvas is made on the first paint, not on every one.
+    // The dimmed copy of the canvas is made once, not on every paint.
     access->hover(inLeft, target, true);
     access->hover(inRight, target, true);
     int i = 0;

@@ -106,9 +106,13 @@ void TestDimmedCanvas::sameAsLayer()
     QImage start(overlaySize, QImage::Format(format));
     start.fill(QColor(40, 90, 200));
     DimmedCanvas dc;
+    // The first paint blends in place and leaves the copy to be made after it.
     const QImage got = quick(dc, canvas, start, QRegion(start.rect()), clearRect, path);
     QCOMPARE(differingPixels(got, expected), 0);
-    // A second paint uses the kept copy and still matches.
+    QVERIFY(!dc.isCurrent(canvas));
+    // Later paints use the kept copy and still match.
+    dc.prepare(canvas);
+    QVERIFY(dc.isCurrent(canvas));
     QCOMPARE(differingPixels(quick(dc, canvas, start, QRegion(start.rect()), clearRect, path), expected), 0);
 }
 
@@ -144,7 +148,7 @@ void TestDimmedCanvas::followsCanvasChanges()
     const QRect sel(QPoint(50, 60), QPoint(250, 200));
     QImage start(overlaySize, QImage::Format_RGB32);
     start.fill(QColor(40, 90, 200));
-    quick(dc, work, start, QRegion(start.rect()), sel, QPainterPath());
+    dc.prepare(work);
     {
         QPainter p(&work); // as the mosaic and eraser tools do
         p.fillRect(QRect(0, 0, 400, 40), QColor(10, 200, 30));
@@ -153,6 +157,8 @@ void TestDimmedCanvas::followsCanvasChanges()
                              literal(work, QImage::Format_RGB32, sel, QPainterPath())),
              0);
     dc.invalidate();
+    QVERIFY(!dc.isCurrent(work));
+    dc.prepare(work); // the copy made again shows the change
     QCOMPARE(differingPixels(quick(dc, work, start, QRegion(start.rect()), sel, QPainterPath()),
                              literal(work, QImage::Format_RGB32, sel, QPainterPath())),
              0);
