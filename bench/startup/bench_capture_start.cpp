@@ -76,8 +76,10 @@ int main(int argc, char *argv[])
         times << waitForPaint(*w);
     }
     const double rssOpen = residentMb();
-    const QPixmap &frozen = w->frozenScreen();
-    const double frozenMb = double(frozen.width()) * frozen.height() * frozen.depth() / 8 / (1024.0 * 1024.0);
+    // Read now: the overlay's picture is gone once the capture below ends.
+    const QSize frozenSize = w->frozenScreen().size();
+    const double frozenMb = double(frozenSize.width()) * frozenSize.height() * w->frozenScreen().depth() / 8 /
+                            (1024.0 * 1024.0);
 
     // A full-screen copy: the whole desktop rendered at the screens' density, as an image.
     QVector<double> renders;
@@ -112,8 +114,8 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  of which inside startCapture (grab and show): median %1 ms\n")
                .arg(syncTimes[syncTimes.size() / 2], 0, 'f', 1);
     out << QStringLiteral("  frozen desktop %1x%2 px, %3 MB; VmRSS with the overlay open %4 MB\n")
-               .arg(frozen.width())
-               .arg(frozen.height())
+               .arg(frozenSize.width())
+               .arg(frozenSize.height())
                .arg(frozenMb, 0, 'f', 1)
                .arg(rssOpen, 0, 'f', 1);
     out << QStringLiteral("  full-screen copy rendered %1x%2: median %3 ms, max %4 ms\n")
