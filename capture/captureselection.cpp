@@ -169,10 +169,15 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
 {
     if (tabletActive && currentTool == Tool::Pen) return;
 
+    // A held button keeps reporting the pointer past the overlay's edge where the overlay covers
+    // one output of several: a selection and its edges stay on the overlay's picture.
+    const auto onOverlay = [this](QPoint p) {
+        return QPoint(qBound(0, p.x(), width() - 1), qBound(0, p.y(), height() - 1));
+    };
     if (phase == Selecting) {
         const QRegion before = selectingPaintArea();
         const QPoint oldPos = currentPos;
-        currentPos = pos;
+        currentPos = onOverlay(pos);
         QRegion dirty = before;
         if ((buttons & Qt::LeftButton) && selectionDragging) {
             const QPoint travel = currentPos - pressPos;
@@ -228,7 +233,7 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         } else if (dragZone == Zone::Inside) {
             selection = dragStartSelection.translated(offset);
         } else if (isHandleZone(dragZone)) {
-            selection = resizedSelection(dragStartSelection, dragZone, currentPos);
+            selection = resizedSelection(dragStartSelection, dragZone, onOverlay(currentPos));
         }
         placeToolbarNearSelection();
         // Inside both selections the picture stays as it was: only what entered or left the

@@ -25,6 +25,7 @@ private slots:
     void freeForm_data();
     void freeForm();
     void edgeDragFlips();
+    void edgeDragStopsAtTheOverlay();
     void paintedFrame();
     void paintedFrameMatchesComposition_data();
     void paintedFrameMatchesComposition();
@@ -118,6 +119,13 @@ void TestCaptureSelection::dragGivesSelection_data()
                                  << QRect(QPoint(100, 100), QPoint(110, 150));
     QTest::newRow("9 px discarded") << QPoint(100, 100) << QPoint(109, 150) << QRect();
     QTest::newRow("click") << QPoint(100, 100) << QPoint(100, 100) << QRect();
+    // Where the overlay holds one output of several, a held button reports the pointer past it.
+    const QSize size = w->size();
+    QTest::newRow("past the bottom-right edge")
+        << QPoint(size.width() - 100, size.height() - 80) << QPoint(size.width() + 200, size.height() + 150)
+        << QRect(QPoint(size.width() - 100, size.height() - 80), QPoint(size.width() - 1, size.height() - 1));
+    QTest::newRow("past the top-left edge") << QPoint(100, 120) << QPoint(-50, -40)
+                                            << QRect(QPoint(0, 0), QPoint(100, 120));
 }
 
 void TestCaptureSelection::dragGivesSelection()
@@ -195,6 +203,16 @@ void TestCaptureSelection::edgeDragFlips()
     mouse(QEvent::MouseMove, QPoint(370, 140), Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, QPoint(370, 140), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(w->selectionRect(), QRect(QPoint(320, 90), QPoint(470, 190)));
+}
+
+void TestCaptureSelection::edgeDragStopsAtTheOverlay()
+{
+    drag(QPoint(100, 100), QPoint(300, 200));
+    mouse(QEvent::MouseMove, QPoint(298, 150), Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, QPoint(298, 150), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(w->width() + 300, 150), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(w->width() + 300, 150), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(w->selectionRect(), QRect(QPoint(100, 100), QPoint(w->width() - 1, 200)));
 }
 
 static QColor dimmedOf(const QColor &c)
