@@ -102,7 +102,8 @@ check "it is the second output's selection in that output's own pixels" \
 nothing_covered() { ! first_covered && ! second_covered; }
 check "no cover stays after the copy" _poll 10 nothing_covered
 
-# 2. From the second output back to the first (the pointer was last seen on the second).
+# 2. From the second output back to the first (the pointer was last seen on the second), and a
+# drag that goes on past the first output's edge.
 as_user timeout 60 "$APP" gui >"$OUT/two.out" 2>"$OUT/two.err" &
 GUI=$!
 _poll 30 first_covered || fail "round two: the first output is not covered"
@@ -111,12 +112,14 @@ COVER=$(window_at "${W}x${H}+0+0")
 pointer move 500 500
 check "round two: the overlay comes back to the first output" _poll 10 replaced "${W}x${H}+0+0" "$COVER"
 check "round two: dimmed" _poll 10 dimmed_at 1200 700
-drag 120 90 449 329
+# Dragged on into the second output: the selection stops at the first one's edge.
+drag 1000 90 1500 329
 as_user wtype -M ctrl c -m ctrl
 wait "$GUI"
 check "round two: gui exits 0" test $? -eq 0
 check "round two: the clipboard holds an image" clipboard_png "$OUT/two.png"
-check "round two: the copy is the first output's background there" same_as "$BG" "$OUT/two.png" 120 90 330 240
+check "round two: the copy is the first output's background up to its edge" \
+  same_as "$BG" "$OUT/two.png" 1000 90 280 240
 
 # 3. A selection made, the pointer moves on to the other output: its cover shows that output's
 # frozen picture dimmed, the selection stays where it is, and Esc, typed while the pointer rests
