@@ -180,6 +180,12 @@ check "the toolbar shows as a floating window" _poll 10 toolbar_window
 read -r TW TH TX TY < <(toolbar_window | sed -E 's/.* ([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
 hlog "toolbar ${TW}x${TH} at $TX,$TY"
 check "the toolbar is one row, not stretched by the compositor" test "$TH" -lt 60 -a "$TW" -lt 800
+# The window may be there before its first picture; a click before it reaches nothing.
+toolbar_painted() {
+  [ "$(as_user grim -g "$TX,$TY ${TW}x${TH}" - | convert png:- -fuzz 3% -fill white -opaque '#f0f0f0' \
+    -fill black +opaque white -format '%[fx:int(mean*w*h)]' info:)" -gt $((TW * TH / 3)) ]
+}
+check "the toolbar shows its controls" _poll 10 toolbar_painted
 # Third button: the rectangle (buttons 26 px apart from 13 px).
 pointer move $((TX + 66)) $((TY + TH / 2))
 pointer press 1
