@@ -13,6 +13,7 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -221,6 +222,9 @@ void CaptureWidget::releaseCapturePictures()
     itemEditor.clearSelection();
     history.reset();
     dimmedCanvas.invalidate();
+    // Qt caches an icon's pixmaps under that icon's own key, so the icons of every toolbar, colour
+    // swatch and save dialog made for a capture would stay cached after their widgets are gone.
+    QPixmapCache::clear();
     ProcessMemory::returnFreedMemory();
 }
 
