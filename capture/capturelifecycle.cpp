@@ -29,6 +29,21 @@ constexpr int kLauncherHideTimeoutMs = 100;
 // afresh (a few milliseconds on common hardware, far more where page faults are dear).
 constexpr int kBackingStoreKeptMs = 30000;
 
+// The selecting cursor, decoded once per size: Qt's pixmap cache, which would keep the decoded
+// picture, is emptied at the end of every capture.
+const QCursor &selectingCursor(int side)
+{
+    static int cachedSide = 0;
+    static QCursor cursor;
+    if (side != cachedSide) {
+        cursor = QCursor(QPixmap(QStringLiteral(":/res/mouse.png"))
+                             .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                         0, 0);
+        cachedSide = side;
+    }
+    return cursor;
+}
+
 void hideLauncherBeforeGrab(QWidget *launcher)
 {
     WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
@@ -152,10 +167,7 @@ void CaptureWidget::startCapture()
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
 
-    const int side = int(logicalDpiX() * 25 / 96);
-    QPixmap cursorPixmap = QPixmap(QStringLiteral(":/res/mouse.png"))
-                               .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    setCursor(QCursor(cursorPixmap, 0, 0));
+    setCursor(selectingCursor(int(logicalDpiX() * 25 / 96)));
     update();
 }
 
