@@ -14,6 +14,7 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -157,7 +158,8 @@ void CaptureWidget::startCapture()
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
 
-    // Kept: the same pixmap lets the platform reuse the cursor it made last time.
+    // Kept: the same pixmap lets the platform reuse the cursor it made last time, and Qt's pixmap
+    // cache, which would keep the decoded picture, is emptied at the end of every capture.
     const int side = int(logicalDpiX() * 25 / 96);
     if (selectingCursorSide != side) {
         selectingCursorSide = side;
@@ -229,6 +231,9 @@ void CaptureWidget::releaseCapturePictures()
     itemEditor.clearSelection();
     history.reset();
     dimmedCanvas.invalidate();
+    // Qt caches an icon's pixmaps under that icon's own key, so the icons of every toolbar, colour
+    // swatch and save dialog made for a capture would stay cached after their widgets are gone.
+    QPixmapCache::clear();
     ProcessMemory::returnFreedMemory();
 }
 

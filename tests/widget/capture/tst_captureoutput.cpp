@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <memory>
 
@@ -37,6 +38,7 @@ private slots:
     void renderAtScreenDensity();
     void copyPutsPixelsOnClipboardAndEnds();
     void saveWritesPngAndEnds();
+    void endedCaptureKeepsNoCachedDialogPixmaps();
     void pinShowsWindowAtSelection();
     void saveCancelledKeepsOverlay();
     void saveIntoReadOnlyFolderShowsErrorAndStays();
@@ -260,6 +262,26 @@ void CaptureOutputTest::saveWritesPngAndEnds()
     QImageReader reader(target);
     QCOMPARE(reader.format(), QByteArray("png"));
     QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), canvas.copy(10, 20, 64, 48).toImage());
+}
+
+void CaptureOutputTest::endedCaptureKeepsNoCachedDialogPixmaps()
+{
+    // A fresh save dialog caches its icons' pixmaps under keys no later dialog asks for.
+    QTemporaryDir dir;
+    QPixmapCache::Key dialogIcon;
+    bool cachedWhileOpen = false;
+    saveFileNameProvider() = [&](QWidget *, const QString &, const QString &, const QString &) {
+        QPixmap icon(16, 16);
+        icon.fill(Qt::red);
+        dialogIcon = QPixmapCache::insert(icon);
+        cachedWhileOpen = dialogIcon.isValid();
+        return dir.filePath(QStringLiteral("shot.png"));
+    };
+    a->select(QRect(10, 20, 64, 48), canvas);
+    widget->saveSelection();
+    QVERIFY(!widget->isVisible());
+    QVERIFY(cachedWhileOpen);
+    QVERIFY(!dialogIcon.isValid());
 }
 
 void CaptureOutputTest::pinShowsWindowAtSelection()
