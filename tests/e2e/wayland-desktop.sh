@@ -37,24 +37,6 @@ peer_wait() {
 }
 check "the stand-in portal owns the portal's name" peer_wait '^ready$'
 
-has_window() { app_windows | grep -Eq "$1"; }
-drag() { # X1 Y1 X2 Y2
-  local i
-  pointer move "$1" "$2"
-  pointer press 1
-  for i in 1 2 3 4 5; do pointer move $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5)); done
-  pointer release 1
-}
-clipboard_png() { as_user wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ]; }
-same_as_background() { # FILE X Y W H
-  local ref="$HARNESS_RUN/ref-$RANDOM.png" size diff
-  size=$(identify -format '%wx%h' "$1" 2>/dev/null)
-  [ "$size" = "${4}x${5}" ] || { hlog "size $size, want ${4}x${5}"; return 1; }
-  convert "$BG" -crop "${4}x${5}+${2}+${3}" +repage "$ref"
-  diff=$(compare -metric AE "$1" "$ref" null: 2>&1)
-  hlog "differing pixels: $diff"
-  [ "$diff" = 0 ]
-}
 overlay_shown() { has_window "^org.snipora.Snipora ${W}x${H}\+0\+0$|^snipora ${W}x${H}\+0\+0$"; }
 overlay_gone() { ! overlay_shown; }
 dimmed() { [ "$(pixel_at 1200 700)" != 3A6EA5 ]; }

@@ -19,24 +19,6 @@ export WL_SECOND_OUTPUT="1280x960 2"
 start_wayland_session "$W" "$H" "$SNIPORA_BIN" || fail "the Wayland session did not start"
 export SNIPORA_WAYLAND_GRAB=screencopy
 
-drag() { # X1 Y1 X2 Y2
-  local i
-  pointer move "$1" "$2"
-  pointer press 1
-  for i in 1 2 3 4 5; do pointer move $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5)); done
-  pointer release 1
-}
-clipboard_png() { as_user wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ]; }
-# same_as REF FILE X Y W H: FILE holds exactly REF's W x H at X,Y.
-same_as() {
-  local part="$HARNESS_RUN/part-$RANDOM.png" size diff
-  size=$(identify -format '%wx%h' "$2" 2>/dev/null)
-  [ "$size" = "${5}x${6}" ] || { hlog "size $size, want ${5}x${6}"; return 1; }
-  convert "$1" -crop "${5}x${6}+${3}+${4}" +repage "$part"
-  diff=$(compare -metric AE "$2" "$part" null: 2>&1)
-  hlog "differing pixels: $diff"
-  [ "$diff" = 0 ]
-}
 # window_at GEOMETRY: sway's id of our visible window there. When the overlay moves to an output,
 # another window (it) replaces the cover there.
 window_at() {
@@ -75,6 +57,14 @@ HARNESS_PIDS+=("$APP_PID")
 some_window() { [ -n "$(app_windows)" ]; }
 _poll 20 some_window || { cat "$APP_LOG" >&2; fail "Snipora shows no window"; }
 
+# open_capture NAME: `snipora gui` in the background (its PID in GUI), once both outputs are covered.
+open_capture() {
+  as_user timeout 60 "$APP" gui >"$OUT/$1.out" 2>"$OUT/$1.err" &
+  GUI=$!
+  _poll 30 first_covered || { app_windows >&2; fail "$1: the first output is not covered"; }
+  _poll 10 second_covered || { app_windows >&2; fail "$1: the second output is not covered"; }
+}
+
 # The compositor shows a full-screen window's buffer directly on an output the pointer is not on,
 # and its screen copy then lags behind: each output is read while the pointer is on it.
 
@@ -82,10 +72,7 @@ _poll 20 some_window || { cat "$APP_LOG" >&2; fail "Snipora shows no window"; }
 # moves to the second before anything is selected, the overlay follows, and the selection made
 # there copies that output's own pixels.
 pointer move 600 400
-as_user timeout 60 "$APP" gui >"$OUT/one.out" 2>"$OUT/one.err" &
-GUI=$!
-_poll 30 first_covered || { app_windows >&2; fail "no overlay on the first output"; }
-check "the second output is covered as well" _poll 10 second_covered
+open_capture one
 check "the first output shows its dimmed picture" _poll 10 dimmed_at 1200 700
 COVER=$(window_at "640x480+${X2}+0")
 pointer move $((X2 + 300)) 300
@@ -104,10 +91,7 @@ check "no cover stays after the copy" _poll 10 nothing_covered
 
 # 2. From the second output back to the first (the pointer was last seen on the second), and a
 # drag that goes on past the first output's edge.
-as_user timeout 60 "$APP" gui >"$OUT/two.out" 2>"$OUT/two.err" &
-GUI=$!
-_poll 30 first_covered || fail "round two: the first output is not covered"
-_poll 10 second_covered || fail "round two: the second output is not covered"
+open_capture two
 COVER=$(window_at "${W}x${H}+0+0")
 pointer move 500 500
 check "round two: the overlay comes back to the first output" _poll 10 replaced "${W}x${H}+0+0" "$COVER"
@@ -124,10 +108,7 @@ check "round two: the copy is the first output's background up to its edge" \
 # 3. A selection made, the pointer moves on to the other output: its cover shows that output's
 # frozen picture dimmed, the selection stays where it is, and Esc, typed while the pointer rests
 # on the cover, ends the capture on both outputs.
-as_user timeout 60 "$APP" gui >"$OUT/three.out" 2>"$OUT/three.err" &
-GUI=$!
-_poll 30 first_covered || fail "round three: no overlay"
-_poll 10 second_covered || fail "round three: no cover"
+open_capture three
 pointer move 300 300
 drag 200 200 399 349
 pointer move $((X2 + 200)) 200

@@ -177,6 +177,31 @@ pointer() {
   read -r -t 10 answer <&"${POINTER[0]}" && [ "$answer" = ok ]
 }
 
+# has_window REGEX: one of our visible windows matches "APP_ID WxH+X+Y".
+has_window() { app_windows | grep -Eq "$1"; }
+# drag X1 Y1 X2 Y2: the left button held from one point to the other, in five steps.
+drag() {
+  local i
+  pointer move "$1" "$2"
+  pointer press 1
+  for i in 1 2 3 4 5; do pointer move $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5)); done
+  pointer release 1
+}
+# clipboard_png FILE: the clipboard's PNG picture into FILE; false when it holds none.
+clipboard_png() { as_user wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ]; }
+# same_as REF FILE X Y W H: FILE holds exactly REF's W x H at X,Y.
+same_as() {
+  local part="$HARNESS_RUN/part-$RANDOM.png" size diff
+  size=$(identify -format '%wx%h' "$2" 2>/dev/null)
+  [ "$size" = "${5}x${6}" ] || { hlog "size $size, want ${5}x${6}"; return 1; }
+  convert "$1" -crop "${5}x${6}+${3}+${4}" +repage "$part"
+  diff=$(compare -metric AE "$2" "$part" null: 2>&1)
+  hlog "differing pixels: $diff"
+  [ "$diff" = 0 ]
+}
+# same_as_background FILE X Y W H: FILE holds exactly the background's W x H at X,Y.
+same_as_background() { same_as "$BG" "$@"; }
+
 # app_windows: sway's view of the visible windows of every client: "APP_ID WxH+X+Y" each.
 app_windows() {
   sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and .visible == true)
