@@ -123,9 +123,14 @@ wait "$GUI"
 check "Esc over the other output cancels the capture" test $? -ne 0
 check "and leaves no overlay or cover" _poll 10 nothing_covered
 
-# 4. The whole desktop at the highest scale, the second output's part its own pixels (the
-# compositor draws its pointer into a screen copy: it rests on the first output).
+# 4. The whole desktop at the highest scale, the second output's part its own pixels. The
+# compositor draws its pointer into a screen copy: it rests on the first output. Its copy of an
+# output it has just uncovered may still show the cover for a while: the pointer passing over the
+# output makes it draw the output afresh.
+pointer move $((X2 + 300)) 300
 pointer move $((W - 1)) $((H - 1))
+uncovered() { [ "$(pixel_at $((X2 + 500)) 350)" = "${REF_PIXEL[$((X2 + 500)),350]}" ]; }
+check "the second output shows its desktop again" _poll 10 uncovered
 as_user timeout 60 "$APP" full --path "$OUT/full.png" >"$OUT/full.out" 2>"$OUT/full.err"
 check "full exits 0" test $? -eq 0
 check "full holds both outputs at 200 %" test "$(identify -format '%wx%h' "$OUT/full.png")" = 3840x1600
