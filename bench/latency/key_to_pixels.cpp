@@ -2,6 +2,10 @@
 // until its pixels change: the time from the key to the overlay's first pixels, as a user sees
 // it. Between runs it presses Escape and waits for the patch to come back.
 //   key_to_pixels RUNS [X Y]   (the patch is 8x8 at X,Y; the screen's centre by default)
+// POLL_US (default 200) is the pause between two looks at the patch. Looking without a pause keeps
+// one of two cores and a share of the server busy with the probe, which competes with what it
+// measures; POLL_US=0 does that. Each run also prints when its key went, on the monotonic clock,
+// to line runs up with traces.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,16 +47,24 @@ void tap(Display *d, KeySym modifier, KeySym key)
     XFlush(d);
 }
 
+int pollPauseUs()
+{
+    const char *value = std::getenv("POLL_US");
+    return value ? std::max(0, std::atoi(value)) : 200;
+}
+
 // Polls until pred(patch) or the timeout; the time of the first poll that saw it, in ms.
 template <typename Pred>
 double waitFor(Display *d, Window root, int x, int y, Clock::time_point from, double timeoutMs, Pred pred)
 {
+    static const int pauseUs = pollPauseUs();
     for (;;) {
         const auto now = Clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - from).count();
         if (ms > timeoutMs) return -1;
         if (pred(patch(d, root, x, y)))
             return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+        if (pauseUs) std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
     }
 }
 } // namespace
@@ -80,7 +92,8 @@ int main(int argc, char **argv)
             return 1;
         }
         times.push_back(ms);
-        std::printf("run %d: %.1f ms\n", r + 1, ms);
+        std::printf("run %d: %.1f ms (key at %.3f ms)\n", r + 1, ms,
+                    std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
         std::fflush(stdout);
         // Let the overlay finish its start before ending it, then wait for the desktop to be back
         // and the launcher to settle.

@@ -1,5 +1,6 @@
 #include "platform/screengrab.h"
 
+#include "platform/opaquepixels.h"
 #include "platform/processmemory.h"
 
 #include <QCoreApplication>
@@ -252,12 +253,9 @@ QImage convert(const PixelLayout &l, const uchar *src, int width, int height, qr
     uchar *dst = image.bits(); // sole owner here: no copy
     const qsizetype dstStride = image.bytesPerLine();
     if (l.matchesRgb32()) {
-        for (int y = 0; y < height; ++y) {
-            const quint32 *s = reinterpret_cast<const quint32 *>(src + qsizetype(y) * srcStride);
-            auto *d = reinterpret_cast<quint32 *>(dst + y * dstStride);
-            for (int x = 0; x < width; ++x)
-                d[x] = s[x] | 0xff000000u;
-        }
+        for (int y = 0; y < height; ++y)
+            copyOpaque(reinterpret_cast<quint32 *>(dst + y * dstStride),
+                       reinterpret_cast<const quint32 *>(src + qsizetype(y) * srcStride), width);
         return image;
     }
     const int bytes = l.bitsPerPixel / 8;
@@ -283,11 +281,9 @@ QImage wrapSegment(SegmentSlot &slot, int width, int height, qreal ratio)
 {
     uchar *data = slot.segment->data;
     const qsizetype stride = qsizetype(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        auto *d = reinterpret_cast<quint32 *>(data + y * stride);
-        for (int x = 0; x < width; ++x)
-            d[x] |= 0xff000000u;
-    }
+    // Rows follow each other without padding: one pass over the whole segment.
+    auto *pixels = reinterpret_cast<quint32 *>(data);
+    copyOpaque(pixels, pixels, qsizetype(width) * height);
     slot.picture = QImage(data, width, height, stride, QImage::Format_RGB32, releaseSegmentReference,
                           new SegmentPtr(slot.segment));
     // Set while the slot is the only holder: later the ratio could be set only by a copy.
