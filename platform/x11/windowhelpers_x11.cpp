@@ -1,6 +1,7 @@
 #include "platform/session.h"
 #include "platform/wayland/waylandplatform.h"
 #include "platform/windowhelpers.h"
+#include "platform/x11/exposuresettle_x11.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -147,9 +148,17 @@ void hideAndWait(QWidget *window, int timeoutMs)
         return;
     }
     const Window top = outermostWindow(display, Window(window->windowHandle()->winId()));
+    XWindowAttributes frame;
+    const QRect uncovered = XGetWindowAttributes(display, top, &frame)
+                                ? QRect(frame.x, frame.y, frame.width + 2 * frame.border_width,
+                                        frame.height + 2 * frame.border_width)
+                                : QRect();
+    ExposureSettle settle(display, top, uncovered);
     window->hide();
     // The frame goes only when the window manager has seen the unmap; wait for that, not longer.
     waitForMapState(display, top, false, timeoutMs);
+    // Then for the windows under it to draw what it uncovered.
+    settle.wait();
 }
 
 bool excludeFromCapture(QWidget *)

@@ -1,0 +1,117 @@
+#include "platform/x11/exposuresettle_x11.h"
+
+#include <QX11Info>
+
+#include <X11/extensions/Xdamage.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// An application draws an exposed area within a turn or two of its event loop; one that keeps
+// drawing (a clock, a video) is not waited for past the cap.
+constexpr int kQuietMs = 12;
+// Nothing drawn at all: the uncovered part was the same colour as the server's fill.
+constexpr int kFirstDrawMs = 40;
+constexpr int kCapMs = 150;
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Whether a viewable window below `ours` among the root's children overlaps `area`.
+bool windowUnder(xcb_connection_t *c, xcb_window_t root, xcb_window_t ours, const QRect &area)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree) return false;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    int below = xcb_query_tree_children_length(tree.get());
+    // Bottom to top: only the windows before ours in the list are under it.
+    for (int i = 0; i < below; ++i) {
+        if (children[i] == ours) {
+            below = i;
+            break;
+        }
+    }
+    // Every question is asked before any answer is read: two round trips in all.
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < below; ++i) {
+        attributes.push_back(xcb_get_window_attributes(c, children[i]));
+        geometries.push_back(xcb_get_geometry(c, children[i]));
+    }
+    bool found = false;
+    for (int i = 0; i < below; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr));
+        if (found || !a || !g) continue;
+        if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+        const int border = g->border_width;
+        found = QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border).intersects(area);
+    }
+    return found;
+}
+} // namespace
+
+ExposureSettle::ExposureSettle(_XDisplay *display, unsigned long ours, const QRect &uncovered) : area(uncovered)
+{
+    if (!display || area.isEmpty() || QX11Info::isCompositingManagerRunning()) return;
+    xcb_connection_t *c = QX11Info::connection();
+    if (!c || !windowUnder(c, xcb_window_t(DefaultRootWindow(display)), xcb_window_t(ours), area)) return;
+    watch = XOpenDisplay(DisplayString(display));
+    if (!watch) return;
+    int error = 0;
+    if (!XDamageQueryExtension(watch, &damageEvent, &error)) {
+        XCloseDisplay(watch);
+        watch = nullptr;
+        return;
+    }
+    // On the root, damage reports what is drawn in any window on the screen.
+    damage = XDamageCreate(watch, DefaultRootWindow(watch), XDamageReportRawRectangles);
+    XSync(watch, False);
+}
+
+ExposureSettle::~ExposureSettle()
+{
+    if (!watch) return;
+    XDamageDestroy(watch, damage);
+    XCloseDisplay(watch);
+}
+
+void ExposureSettle::wait()
+{
+    if (!watch) return;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    bool drawn = false;
+    for (;;) {
+        while (XEventsQueued(watch, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(watch, &event);
+            if (event.type != damageEvent + XDamageNotify) continue;
+            const auto *notify = reinterpret_cast<const XDamageNotifyEvent *>(&event);
+            if (QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height).intersects(area)) {
+                last = Clock::now();
+                drawn = true;
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        const auto since = [now](Clock::time_point t) {
+            return int(std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count());
+        };
+        const int quietLeft = (drawn ? kQuietMs : kFirstDrawMs) - since(last);
+        const int capLeft = kCapMs - since(start);
+        if (quietLeft <= 0 || capLeft <= 0) return;
+        pollfd fd{ConnectionNumber(watch), POLLIN, 0};
+        poll(&fd, 1, qMin(quietLeft, capLeft));
+    }
+}
