@@ -72,6 +72,13 @@ bool CaptureWidget::event(QEvent *e)
         handleHotkey(static_cast<HotkeyEvent *>(e)->id());
         return true;
     }
+    // Qt posts a whole-window update with every show, handled after the expose. When the expose has
+    // already painted the whole overlay it would paint the same pixels again, and the server copy
+    // them again: at 4K some 5 ms of work and 33 MB, just as the user starts to move.
+    if (e->type() == QEvent::UpdateLater && showUpdatePending) {
+        showUpdatePending = false;
+        if (paintedWholeSinceShow) return true;
+    }
     return QWidget::event(e);
 }
 

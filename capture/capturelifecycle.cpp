@@ -120,6 +120,8 @@ void CaptureWidget::showOverlay()
         placeOnOutput(this, desktopRect);
     else
         setGeometry(desktopRect);
+    showUpdatePending = true;
+    paintedWholeSinceShow = false;
     show();
     setGeometry(desktopRect);
     raise();

@@ -343,6 +343,9 @@ private:
     History history;            // pendingState, undoStack, redoStack
     DimmedCanvas dimmedCanvas;  // dimmed copy of canvasPixmap for painting
     bool dimmingQueued = false; // the dimmed copy is due shortly
+    // Qt posts a whole-window update with every show; see event().
+    bool showUpdatePending = false;
+    bool paintedWholeSinceShow = false;
     QCursor selectingCursor;    // the pointer while selecting, made once per size
     int selectingCursorSide = 0;
 };

@@ -3,6 +3,7 @@
 #include "capture/capturewidget.h"
 #include "capture/selectiongeometry.h"
 #include "capture/windowsnap.h"
+#include "platform/hotkeyevent.h"
 #include "tests/support/captureaccess.h"
 #include "tests/support/testmain.h"
 
@@ -39,6 +40,7 @@ private slots:
     void clickSelectsWindow();
     void hoverUndimsWindow();
     void hoverRepaintsMatchFullFrame();
+    void showPaintsTheOverlayOnce();
 
 private:
     QVector<SnapTarget> snapStack() const;
@@ -471,6 +473,41 @@ void TestCaptureSelection::hoverRepaintsMatchFullFrame()
         w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage full = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(onScreen, full);
+}
+
+void TestCaptureSelection::showPaintsTheOverlayOnce()
+{
+    // Every start shows the overlay anew; its whole picture is painted once, not once for the
+    // expose and again for Qt's own update after it.
+    struct WholePaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && event->type() == QEvent::Paint &&
+                (QRegion(widget->rect()) - static_cast<QPaintEvent *>(event)->region()).isEmpty())
+                ++count;
+            return false;
+        }
+    } paints;
+    for (int round = 0; round < 3; ++round) {
+        w->installEventFilter(&paints);
+        paints.count = 0;
+        // As the capture hotkey starts it (101: its id), from the event loop.
+        QCoreApplication::postEvent(w, new HotkeyEvent(101));
+        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(300);
+        w->removeEventFilter(&paints);
+        QCOMPARE(paints.count, 1);
+        // The overlay still repaints what changes after that.
+        const int before = paints.count;
+        w->installEventFilter(&paints);
+        w->update();
+        QTest::qWait(100);
+        w->removeEventFilter(&paints);
+        QCOMPARE(paints.count, before + 1);
+    }
 }
 
 SNIPORA_PRIVATE_HOME_TEST_MAIN(TestCaptureSelection)
