@@ -9,6 +9,7 @@
 #include "shell/floatwindow.h"
 #include "shell/shellprompts.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <cstdlib>
 
@@ -84,6 +85,15 @@ bool CaptureWidget::event(QEvent *e)
 
 void CaptureWidget::handleHotkey(int id)
 {
+    // A modal dialog (the save dialog of this capture, the quit question) runs its own loop: a
+    // capture started inside it froze the dialog into its picture and left the new overlay without
+    // the keyboard once the dialog closed. The dialog comes to the front instead.
+    const bool startsCapture = id == IdCapture || id == IdFreeCapture || id == IdFullScreenEdit || id == IdLongCapture;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && startsCapture) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     switch (id) {
     case IdCapture:
         startCaptureMode(CaptureMode::Region);

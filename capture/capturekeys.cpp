@@ -3,7 +3,10 @@
 #include "capture/capturewidget.h"
 
 #include "platform/windowhelpers.h"
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTextEdit>
@@ -61,6 +64,14 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void CaptureWidget::reclaimKeyboard()
+{
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    if (windowHandle() && QGuiApplication::focusWindow() == windowHandle()) return;
+    WindowHelpers::takeFocus(this, 200);
+    if (QApplication::activeWindow() != this) QApplication::setActiveWindow(this);
+}
+
 bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
 {
     // The overlay is above every managed window; a dialog opened over it must show and get
@@ -77,6 +88,10 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
             } else {
                 raise();
                 activateWindow();
+                // Once the dialog is gone the window manager gives the keyboard to a window of its
+                // choosing (the unmanaged overlay is none): take it back after it has.
+                for (const int ms : {50, 250})
+                    QTimer::singleShot(ms, this, [this] { reclaimKeyboard(); });
             }
         }
         return QWidget::eventFilter(watched, event);

@@ -137,6 +137,7 @@ private:
     void resetAnnotations();
     void releaseCapturePictures();
     void showOverlay();
+    void reclaimKeyboard(); // after a dialog over the overlay has closed
     void abandonPolygon();
     void resetGestureState();  // every capture start and end: no gesture survives into the next
     QRect loupeScreen() const; // the screen holding currentPos, in overlay coordinates

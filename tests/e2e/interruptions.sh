@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Gestures interrupted as a user does it, on the real overlay under openbox: the loupe and C
 # before the first mouse move, a second text editor, Esc and a new capture in the middle of a
-# drag, Alt+drag with the pen, the Select tool's handles and the loupe in the bottom-right corner.
+# drag, Alt+drag with the pen, the Select tool's handles, the loupe in the bottom-right corner, and
+# the capture hotkey while the save dialog is open.
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
 
@@ -141,3 +142,25 @@ check "the overlay still has the keyboard" wait_focus "$OVERLAY" 2
 key Escape
 check "Esc ends it" wait_no_window snipora 5 800 600
 check "the process stays" app_alive
+
+# 7. The capture hotkey while the save dialog is open: the dialog stays in front, Esc closes it, and
+# the overlay still holds the selection and the keyboard: Ctrl+C copies what was selected.
+key alt+x
+check "Alt+X opens the overlay" wait_window snipora 5 800 600 >/dev/null
+drag 100 80 400 300 10
+sleep 0.3
+key ctrl+s
+SAVE=$(wait_window '保存图片' 10) || fail "no save dialog"
+sleep 0.3
+key alt+x
+sleep 0.6
+check "the save dialog is still open" wait_window '保存图片' 2 >/dev/null
+focus_window "$SAVE" || true
+key Escape
+check "Esc closes the save dialog" wait_no_window '保存图片' 5
+check "the overlay is still open" wait_window snipora 2 800 600 >/dev/null
+check "the overlay has the keyboard again" wait_focus "$OVERLAY" 3
+key ctrl+c
+size=$(clipboard_png "$HARNESS_RUN/after-dialog.png") || fail "no copy after the dialog"
+check "the copy is the selection made before the dialog ($size)" test "$size" = 301x221
+check "it holds the desktop's pixels" compare_region "$HARNESS_RUN/after-dialog.png" "$BG" 100 80 301 221

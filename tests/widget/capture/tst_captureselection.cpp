@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -41,6 +43,7 @@ private slots:
     void hoverUndimsWindow();
     void hoverRepaintsMatchFullFrame();
     void showPaintsTheOverlayOnce();
+    void captureHotkeyWaitsForAnOpenDialog();
 
 private:
     QVector<SnapTarget> snapStack() const;
@@ -508,6 +511,30 @@ void TestCaptureSelection::showPaintsTheOverlayOnce()
         w->removeEventFilter(&paints);
         QCOMPARE(paints.count, before + 1);
     }
+}
+
+void TestCaptureSelection::captureHotkeyWaitsForAnOpenDialog()
+{
+    // A selection, then a modal dialog over the overlay (as the save dialog is): the capture hotkey
+    // pressed meanwhile leaves the selection as it was and brings the dialog forward.
+    drag(QPoint(100, 100), QPoint(300, 200));
+    const QRect selected = access->selection();
+    QVERIFY(!selected.isNull());
+    QDialog dialog(w);
+    dialog.setModal(true);
+    bool selectionKept = false;
+    QTimer::singleShot(200, &dialog, [&] {
+        QCoreApplication::postEvent(w, new HotkeyEvent(101)); // the capture hotkey's id
+        QTimer::singleShot(300, &dialog, [&] {
+            selectionKept = access->selection() == selected && w->isVisible();
+            dialog.reject();
+        });
+    });
+    dialog.exec();
+    QVERIFY(selectionKept);
+    // With the dialog closed the hotkey starts over, as it does on an open overlay.
+    QCoreApplication::postEvent(w, new HotkeyEvent(101));
+    QTRY_VERIFY(access->selection().isNull());
 }
 
 SNIPORA_PRIVATE_HOME_TEST_MAIN(TestCaptureSelection)
