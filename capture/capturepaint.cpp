@@ -32,7 +32,7 @@ QPen dashedPen(const QColor &color)
 void CaptureWidget::paintEvent(QPaintEvent *event)
 {
     if (rect().isEmpty()) return;
-    if ((QRegion(rect()) - event->region()).isEmpty()) paintedWholeSinceShow = true;
+    if (showUpdatePending && (QRegion(rect()) - event->region()).isEmpty()) paintedWholeSinceShow = true;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -28,45 +29,52 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-// Whether a viewable window below `ours` among the root's children overlaps `area`.
-bool windowUnder(xcb_connection_t *c, xcb_window_t root, xcb_window_t ours, const QRect &area)
+QRect outerRect(const xcb_get_geometry_reply_t &g)
+{
+    return QRect(g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width);
+}
+
+// `ours`'s place on the root when a viewable window under it (below it among the root's children)
+// overlaps it; an empty rectangle otherwise.
+QRect placeOverAWindow(xcb_connection_t *c, xcb_window_t root, xcb_window_t ours)
 {
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    if (!tree) return false;
+    if (!tree) return {};
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    int below = xcb_query_tree_children_length(tree.get());
-    // Bottom to top: only the windows before ours in the list are under it.
-    for (int i = 0; i < below; ++i) {
-        if (children[i] == ours) {
-            below = i;
-            break;
-        }
-    }
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Bottom to top: the windows before ours in the list are under it.
+    const int own = int(std::find(children, children + count, ours) - children);
+    if (own == count) return {};
     // Every question is asked before any answer is read: two round trips in all.
     std::vector<xcb_get_window_attributes_cookie_t> attributes;
     std::vector<xcb_get_geometry_cookie_t> geometries;
-    for (int i = 0; i < below; ++i) {
+    for (int i = 0; i <= own; ++i) {
         attributes.push_back(xcb_get_window_attributes(c, children[i]));
         geometries.push_back(xcb_get_geometry(c, children[i]));
     }
-    bool found = false;
-    for (int i = 0; i < below; ++i) {
+    std::vector<QRect> viewable;
+    QRect place;
+    for (int i = 0; i <= own; ++i) {
         Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr));
-        if (found || !a || !g) continue;
-        if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
-        const int border = g->border_width;
-        found = QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border).intersects(area);
+        if (!a || !g) continue;
+        if (i == own)
+            place = outerRect(*g);
+        else if (a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            viewable.push_back(outerRect(*g));
     }
-    return found;
+    for (const QRect &r : viewable)
+        if (r.intersects(place)) return place;
+    return {};
 }
 } // namespace
 
-ExposureSettle::ExposureSettle(_XDisplay *display, unsigned long ours, const QRect &uncovered) : area(uncovered)
+ExposureSettle::ExposureSettle(_XDisplay *display, unsigned long ours)
 {
-    if (!display || area.isEmpty() || QX11Info::isCompositingManagerRunning()) return;
     xcb_connection_t *c = QX11Info::connection();
-    if (!c || !windowUnder(c, xcb_window_t(DefaultRootWindow(display)), xcb_window_t(ours), area)) return;
+    if (!display || !c || QX11Info::isCompositingManagerRunning()) return;
+    area = placeOverAWindow(c, xcb_window_t(DefaultRootWindow(display)), xcb_window_t(ours));
+    if (area.isEmpty()) return;
     watch = XOpenDisplay(DisplayString(display));
     if (!watch) return;
     int error = 0;

@@ -14,9 +14,9 @@ struct _XDisplay;
 class ExposureSettle
 {
 public:
-    // `ours`: our window's outermost window (its frame when managed); `area` in root coordinates.
-    // Call before the unmap.
-    ExposureSettle(_XDisplay *display, unsigned long ours, const QRect &area);
+    // `ours`: our window's outermost window (its frame when managed), a child of the root. Call
+    // before the unmap.
+    ExposureSettle(_XDisplay *display, unsigned long ours);
     ~ExposureSettle();
     ExposureSettle(const ExposureSettle &) = delete;
     ExposureSettle &operator=(const ExposureSettle &) = delete;
@@ -28,5 +28,5 @@ private:
     _XDisplay *watch = nullptr; // a connection of its own: the damage events stay out of Qt's queue
     unsigned long damage = 0;
     int damageEvent = 0;
-    QRect area;
+    QRect area; // ours on the root, while a window under it must draw again
 };

@@ -148,12 +148,7 @@ void hideAndWait(QWidget *window, int timeoutMs)
         return;
     }
     const Window top = outermostWindow(display, Window(window->windowHandle()->winId()));
-    XWindowAttributes frame;
-    const QRect uncovered = XGetWindowAttributes(display, top, &frame)
-                                ? QRect(frame.x, frame.y, frame.width + 2 * frame.border_width,
-                                        frame.height + 2 * frame.border_width)
-                                : QRect();
-    ExposureSettle settle(display, top, uncovered);
+    ExposureSettle settle(display, top);
     window->hide();
     // The frame goes only when the window manager has seen the unmap; wait for that, not longer.
     waitForMapState(display, top, false, timeoutMs);
