@@ -1,4 +1,5 @@
 #include "platform/x11/exposuresettle_x11.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QX11Info>
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace
@@ -20,14 +20,10 @@ using Clock = std::chrono::steady_clock;
 // An application draws an exposed area within a turn or two of its event loop; one that keeps
 // drawing (a clock, a video) is not waited for past the cap.
 constexpr int kQuietMs = 12;
-// Nothing drawn at all: the uncovered part was the same colour as the server's fill.
+// Nothing drawn at all, not even the server's background fill: a window without a background whose
+// program does not answer its exposes.
 constexpr int kFirstDrawMs = 40;
 constexpr int kCapMs = 150;
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 QRect outerRect(const xcb_get_geometry_reply_t &g)
 {
@@ -38,7 +34,9 @@ QRect outerRect(const xcb_get_geometry_reply_t &g)
 // overlaps it; an empty rectangle otherwise.
 QRect placeOverAWindow(xcb_connection_t *c, xcb_window_t root, xcb_window_t ours)
 {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), &error));
+    std::free(error);
     if (!tree) return {};
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
@@ -55,8 +53,13 @@ QRect placeOverAWindow(xcb_connection_t *c, xcb_window_t root, xcb_window_t ours
     std::vector<QRect> viewable;
     QRect place;
     for (int i = 0; i <= own; ++i) {
-        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr));
+        // A window closed meanwhile answers with an error, taken here rather than left for Qt.
+        xcb_generic_error_t *attributesError = nullptr, *geometryError = nullptr;
+        XcbReply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, attributes[size_t(i)], &attributesError));
+        XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], &geometryError));
+        std::free(attributesError);
+        std::free(geometryError);
         if (!a || !g) continue;
         if (i == own)
             place = outerRect(*g);

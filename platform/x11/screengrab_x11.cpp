@@ -2,6 +2,7 @@
 
 #include "platform/opaquepixels.h"
 #include "platform/processmemory.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QCoreApplication>
 #include <QX11Info>
@@ -19,10 +20,6 @@
 namespace
 {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // How the server lays out the root window's pixels in a ZPixmap image.
 struct PixelLayout {

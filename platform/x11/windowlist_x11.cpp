@@ -1,4 +1,5 @@
 #include "platform/windowlist.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -11,13 +12,6 @@
 
 namespace
 {
-
-template <typename T> struct Reply {
-    T *value = nullptr;
-    ~Reply() { std::free(value); }
-    T *operator->() const { return value; }
-    explicit operator bool() const { return value != nullptr; }
-};
 
 struct Atoms {
     xcb_atom_t stacking, state, hidden, frameExtents, gtkFrameExtents, pid;
@@ -39,7 +33,7 @@ const Atoms &atomsFor(xcb_connection_t *c)
     bool complete = true;
     for (int i = 0; i < 6; ++i) {
         xcb_generic_error_t *error = nullptr;
-        Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], &error)};
+        XcbReply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], &error)};
         std::free(error);
         values[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         complete = complete && r;
@@ -61,11 +55,11 @@ QVector<uint32_t> property32(xcb_connection_t *c, xcb_get_property_cookie_t cook
 {
     QVector<uint32_t> values;
     xcb_generic_error_t *error = nullptr;
-    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(c, cookie, &error)};
+    XcbReply<xcb_get_property_reply_t> r{xcb_get_property_reply(c, cookie, &error)};
     std::free(error);
     if (!r || r->format != 32 || r->type != type) return values;
-    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(r.value));
-    const int count = xcb_get_property_value_length(r.value) / 4;
+    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
+    const int count = xcb_get_property_value_length(r.get()) / 4;
     for (int i = 0; i < count; ++i)
         values.append(data[i]);
     return values;
@@ -97,14 +91,14 @@ WindowQuestions ask(xcb_connection_t *c, xcb_window_t root, xcb_window_t window,
 QRect viewableClientRect(xcb_connection_t *c, const WindowQuestions &q, bool skipOverrideRedirect)
 {
     xcb_generic_error_t *error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes{
+    XcbReply<xcb_get_window_attributes_reply_t> attributes{
         xcb_get_window_attributes_reply(c, q.attributes, &error)};
     std::free(error);
     error = nullptr;
-    Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, q.geometry, &error)};
+    XcbReply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, q.geometry, &error)};
     std::free(error);
     error = nullptr;
-    Reply<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, q.origin, &error)};
+    XcbReply<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, q.origin, &error)};
     std::free(error);
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
         attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
@@ -141,11 +135,11 @@ QVector<TopLevelWindow> visibleWindows()
     const bool managed = !stack.isEmpty();
     if (!managed) {
         xcb_generic_error_t *error = nullptr;
-        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), &error)};
+        XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), &error)};
         std::free(error);
         if (!tree) return result;
-        const xcb_window_t *children = xcb_query_tree_children(tree.value);
-        for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i)
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
             stack.append(children[i]);
     }
 

@@ -504,12 +504,12 @@ void TestCaptureSelection::showPaintsTheOverlayOnce()
         w->removeEventFilter(&paints);
         QCOMPARE(paints.count, 1);
         // The overlay still repaints what changes after that.
-        const int before = paints.count;
+        paints.count = 0;
         w->installEventFilter(&paints);
         w->update();
         QTest::qWait(100);
         w->removeEventFilter(&paints);
-        QCOMPARE(paints.count, before + 1);
+        QCOMPARE(paints.count, 1);
     }
 }
 
