@@ -28,6 +28,11 @@ app_windows_ids() {
   sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? != null and .visible == true)
     | "\(.id) \(.rect.width)x\(.rect.height)+\(.rect.x)+\(.rect.y)"'
 }
+# overlay_on GEOMETRY: the overlay, which has the keyboard where the covers never do, shows there.
+overlay_on() {
+  sway_ipc -t get_tree -r | jq -e --arg g "$1" '[.. | objects | select(.pid? != null and .visible == true
+    and .focused == true) | "\(.rect.width)x\(.rect.height)+\(.rect.x)+\(.rect.y)"] | index($g) != null' >/dev/null
+}
 # replaced GEOMETRY OLD_ID: a window other than OLD_ID shows there.
 replaced() { local id; id=$(window_at "$1"); [ -n "$id" ] && [ "$id" != "$2" ]; }
 windows_at() { app_windows | grep -c -E " $1\$"; }
@@ -110,12 +115,19 @@ check "round two: the copy is the first output's background up to its edge" \
 # on the cover, ends the capture on both outputs.
 open_capture three
 pointer move 300 300
+# A press on its way to a cover the overlay is replacing is lost with the cover: drag once the
+# overlay is there, as a person's hand, slower than the move, does. Whichever output the capture
+# began on, the overlay is the window with the keyboard.
+check "round three: the overlay is on the first output" _poll 10 overlay_on "${W}x${H}+0+0"
 drag 200 200 399 349
 pointer move $((X2 + 200)) 200
 check "round three: the cover shows the second output dimmed" _poll 10 dimmed_at $((X2 + 500)) 350
 pointer move 700 600
+# The selection undimmed with the rest dimmed, looked at again: a frame of the bare desktop, while
+# an overlay moves between outputs, must not pass for the selection.
 undimmed() { [ "$(pixel_at 250 250)" = "${REF_PIXEL[250,250]}" ]; }
-check "round three: the selection stayed on the first output" _poll 10 undimmed
+selected() { undimmed && dimmed_at 1200 700 && undimmed; }
+check "round three: the selection stayed on the first output" _poll 10 selected
 pointer move $((X2 + 200)) 200
 sleep 0.3
 as_user wtype -k Escape
