@@ -108,7 +108,8 @@ QRect CaptureWidget::loupeScreen() const
 
 void CaptureWidget::abandonPolygon()
 {
-    // A polygon left unfinished must not continue into the next one.
+    // A polygon left unfinished must not continue into the next one, nor stay on the screen.
+    if (!polygonPoints.isEmpty()) update();
     polygonPoints.clear();
     if (currentTool == Tool::Polygon) drawing = false;
 }

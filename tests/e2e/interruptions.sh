@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Gestures interrupted as a user does it, on the real overlay under openbox: the loupe and C
 # before the first mouse move, a second text editor, Esc and a new capture in the middle of a
-# drag, Alt+drag with the pen, the Select tool's handles, the loupe in the bottom-right corner, and
-# the capture hotkey while the save dialog is open.
+# drag, Alt+drag with the pen, the Select tool's handles, the loupe in the bottom-right corner,
+# the capture hotkey while the save dialog is open, and Ctrl+Z while a polygon is unfinished.
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
 
@@ -164,3 +164,20 @@ key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/after-dialog.png") || fail "no copy after the dialog"
 check "the copy is the selection made before the dialog ($size)" test "$size" = 301x221
 check "it holds the desktop's pixels" compare_region "$HARNESS_RUN/after-dialog.png" "$BG" 100 80 301 221
+
+# 8. Ctrl+Z while a polygon is unfinished and nothing was drawn before: the polygon is given up,
+# and its lines leave the screen at once, with the pointer still; the copy holds none of them.
+fresh_capture alt+x || fail "capture for the polygon"
+select_region 100 80 500 400 || fail "no toolbar for the polygon"
+click "$(button_x "$BAR_LEFT" 4)" "$BAR_Y"
+for p in "150 150" "400 150" "420 350"; do click $p; sleep 0.1; done
+sleep 0.2
+screenshot "$HARNESS_RUN/polygon.png"
+check "the unfinished polygon shows" test "$(red_count "$HARNESS_RUN/polygon.png" 140 140 290 220)" -gt 300
+key ctrl+z
+sleep 0.4
+screenshot "$HARNESS_RUN/polygon-undone.png"
+check "Ctrl+Z takes its lines off the screen" test "$(red_count "$HARNESS_RUN/polygon-undone.png" 140 140 290 220)" -eq 0
+key ctrl+c
+clipboard_png "$HARNESS_RUN/polygon-copy.png" >/dev/null || fail "no copy after the undo"
+check "and the copy holds the desktop as it was" compare_region "$HARNESS_RUN/polygon-copy.png" "$BG" 100 80 401 321

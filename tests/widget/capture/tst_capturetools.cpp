@@ -62,6 +62,7 @@ private slots:
     void historyActionDuringGesture_data();
     void historyActionDuringGesture();
     void undoWithPolygonPending();
+    void undoRepaintsAnAbandonedPolygon();
     void textEditorAtEachClick();
     void captureStartEndsEveryGesture_data();
     void captureStartEndsEveryGesture();
@@ -659,6 +660,33 @@ void TstCaptureTools::undoWithPolygonPending()
     QCOMPARE(a->items().size(), 1);
     QVERIFY(dynamic_cast<RectItem *>(a->items()[0].get()));
     QVERIFY(!a->history().canRedo());
+}
+
+// With nothing to undo, the undo still gives the unfinished polygon up: its lines must go from
+// the screen too, not stay until something else repaints there.
+void TstCaptureTools::undoRepaintsAnAbandonedPolygon()
+{
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    a->tool() = Tool::Polygon;
+    const QList<QPoint> corners{{300, 250}, {600, 260}, {620, 480}};
+    for (const QPoint &c : corners)
+        click(c);
+    QVERIFY(!a->history().canUndo());
+    QCoreApplication::processEvents();
+    w->installEventFilter(&painted);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    w->removeEventFilter(&painted);
+    QVERIFY(a->polygonPoints().isEmpty());
+    for (const QPoint &c : corners)
+        QVERIFY2(painted.region.contains(c), "a corner of the given-up polygon was left on the screen");
 }
 
 void TstCaptureTools::textEditorAtEachClick()
