@@ -85,6 +85,12 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
                     if (dialog && dialog->isVisible() && isVisible())
                         WindowHelpers::stackBelow(this, dialog, 1000);
                 });
+            } else if (QWidget *modal = QApplication::activeModalWidget();
+                       modal && modal != window && modal->isVisible()) {
+                // A dialog of the dialog closed (a message box over the settings): the first one
+                // is still open and takes every input, so the overlay stays below it, not over it.
+                WindowHelpers::stackBelow(this, modal, 1000);
+                modal->activateWindow();
             } else {
                 raise();
                 activateWindow();

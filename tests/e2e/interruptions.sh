@@ -2,7 +2,8 @@
 # Gestures interrupted as a user does it, on the real overlay under openbox: the loupe and C
 # before the first mouse move, a second text editor, Esc and a new capture in the middle of a
 # drag, Alt+drag with the pen, the Select tool's handles, the loupe in the bottom-right corner,
-# the capture hotkey while the save dialog is open, and Ctrl+Z while a polygon is unfinished.
+# the capture hotkey while the save dialog is open, the save dialog's own question, and Ctrl+Z
+# while a polygon is unfinished.
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
 
@@ -181,3 +182,34 @@ check "Ctrl+Z takes its lines off the screen" test "$(red_count "$HARNESS_RUN/po
 key ctrl+c
 clipboard_png "$HARNESS_RUN/polygon-copy.png" >/dev/null || fail "no copy after the undo"
 check "and the copy holds the desktop as it was" compare_region "$HARNESS_RUN/polygon-copy.png" "$BG" 100 80 401 321
+
+# 9. The save dialog's own question (the name is taken; answered No): the question goes and the
+# save dialog stays in front of the overlay, where the overlay had covered it while it still held
+# every input. Closed in its turn, it gives the keyboard back to the overlay.
+EXISTING="$HARNESS_RUN/taken.png"
+convert -size 10x10 xc:white "$EXISTING"
+fresh_capture alt+x || fail "capture for the save question"
+drag 100 80 400 300 10
+sleep 0.3
+key ctrl+s
+SAVE=$(wait_window '保存图片' 10) || fail "no save dialog for the question"
+sleep 0.3
+key ctrl+a
+xdotool type --delay 20 "$EXISTING"
+key Return
+sleep 0.8
+key Return # the question's default answer: No
+sleep 0.8
+eval "$(xdotool getwindowgeometry --shell "$SAVE")"
+screenshot "$HARNESS_RUN/after-question.png"
+# dialog_shown: most of the save dialog's area is its own light grey and white, not the overlay.
+light=$(convert "$HARNESS_RUN/after-question.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
+  awk -F'[()]' '/^[0-9]/ { split($2, c, ","); t++; if (c[1] >= 225 && c[2] >= 225 && c[3] >= 225) n++ } END { print int(100 * n / t) }')
+check "the save dialog stays in front after its question ($light % light)" test "$light" -ge 40
+focus_window "$SAVE" || true
+key Escape
+check "Esc closes the save dialog" wait_no_window '保存图片' 5
+check "the overlay has the keyboard again" wait_focus "$OVERLAY" 3
+key ctrl+c
+size=$(clipboard_png "$HARNESS_RUN/after-question-copy.png") || fail "no copy after the question"
+check "Ctrl+C then copies the selection ($size)" test "$size" = 301x221
