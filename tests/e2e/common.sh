@@ -203,6 +203,7 @@ serve_ocr_peer() {
   PEER_LOG="$HARNESS_RUN/ocrpeer-${1//[^a-z0-9]/-}.log"
   "$FIXTURES/ocrpeer" 0 - "$1" >"$PEER_LOG" 2>&1 &
   PEER_PID=$!
+  HARNESS_PIDS+=("$PEER_PID") # the last peer outlived its test run
   _poll 5 grep -q '^listening' "$PEER_LOG" || fail "OCR peer did not start"
   write_settings "ocrServerUrl=http://127.0.0.1:$(awk '/^listening/ { print $2; exit }' "$PEER_LOG")/api/tr-run/" \
     "serviceTimeout=3"
