@@ -1,6 +1,7 @@
 #include "capture/capturecommands.h"
 #include "capture/desktopgrab.h"
 #include "imagefile/imagefile.h"
+#include "magnifier/magnifierwidget.h"
 #include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
@@ -178,7 +179,9 @@ void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandRep
         FloatWindow *launcher = controller->floatWindowWidget();
         const bool launcherShown = launcher && launcher->isVisible();
         if (launcherShown) WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
+        const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
         const QVector<ScreenShot> shots = grabAllScreens();
+        if (lens) lens->show();
         if (launcherShown) launcher->show();
         QVector<QRect> geometries;
         for (const ScreenShot &s : shots)

@@ -3,6 +3,7 @@
 #include "capture/desktopgrab.h"
 #include "capture/outputcover.h"
 #include "capture/selectiongeometry.h"
+#include "magnifier/magnifierwidget.h"
 #include "platform/processmemory.h"
 #include "platform/session.h"
 #include "platform/windowhelpers.h"
@@ -144,6 +145,7 @@ void CaptureWidget::startCapture()
     hideLauncherBeforeGrab(floatWindow);
     highlighter = false;
     board = Board::Screen;
+    const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
     grabDesktop();
 
     freeForm = false;
@@ -157,6 +159,7 @@ void CaptureWidget::startCapture()
     if (toolbar) toolbar->hide();
     showCovers();
     showOverlay();
+    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
     // The loupe and the colour under it follow the real pointer from the first paint on.
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
@@ -182,6 +185,7 @@ void CaptureWidget::startFullScreenCapture()
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
     board = Board::Screen;
+    const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
     grabDesktop();
 
     phase = Selected;
@@ -194,6 +198,7 @@ void CaptureWidget::startFullScreenCapture()
 
     showCovers();
     showOverlay();
+    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
     currentPos = mapFromGlobal(QCursor::pos());
     placeFullScreenToolbar();
     setCursor(Qt::ArrowCursor);

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
+#include <memory>
 
 CaptureWidget::CaptureWidget(QWidget *parent, bool openFirstCapture) : QWidget(parent)
 {
@@ -105,12 +106,20 @@ void CaptureWidget::initServices()
     });
 
     longShot = new LongShotSession(this);
-    connect(longShot, &LongShotSession::aboutToStart, this, [this] {
+    // A lens that shows up in grabs would be in every frame, right where the wheel turns: it stays
+    // aside for the whole recording.
+    auto lensAside = std::make_shared<QPointer<MagnifierWidget>>();
+    connect(longShot, &LongShotSession::aboutToStart, this, [this, lensAside] {
         if (toolbar) toolbar->hide();
         // Gone from the screen before the first grab, so that no frame shows the overlay.
         WindowHelpers::hideAndWait(this, 500);
+        *lensAside = MagnifierWidget::stepAsideForGrab(500);
     });
-    connect(longShot, &LongShotSession::finished, this, &CaptureWidget::endCapture);
+    connect(longShot, &LongShotSession::finished, this, [this, lensAside] {
+        if (*lensAside) (*lensAside)->show();
+        lensAside->clear();
+        endCapture();
+    });
 }
 
 void CaptureWidget::applyServiceSettings(const QSettings &store)

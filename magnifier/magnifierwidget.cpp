@@ -76,6 +76,14 @@ MagnifierWidget *MagnifierWidget::openMagnifier()
     return magnifier;
 }
 
+MagnifierWidget *MagnifierWidget::stepAsideForGrab(int timeoutMs)
+{
+    MagnifierWidget *lens = activeMagnifier;
+    if (!lens || !lens->isVisible() || !lens->capturesItself) return nullptr;
+    WindowHelpers::hideAndWait(lens, timeoutMs);
+    return lens;
+}
+
 bool MagnifierWidget::event(QEvent *event)
 {
     if (event->type() == HotkeyEvent::eventType()) {

@@ -20,6 +20,10 @@ public:
     // Opens the magnifier, or returns the one already open.
     // Null where the system does not give the pointer position outside our windows.
     static MagnifierWidget *openMagnifier();
+    // Where the system cannot keep the lens out of screen grabs, a capture's grab would freeze it
+    // into the picture: the open lens is hidden and waited for. Returns it (to be shown again
+    // after the grab), or null when nothing was hidden.
+    static MagnifierWidget *stepAsideForGrab(int timeoutMs);
 
     double currentMagnification() const { return magnification; }
     bool isRoundLens() const { return roundLens; }

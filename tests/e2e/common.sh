@@ -149,6 +149,8 @@ record_scroll_page() {
   check "the scroll view shows the top of the page" screen_shows_page "$HARNESS_RUN/before.png" "$ROW"
 
   start_app
+  # A caller's own steps between the start and the selection (the name of a function).
+  [ -z "${BEFORE_LONG_SELECTION:-}" ] || "$BEFORE_LONG_SELECTION"
   drag "$SX" "$SY" "$SR" "$SB" 10
   sleep 0.3
   key alt+s

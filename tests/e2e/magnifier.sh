@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Alt+M opens a round 300 x 300 lens centred on the pointer that shows the desktop around it
-# enlarged twice; F1 makes the lens square; a right click anywhere closes it.
+# enlarged twice; F1 makes the lens square; a right click anywhere closes it. A capture taken
+# while it is open leaves it out of the picture.
 source "$(dirname "$0")/common.sh"
 e2e_begin 640 480
 
@@ -54,3 +55,26 @@ check "square lens: centre unchanged" lens_part "$HARNESS_RUN/square.png" 100 10
 xdotool click 3
 check "a right click closes the lens" wait_no_window snipora 5 300 300
 check "the process stays" app_alive
+
+# A capture while the lens is open: the lens, which this system shows in screen grabs, stays out of
+# the frozen picture, and is back over the overlay to help pick the region.
+pointer_to "$CX" "$CY"
+key alt+m
+MAG=$(magnifier) || fail "Alt+M shows no lens for the capture"
+check "the lens stands over the pointer" lens_at "$MAG"
+key alt+x
+check "Alt+X opens the overlay over the lens" wait_window snipora 5 640 480 >/dev/null
+check "the lens is back over the overlay" magnifier >/dev/null
+drag 60 40 440 360
+key ctrl+c
+size=$(clipboard_png "$HARNESS_RUN/under-lens.png") || fail "no copy with the lens open"
+check "the copy is the selection ($size)" test "$size" = 381x321
+check "it holds the desktop without the lens" compare_region "$HARNESS_RUN/under-lens.png" "$BG" 60 40 381 321
+check "the lens stays open after the copy" magnifier >/dev/null
+# The command line's whole-desktop picture leaves it out too.
+timeout 30 "$SNIPORA_BIN" full --path "$HARNESS_RUN/full-lens.png" >/dev/null 2>&1
+check "full with the lens open exits 0" test $? -eq 0
+check "its picture is the desktop without the lens" compare_region "$HARNESS_RUN/full-lens.png" "$BG" 0 0 640 480
+check "and the lens is back" magnifier >/dev/null
+xdotool click 3
+check "a right click then closes the lens" wait_no_window snipora 5 300 300
