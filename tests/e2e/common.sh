@@ -161,6 +161,18 @@ record_scroll_page() {
   check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
 }
 
+# scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each given time to scroll
+# and to be taken as a frame.
+scroll_notches() {
+  local i
+  pointer_to "$1" "$2"
+  sleep 0.4
+  for ((i = 0; i < $3; i++)); do
+    xdotool click 5
+    sleep 0.4
+  done
+}
+
 # panel_gone: the long screenshot's stop panel $PANEL is no longer shown.
 panel_gone() { ! xwininfo -id "$PANEL" 2>/dev/null | grep -q 'IsViewable'; }
 

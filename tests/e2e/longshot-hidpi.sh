@@ -25,12 +25,7 @@ check "the overlay hides for the recording" wait_no_window snipora 5 800 600
 PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"
 read -r PX PY PW PH < <(client_geometry "$PANEL")
 
-pointer_to $((SX + 150)) $((SY + 150))
-sleep 0.4
-for ((i = 0; i < 4; i++)); do
-  xdotool click 5
-  sleep 0.4
-done
+scroll_notches $((SX + 150)) $((SY + 150)) 4
 click $((PX + PW / 2)) $((PY + PH / 2))
 copy_from_preview 10 2
 check "the long screenshot has the screen's pixels: 360 x 700" test "$size" = 360x700

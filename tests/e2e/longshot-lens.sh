@@ -22,12 +22,7 @@ open_lens_then_capture() {
 BEFORE_LONG_SELECTION=open_lens_then_capture
 record_scroll_page
 
-pointer_to $(((SX + SR) / 2)) $(((SY + SB) / 2))
-sleep 0.4
-for ((i = 0; i < NOTCHES; i++)); do
-  xdotool click 5
-  sleep 0.4
-done
+scroll_notches $(((SX + SR) / 2)) $(((SY + SB) / 2)) "$NOTCHES"
 click $((PX + PW / 2)) $((PY + PH / 2))
 copy_from_preview 10
 check "stitched image is $NOTCHES x $STEP rows taller than the selection" test "$size" = "${SW}x$((SH + NOTCHES * STEP))"

@@ -11,12 +11,7 @@ NOTCHES=4 STEP=100
 
 record_scroll_page
 
-pointer_to $(((SX + SR) / 2)) $(((SY + SB) / 2))
-sleep 0.4
-for ((i = 0; i < NOTCHES; i++)); do
-  xdotool click 5
-  sleep 0.4
-done
+scroll_notches $(((SX + SR) / 2)) $(((SY + SB) / 2)) "$NOTCHES"
 screenshot "$HARNESS_RUN/recording.png"
 check "the window below scrolled by $((NOTCHES * STEP)) px" \
   screen_shows_page "$HARNESS_RUN/recording.png" $((ROW + NOTCHES * STEP))
