@@ -136,17 +136,23 @@ void CaptureWidget::showOverlay()
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void CaptureWidget::startCapture()
+QPointer<QWidget> CaptureWidget::freezeDesktop()
 {
     if (textServices) textServices->cancelForCapture(captureSerial);
     ++captureSerial;
     resetGestureState();
     hideOverlayBeforeGrab(this, toolbar);
     hideLauncherBeforeGrab(floatWindow);
-    highlighter = false;
     board = Board::Screen;
-    const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
+    const QPointer<QWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
     grabDesktop();
+    return lens;
+}
+
+void CaptureWidget::startCapture()
+{
+    highlighter = false;
+    const QPointer<QWidget> lens = freezeDesktop();
 
     freeForm = false;
     phase = Selecting;
@@ -179,14 +185,7 @@ void CaptureWidget::startCapture()
 
 void CaptureWidget::startFullScreenCapture()
 {
-    if (textServices) textServices->cancelForCapture(captureSerial);
-    ++captureSerial;
-    resetGestureState();
-    hideOverlayBeforeGrab(this, toolbar);
-    hideLauncherBeforeGrab(floatWindow);
-    board = Board::Screen;
-    const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
-    grabDesktop();
+    const QPointer<QWidget> lens = freezeDesktop();
 
     phase = Selected;
     freeForm = false;

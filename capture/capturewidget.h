@@ -134,6 +134,9 @@ private:
 
     // --- lifecycle (capturelifecycle.cpp)
     void grabDesktop();
+    // What every capture start shares: the last capture's requests and gestures dropped, our own
+    // windows off the screen, the desktop grabbed. Returns the lens to show again over the overlay.
+    QPointer<QWidget> freezeDesktop();
     void resetAnnotations();
     void releaseCapturePictures();
     void showOverlay();

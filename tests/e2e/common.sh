@@ -161,6 +161,14 @@ record_scroll_page() {
   check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
 }
 
+# lens_window: the id of the magnifier's lens, found by its exact 300 x 300 (an overlay of ours is
+# larger and would pass for it by size at least).
+lens_window() {
+  local found
+  found=$(_poll 5 sized_window snipora 300 300) || { hlog "no 300 x 300 lens within 5s"; return 1; }
+  echo "${found%% *}"
+}
+
 # scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each given time to scroll
 # and to be taken as a frame.
 scroll_notches() {

@@ -29,6 +29,11 @@ red_count() {
   convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 txt:- |
     awk -F'[()]' '/^[0-9]/ { split($2, c, ","); if (c[1] >= 200 && c[2] <= 60 && c[3] <= 60) n++ } END { print n + 0 }'
 }
+# light_percent IMAGE X Y W H: the share, in whole percent, of near-white pixels in that part.
+light_percent() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 txt:- |
+    awk -F'[()]' '/^[0-9]/ { split($2, c, ","); t++; if (c[1] >= 225 && c[2] >= 225 && c[3] >= 225) n++ } END { print int(100 * n / t) }'
+}
 is_white() { [ "$(pixel "$1" "$2" "$3")" = "255,255,255" ]; }
 is_cyan() { [ "$(pixel "$1" "$2" "$3")" = "0,255,255" ]; }
 fresh_capture() { # KEY: start a capture with a hotkey and wait for the overlay's focus
@@ -202,9 +207,8 @@ key Return # the question's default answer: No
 sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$SAVE")"
 screenshot "$HARNESS_RUN/after-question.png"
-# dialog_shown: most of the save dialog's area is its own light grey and white, not the overlay.
-light=$(convert "$HARNESS_RUN/after-question.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -depth 8 txt:- |
-  awk -F'[()]' '/^[0-9]/ { split($2, c, ","); t++; if (c[1] >= 225 && c[2] >= 225 && c[3] >= 225) n++ } END { print int(100 * n / t) }')
+# Most of the save dialog's area is its own light grey and white, not the dimmed overlay.
+light=$(light_percent "$HARNESS_RUN/after-question.png" "$X" "$Y" "$WIDTH" "$HEIGHT")
 check "the save dialog stays in front after its question ($light % light)" test "$light" -ge 40
 focus_window "$SAVE" || true
 key Escape

@@ -8,14 +8,13 @@ e2e_begin 800 600
 [ -x "$FIXTURES/scrollview" ] || fail "build the scrollview target first (looked in $FIXTURES)"
 PAGE="$HARNESS_RUN/page.png"
 NOTCHES=3 STEP=100
-lens() { wait_window snipora 5 300 300; }
 
 open_lens_then_capture() {
   key Escape
   check "Esc hides the first overlay" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
   pointer_to $((SX + 100)) $((SY + 100))
   key alt+m
-  lens >/dev/null || fail "Alt+M shows no lens"
+  lens_window >/dev/null || fail "Alt+M shows no lens"
   key alt+x
   check "Alt+X opens the overlay" wait_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null
 }
@@ -28,7 +27,7 @@ copy_from_preview 10
 check "stitched image is $NOTCHES x $STEP rows taller than the selection" test "$size" = "${SW}x$((SH + NOTCHES * STEP))"
 check "stitched image equals the page, with no lens in it" \
   compare_region "$HARNESS_RUN/clip.png" "$PAGE" "$COL" "$ROW" "$SW" $((SH + NOTCHES * STEP)) 0 >/dev/null
-check "the lens is back" lens >/dev/null
+check "the lens is back" lens_window >/dev/null
 xdotool click 3
 check "a right click closes the lens" wait_no_window snipora 5 300 300
 check "process stays resident" app_alive

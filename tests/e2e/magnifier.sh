@@ -21,7 +21,6 @@ lens_part() {
 }
 # desktop_part SHOT X Y W H: the W x H part of SHOT at screen X,Y is the plain background.
 desktop_part() { crop_cmp "$@" "$BG"; }
-magnifier() { wait_window snipora 5 300 300; }
 lens_at() {
   local WINDOW X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -34,7 +33,7 @@ check "Esc hides the first overlay" wait_no_window snipora 5 640 480
 pointer_to "$CX" "$CY"
 
 key alt+m
-MAG=$(magnifier) || fail "Alt+M shows no lens"
+MAG=$(lens_window) || fail "Alt+M shows no lens"
 check "the lens is 300 x 300 and centred on the pointer" lens_at "$MAG"
 check "the lens centre shows the desktop enlarged 2x" \
   shot_until "$HARNESS_RUN/round.png" lens_part "$HARNESS_RUN/round.png" 100 100 100 100 "$LENS" 100 100
@@ -60,21 +59,21 @@ check "the process stays" app_alive
 # the frozen picture, and is back over the overlay to help pick the region.
 pointer_to "$CX" "$CY"
 key alt+m
-MAG=$(magnifier) || fail "Alt+M shows no lens for the capture"
+MAG=$(lens_window) || fail "Alt+M shows no lens for the capture"
 check "the lens stands over the pointer" lens_at "$MAG"
 key alt+x
 check "Alt+X opens the overlay over the lens" wait_window snipora 5 640 480 >/dev/null
-check "the lens is back over the overlay" magnifier >/dev/null
+check "the lens is back over the overlay" lens_window >/dev/null
 drag 60 40 440 360
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/under-lens.png") || fail "no copy with the lens open"
 check "the copy is the selection ($size)" test "$size" = 381x321
 check "it holds the desktop without the lens" compare_region "$HARNESS_RUN/under-lens.png" "$BG" 60 40 381 321
-check "the lens stays open after the copy" magnifier >/dev/null
+check "the lens stays open after the copy" lens_window >/dev/null
 # The command line's whole-desktop picture leaves it out too.
 timeout 30 "$SNIPORA_BIN" full --path "$HARNESS_RUN/full-lens.png" >/dev/null 2>&1
 check "full with the lens open exits 0" test $? -eq 0
 check "its picture is the desktop without the lens" compare_region "$HARNESS_RUN/full-lens.png" "$BG" 0 0 640 480
-check "and the lens is back" magnifier >/dev/null
+check "and the lens is back" lens_window >/dev/null
 xdotool click 3
 check "a right click then closes the lens" wait_no_window snipora 5 300 300
