@@ -8,4 +8,4 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$root/build-hardened" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DSNIPORA_SANITIZE=ON -DSNIPORA_FUZZ=ON "${launcher[@]}" >/dev/null
-cmake --build "$root/build-hardened" -j"$(nproc)" "$@"
+cmake --build "$root/build-hardened" -j"${SNIPORA_JOBS:-$(nproc)}" "$@"
