@@ -21,6 +21,14 @@ void LibreTranslateAPI::setBaseUrl(const QString &url)
     base = url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
 }
 
+bool LibreTranslateAPI::isDefaultAddress(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    if (trimmed.isEmpty()) return true;
+    const QUrl given(trimmed.endsWith(QLatin1Char('/')) ? trimmed : trimmed + QLatin1Char('/'));
+    return given.adjusted(QUrl::NormalizePathSegments) == QUrl(QString::fromLatin1(defaultBaseUrl));
+}
+
 void LibreTranslateAPI::setApiKey(const QString &key)
 {
     apiKey = key;
@@ -32,7 +40,8 @@ quint64 LibreTranslateAPI::post(const QString &endpoint, QJsonObject body,
     QNetworkRequest request{QUrl(base + endpoint)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-    if (!apiKey.isEmpty()) body.insert(QStringLiteral("api_key"), apiKey);
+    askForPlainAnswer(&request);
+    if (!apiKey.isEmpty() && !isDefaultAddress(base)) body.insert(QStringLiteral("api_key"), apiKey);
     QNetworkReply *reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     const quint64 id = ++lastId;
     running.insert(id, reply);

@@ -26,6 +26,9 @@ public:
     void setBaseUrl(const QString &url);
     QString baseUrl() const { return base; }
     void setApiKey(const QString &key);
+    // True for the built-in address: a loopback port that any local user may take before the
+    // server starts, so the key is never sent there (the text still is: that is the user's call).
+    static bool isDefaultAddress(const QString &url);
 
     void setLimits(const ServiceLimits &newLimits) { limits = newLimits; }
 

@@ -70,24 +70,28 @@ void TestTextServicesFlow::cleanResultText()
 void TestTextServicesFlow::translationTarget_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("interfaceLanguage");
     QTest::addColumn<QString>("target");
-    QTest::newRow("en") << "en"
-                        << "zh";
-    QTest::newRow("zh") << "zh"
-                        << "en";
-    QTest::newRow("zh-Hant") << "zh-Hant"
-                             << "en";
-    QTest::newRow("ja") << "ja" << QString();
-    QTest::newRow("EN is case-sensitive") << "EN" << QString();
-    QTest::newRow("en-GB is not en") << "en-GB" << QString();
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("en, Chinese interface") << "en" << "zh" << "zh";
+    QTest::newRow("zh, Chinese interface") << "zh" << "zh" << "en";
+    QTest::newRow("zh-Hant, Chinese interface") << "zh-Hant" << "zh" << "en";
+    QTest::newRow("ja, Chinese interface") << "ja" << "zh" << "zh";
+    QTest::newRow("fr, English interface") << "fr" << "en" << "en";
+    QTest::newRow("en, English interface") << "en" << "en" << "zh";
+    QTest::newRow("zh, English interface") << "zh" << "en" << "en";
+    QTest::newRow("EN is en") << "EN" << "en" << "zh";
+    QTest::newRow("en-GB is en") << "en-GB" << "zh" << "zh";
+    QTest::newRow("en_US is en") << "en_US" << "en" << "zh";
+    QTest::newRow("empty") << QString() << "zh" << QString();
+    QTest::newRow("blank") << " " << "en" << QString();
 }
 
 void TestTextServicesFlow::translationTarget()
 {
     QFETCH(QString, language);
+    QFETCH(QString, interfaceLanguage);
     QFETCH(QString, target);
-    QCOMPARE(TextServicesFlow::translationTarget(language), target);
+    QCOMPARE(TextServicesFlow::translationTarget(language, interfaceLanguage), target);
 }
 
 void TestTextServicesFlow::sourcePart_data()
@@ -130,17 +134,19 @@ void TestTextServicesFlow::languageMenuEntries()
 void TestTextServicesFlow::detectionChain_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("target"); // empty: no translation requested
-    QTest::newRow("en") << "en"
-                        << "zh";
-    QTest::newRow("zh-Hant") << "zh-Hant"
-                             << "en";
-    QTest::newRow("ja") << "ja" << QString();
+    QTest::addColumn<QString>("interfaceLanguage");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("en") << "en" << "zh" << "zh";
+    QTest::newRow("zh-Hant") << "zh-Hant" << "zh" << "en";
+    // Any other language is translated into the interface's, never dropped.
+    QTest::newRow("ja, Chinese interface") << "ja" << "zh" << "zh";
+    QTest::newRow("de, English interface") << "de" << "en" << "en";
 }
 
 void TestTextServicesFlow::detectionChain()
 {
     QFETCH(QString, language);
+    QFETCH(QString, interfaceLanguage);
     QFETCH(QString, target);
 
     HttpPeer peer;
@@ -160,6 +166,7 @@ void TestTextServicesFlow::detectionChain()
     LibreTranslateAPI translator;
     translator.setBaseUrl(peer.url("/"));
     TextServicesFlow flow(&ocr, &translator);
+    flow.setInterfaceLanguage(interfaceLanguage);
     QSignalSpy detected(&translator, &LibreTranslateAPI::detectSuccess);
     QSignalSpy finished(&flow, &TextServicesFlow::captureFinished);
 
@@ -175,13 +182,6 @@ void TestTextServicesFlow::detectionChain()
     QCOMPARE(QJsonDocument::fromJson(HttpPeer::body(detectRequest)).object().value("q").toString(),
              QStringLiteral("a.\n\n<p>bc"));
 
-    if (target.isEmpty()) {
-        QTest::qWait(200);
-        QCOMPARE(peer.requests.size(), 2);
-        QCOMPARE(finished.size(), 0);
-        QVERIFY(!flow.translateAfterRecognition);
-        return;
-    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
     QCOMPARE(peer.requests.size(), 3);
     const QJsonObject body = QJsonDocument::fromJson(HttpPeer::body(peer.requests.at(2))).object();
