@@ -2,6 +2,7 @@
 #include "tests/support/httppeer.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -21,6 +22,10 @@ private slots:
     void connectionRefused();
     void tlsErrorsLoggedAndNotIgnored();
     void overlappingRequests();
+    void defaultAddress_data();
+    void defaultAddress();
+    void keyStaysOffTheDefaultPort();
+    void gzipAnswerStaysPacked();
 };
 
 void TestLibreTranslateAPI::baseUrl()
@@ -262,6 +267,70 @@ void TestLibreTranslateAPI::overlappingRequests()
     QCOMPARE(translated.at(1).at(0).toString(), QStringLiteral("FIRST"));
     QCOMPARE(detected.size(), 1);
     QCOMPARE(peer.requests.size(), 3);
+}
+
+void TestLibreTranslateAPI::defaultAddress_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("isDefault");
+    QTest::newRow("built in") << "http://127.0.0.1:8199/" << true;
+    QTest::newRow("without the slash") << "http://127.0.0.1:8199" << true;
+    QTest::newRow("with blanks") << " http://127.0.0.1:8199/ " << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("another port") << "http://127.0.0.1:8200/" << false;
+    QTest::newRow("another host") << "http://10.0.0.6:8199/" << false;
+    QTest::newRow("https") << "https://127.0.0.1:8199/" << false;
+    QTest::newRow("a path") << "http://127.0.0.1:8199/lt/" << false;
+}
+
+void TestLibreTranslateAPI::defaultAddress()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, isDefault);
+    QCOMPARE(LibreTranslateAPI::isDefaultAddress(url), isDefault);
+}
+
+void TestLibreTranslateAPI::keyStaysOffTheDefaultPort()
+{
+    // Another user's listener on the built-in port, as the user's own client sees it.
+    HttpPeer squatter;
+    if (!squatter.listen(QHostAddress::LocalHost, 8199)) QSKIP("the built-in port is in use on this machine");
+    squatter.setAnswer({200, "{\"translatedText\":\"x\"}", 0});
+    LibreTranslateAPI api;
+    api.setApiKey(QStringLiteral("secret-key"));
+    QSignalSpy translated(&api, &LibreTranslateAPI::translationSuccess);
+    QSignalSpy detected(&api, &LibreTranslateAPI::detectError);
+    api.translate(QStringLiteral("My PIN"), QStringLiteral("auto"), QStringLiteral("zh"));
+    api.detectLanguage(QStringLiteral("My PIN"));
+    QTRY_COMPARE_WITH_TIMEOUT(translated.size() + detected.size(), 2, 5000);
+    QCOMPARE(squatter.requests.size(), 2);
+    for (const QByteArray &request : squatter.requests)
+        QVERIFY2(!request.contains("secret-key"), request.constData());
+}
+
+void TestLibreTranslateAPI::gzipAnswerStaysPacked()
+{
+    // 200 MB of zeros in 200 KB: unpacked whole before any cap, as Qt does for the encodings it
+    // offers itself, it would hold the answer in memory many times over.
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("head -c 200000000 /dev/zero | gzip -c")});
+    QVERIFY(gzip.waitForFinished(60000));
+    const QByteArray bomb = gzip.readAllStandardOutput();
+    QVERIFY(bomb.size() > 1000 && bomb.size() < 4 * 1024 * 1024);
+    HttpPeer peer;
+    QVERIFY(peer.start());
+    HttpAnswer answer{200, bomb, 0};
+    answer.extraHeaders = "Content-Encoding: gzip\r\n";
+    peer.setAnswer(answer);
+    LibreTranslateAPI api;
+    api.setBaseUrl(peer.url("/"));
+    QSignalSpy error(&api, &LibreTranslateAPI::translationError);
+    api.translate(QStringLiteral("a"), QStringLiteral("auto"), QStringLiteral("zh"));
+    QTRY_COMPARE_WITH_TIMEOUT(error.size(), 1, 20000);
+    QCOMPARE(HttpPeer::header(peer.requests.first(), "Accept-Encoding"), QByteArray("identity"));
+    // The packed bytes are no JSON; nothing was unpacked.
+    QVERIFY2(error.first().at(0).toString().startsWith(QStringLiteral("JSON Parse Error")),
+             qPrintable(error.first().at(0).toString()));
 }
 
 QTEST_MAIN(TestLibreTranslateAPI)

@@ -252,11 +252,20 @@ void TestTextServicesFlow::limits_data()
     QTest::addColumn<int>("bodyMb");
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("framing");
     // The cap rows get a time limit far beyond what they need, so a loaded machine cannot turn
     // them into timeouts.
-    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时");
-    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB");
-    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB");
+    const int length = HttpAnswer::WithLength;
+    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时") << length;
+    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB") << length;
+    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB") << length;
+    // Fast answers without a length can be in before any progress report passes the cap.
+    QTest::newRow("20 MB until close") << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB")
+                                       << int(HttpAnswer::UntilClose);
+    QTest::newRow("50 MB until close") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB")
+                                       << int(HttpAnswer::UntilClose);
+    QTest::newRow("20 MB chunked") << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB")
+                                   << int(HttpAnswer::Chunked);
 }
 
 void TestTextServicesFlow::limits()
@@ -266,10 +275,12 @@ void TestTextServicesFlow::limits()
     QFETCH(int, bodyMb);
     QFETCH(int, timeoutMs);
     QFETCH(QString, reason);
+    QFETCH(int, framing);
     FlowRig rig;
     QVERIFY(rig.start());
     HttpAnswer answer{200, QByteArray(bodyMb * 1024 * 1024, ' '), delayMs};
     answer.endless = endless;
+    answer.framing = HttpAnswer::Framing(framing);
     rig.peer.setAnswer(answer);
     rig.flow.setLimits(ServiceLimits{timeoutMs, 4 * 1024 * 1024});
     QSignalSpy busy(&rig.flow, &TextServicesFlow::busyChanged);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -235,6 +236,22 @@ private slots:
         QCOMPARE(SettingsStore::read(SettingKey::LogicalSizeOutput).toBool(), true);
         SettingsDialog again;
         QVERIFY(again.logicalSizeCheck()->isChecked());
+    }
+
+    void builtInTranslationAddressIsFlagged()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        TextServicesGroup *group = dialog.textServicesGroup();
+        QLabel *warning = group->translateWarningLabel();
+        QVERIFY(warning->isVisible());
+        QVERIFY(warning->text().contains(QStringLiteral("尚未配置翻译服务器")));
+        group->translateServerEdit()->setText(QStringLiteral("http://10.0.0.6:5000/"));
+        QVERIFY(!warning->isVisible());
+        group->translateServerEdit()->setText(QStringLiteral("http://127.0.0.1:8199"));
+        QVERIFY(warning->isVisible());
+        group->translateServerEdit()->clear();
+        QVERIFY(warning->isVisible());
     }
 
     void textServicesRoundTrip()
