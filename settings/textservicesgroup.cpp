@@ -39,8 +39,9 @@ TextServicesGroup::TextServicesGroup(QWidget *parent)
     form->addRow(tr("翻译服务器:"), translateServer);
     translateWarning->setWordWrap(true);
     translateWarning->setStyleSheet(QStringLiteral("color:#b35900;"));
-    translateWarning->setText(tr("尚未配置翻译服务器：默认地址是本机的一个端口，本机任何用户都能抢先占用它，"
-                                 "所以翻译密钥不会发往这个地址。请填写您自己的翻译服务器。"));
+    translateWarning->setText(tr("尚未配置翻译服务器：默认地址是本机的一个端口，本机任何用户都能抢先占用它。"
+                                 "被其他用户占用时不发送任何内容，不能确认是您自己的程序时不发送翻译密钥。"
+                                 "请填写您自己的翻译服务器。"));
     form->addRow(QString(), translateWarning);
     connect(translateServer, &QLineEdit::textChanged, this, &TextServicesGroup::updateTranslateWarning);
     form->addRow(tr("翻译密钥:"), apiKey);

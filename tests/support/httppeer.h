@@ -26,7 +26,7 @@ struct HttpAnswer {
     bool endless = false; // after the head, body bytes without end until the client goes
     enum Framing { WithLength, UntilClose, Chunked };
     Framing framing = WithLength;
-    QByteArray extraHeaders; // whole lines, each ending in "\r\n"
+    QByteArray extraHeaders = QByteArray(); // whole lines, each ending in "\r\n"
 };
 
 // A minimal HTTP/1.1 server on loopback: records every raw request and answers each one
@@ -164,8 +164,9 @@ VgVg1o2nowcFNzzmwPJBk1vSXY6xocG6JZU33YlHLHoW+1QcCL0ivWU4
                 return;
             }
             QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
-                QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
-                                 "\r\nContent-Type: application/json\r\n" + answer.extraHeaders;
+                QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                                 reason(answer.status) + "\r\nContent-Type: application/json\r\n" +
+                                 answer.extraHeaders;
                 switch (answer.framing) {
                 case HttpAnswer::WithLength:
                     out += "Content-Length: " + QByteArray::number(answer.body.size()) +

@@ -2,8 +2,8 @@
 #include "tests/support/httppeer.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -24,7 +24,9 @@ private slots:
     void overlappingRequests();
     void defaultAddress_data();
     void defaultAddress();
-    void keyStaysOffTheDefaultPort();
+    void defaultPortByOwner_data();
+    void defaultPortByOwner();
+    void refusedRequestCanBeCancelled();
     void gzipAnswerStaysPacked();
 };
 
@@ -290,22 +292,65 @@ void TestLibreTranslateAPI::defaultAddress()
     QCOMPARE(LibreTranslateAPI::isDefaultAddress(url), isDefault);
 }
 
-void TestLibreTranslateAPI::keyStaysOffTheDefaultPort()
+void TestLibreTranslateAPI::defaultPortByOwner_data()
 {
-    // Another user's listener on the built-in port, as the user's own client sees it.
-    HttpPeer squatter;
-    if (!squatter.listen(QHostAddress::LocalHost, 8199)) QSKIP("the built-in port is in use on this machine");
-    squatter.setAnswer({200, "{\"translatedText\":\"x\"}", 0});
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("another user's listener gets nothing")
+        << int(LoopbackPort::Owner::OtherUser) << false << false;
+    QTest::newRow("the user's own listener gets the key")
+        << int(LoopbackPort::Owner::CurrentUser) << true << true;
+    QTest::newRow("an unknown listener gets no key") << int(LoopbackPort::Owner::Unknown) << true << false;
+}
+
+void TestLibreTranslateAPI::defaultPortByOwner()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, sent);
+    QFETCH(bool, withKey);
+    HttpPeer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 8199)) QSKIP("the built-in port is in use on this machine");
+    listener.setAnswer({200, "{\"translatedText\":\"x\"}", 0});
     LibreTranslateAPI api;
     api.setApiKey(QStringLiteral("secret-key"));
+    QList<quint16> asked;
+    api.setPortOwnerCheck([owner, &asked](quint16 port) {
+        asked << port;
+        return LoopbackPort::Owner(owner);
+    });
     QSignalSpy translated(&api, &LibreTranslateAPI::translationSuccess);
-    QSignalSpy detected(&api, &LibreTranslateAPI::detectError);
-    api.translate(QStringLiteral("My PIN"), QStringLiteral("auto"), QStringLiteral("zh"));
-    api.detectLanguage(QStringLiteral("My PIN"));
-    QTRY_COMPARE_WITH_TIMEOUT(translated.size() + detected.size(), 2, 5000);
-    QCOMPARE(squatter.requests.size(), 2);
-    for (const QByteArray &request : squatter.requests)
-        QVERIFY2(!request.contains("secret-key"), request.constData());
+    QSignalSpy translateFailed(&api, &LibreTranslateAPI::translationError);
+    QSignalSpy detectFailed(&api, &LibreTranslateAPI::detectError);
+    const quint64 t = api.translate(QStringLiteral("My PIN"), QStringLiteral("auto"), QStringLiteral("zh"));
+    const quint64 d = api.detectLanguage(QStringLiteral("My PIN"));
+    QVERIFY(t != 0 && d != 0 && t != d);
+    QTRY_COMPARE_WITH_TIMEOUT(translated.size() + translateFailed.size() + detectFailed.size(), 2, 5000);
+    QCOMPARE(asked, QList<quint16>({8199, 8199}));
+    if (!sent) {
+        QCOMPARE(listener.requests.size(), 0);
+        QCOMPARE(translateFailed.size(), 1);
+        QCOMPARE(translateFailed.first().at(1).toULongLong(), t);
+        QVERIFY(translateFailed.first().at(0).toString().contains(QStringLiteral("另一个用户")));
+        QCOMPARE(detectFailed.first().at(1).toULongLong(), d);
+        return;
+    }
+    QCOMPARE(listener.requests.size(), 2);
+    for (const QByteArray &request : listener.requests)
+        QCOMPARE(request.contains("secret-key"), withKey);
+}
+
+void TestLibreTranslateAPI::refusedRequestCanBeCancelled()
+{
+    LibreTranslateAPI api;
+    api.setPortOwnerCheck([](quint16) { return LoopbackPort::Owner::OtherUser; });
+    QSignalSpy failed(&api, &LibreTranslateAPI::translationError);
+    const quint64 id = api.translate(QStringLiteral("a"), QStringLiteral("auto"), QStringLiteral("zh"));
+    QCOMPARE(failed.size(), 0); // never inside the call
+    api.cancel(id);
+    QCoreApplication::processEvents(); // where the refusal would be reported
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
 }
 
 void TestLibreTranslateAPI::gzipAnswerStaysPacked()
@@ -313,7 +358,8 @@ void TestLibreTranslateAPI::gzipAnswerStaysPacked()
     // 200 MB of zeros in 200 KB: unpacked whole before any cap, as Qt does for the encodings it
     // offers itself, it would hold the answer in memory many times over.
     QProcess gzip;
-    gzip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("head -c 200000000 /dev/zero | gzip -c")});
+    gzip.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QStringLiteral("head -c 200000000 /dev/zero | gzip -c")});
     QVERIFY(gzip.waitForFinished(60000));
     const QByteArray bomb = gzip.readAllStandardOutput();
     QVERIFY(bomb.size() > 1000 && bomb.size() < 4 * 1024 * 1024);
