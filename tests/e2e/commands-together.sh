@@ -53,6 +53,21 @@ timeout 30 "$SNIPORA_BIN" full --delay 2000 --path "$OUT/witness.png" >/dev/null
 check "a later delayed command is served" test -s "$OUT/witness.png"
 check "the cancelled command wrote nothing" test ! -e "$OUT/cancelled.png"
 
+# A direct capture while an overlay is open waits for it: the picture never shows the overlay.
+timeout 30 "$SNIPORA_BIN" gui >/dev/null 2>&1 &
+gui=$!
+wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null || fail "gui opened no overlay"
+"$SNIPORA_BIN" full --path "$OUT/behind.png" 2>"$OUT/behind.err" &
+behind=$!
+check "the capture reached the instance" _poll 10 connected "$behind"
+check "and waits while the overlay is open" test ! -e "$OUT/behind.png"
+key Escape
+wait "$gui"
+check "Esc ends the gui command with 1" test $? -eq 1
+wait "$behind"
+check "the waiting capture then exits 0" test $? -eq 0
+check "and shows the bare desktop" compare_region "$OUT/behind.png" "$BG" 0 0 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" 0
+
 # A failed write to standard output is a failure with a reason.
 timeout 30 "$SNIPORA_BIN" full --raw >/dev/full 2>"$OUT/full.err"
 check "full --raw > /dev/full exits 1" test $? -eq 1
