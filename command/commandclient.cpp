@@ -43,9 +43,11 @@ int printReply(const CommandReply &reply)
         out = reply.raw;
     else if (!reply.path.isEmpty())
         out = reply.path.toLocal8Bit() + '\n';
+    errno = 0;
     if (!writeOut(out)) {
         const int error = errno;
-        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        const QString why =
+            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write error");
         if (reply.status != CommandDone) return report(reply.status, reply.message);
         return report(CommandFailed, QStringLiteral("cannot write to standard output: %1").arg(why));
     }
