@@ -72,18 +72,39 @@ void TestTextServicesFlow::translationTarget_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("interfaceLanguage");
     QTest::addColumn<QString>("target");
-    QTest::newRow("en, Chinese interface") << "en" << "zh" << "zh";
-    QTest::newRow("zh, Chinese interface") << "zh" << "zh" << "en";
-    QTest::newRow("zh-Hant, Chinese interface") << "zh-Hant" << "zh" << "en";
-    QTest::newRow("ja, Chinese interface") << "ja" << "zh" << "zh";
-    QTest::newRow("fr, English interface") << "fr" << "en" << "en";
-    QTest::newRow("en, English interface") << "en" << "en" << "zh";
-    QTest::newRow("zh, English interface") << "zh" << "en" << "en";
-    QTest::newRow("EN is en") << "EN" << "en" << "zh";
-    QTest::newRow("en-GB is en") << "en-GB" << "zh" << "zh";
-    QTest::newRow("en_US is en") << "en_US" << "en" << "zh";
+    QTest::newRow("en, Chinese interface") << "en"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("zh, Chinese interface") << "zh"
+                                           << "zh"
+                                           << "en";
+    QTest::newRow("zh-Hant, Chinese interface") << "zh-Hant"
+                                                << "zh"
+                                                << "en";
+    QTest::newRow("ja, Chinese interface") << "ja"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("fr, English interface") << "fr"
+                                           << "en"
+                                           << "en";
+    QTest::newRow("en, English interface") << "en"
+                                           << "en"
+                                           << "zh";
+    QTest::newRow("zh, English interface") << "zh"
+                                           << "en"
+                                           << "en";
+    QTest::newRow("EN is en") << "EN"
+                              << "en"
+                              << "zh";
+    QTest::newRow("en-GB is en") << "en-GB"
+                                 << "zh"
+                                 << "zh";
+    QTest::newRow("en_US is en") << "en_US"
+                                 << "en"
+                                 << "zh";
     QTest::newRow("empty") << QString() << "zh" << QString();
-    QTest::newRow("blank") << " " << "en" << QString();
+    QTest::newRow("blank") << " "
+                           << "en" << QString();
 }
 
 void TestTextServicesFlow::translationTarget()
@@ -136,11 +157,19 @@ void TestTextServicesFlow::detectionChain_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("interfaceLanguage");
     QTest::addColumn<QString>("target");
-    QTest::newRow("en") << "en" << "zh" << "zh";
-    QTest::newRow("zh-Hant") << "zh-Hant" << "zh" << "en";
+    QTest::newRow("en") << "en"
+                        << "zh"
+                        << "zh";
+    QTest::newRow("zh-Hant") << "zh-Hant"
+                             << "zh"
+                             << "en";
     // Any other language is translated into the interface's, never dropped.
-    QTest::newRow("ja, Chinese interface") << "ja" << "zh" << "zh";
-    QTest::newRow("de, English interface") << "de" << "en" << "en";
+    QTest::newRow("ja, Chinese interface") << "ja"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("de, English interface") << "de"
+                                           << "en"
+                                           << "en";
 }
 
 void TestTextServicesFlow::detectionChain()
@@ -260,10 +289,10 @@ void TestTextServicesFlow::limits_data()
     QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB") << length;
     QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB") << length;
     // Fast answers without a length can be in before any progress report passes the cap.
-    QTest::newRow("20 MB until close") << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB")
-                                       << int(HttpAnswer::UntilClose);
-    QTest::newRow("50 MB until close") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB")
-                                       << int(HttpAnswer::UntilClose);
+    QTest::newRow("20 MB until close")
+        << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB") << int(HttpAnswer::UntilClose);
+    QTest::newRow("50 MB until close")
+        << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB") << int(HttpAnswer::UntilClose);
     QTest::newRow("20 MB chunked") << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB")
                                    << int(HttpAnswer::Chunked);
 }

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
