@@ -71,26 +71,46 @@ void CaptureCommands::handle(const CaptureRequest &request, const CommandReplier
 
 void CaptureCommands::startGui(const CaptureRequest &request, const CommandReplierPtr &replier)
 {
-    if (pending || controller->isVisible()) {
-        replier->send(failure(CommandFailed, QStringLiteral("a capture is already open")));
+    if (pending) {
+        replier->send(failure(CommandFailed, pending->opened
+                                                 ? QStringLiteral("another command's capture overlay is open")
+                                                 : QStringLiteral("another gui command is waiting for its "
+                                                                  "delay to open the capture overlay")));
+        return;
+    }
+    if (controller->isVisible()) {
+        replier->send(failure(CommandFailed, QStringLiteral("a capture overlay is already open")));
         return;
     }
     pending = std::make_unique<Pending>();
     pending->request = request;
     pending->replier = replier;
+    auto *delay = new QTimer(this);
+    delay->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; a user's --delay is a promise.
-    QTimer::singleShot(request.delayMs, Qt::PreciseTimer, this, [this] {
+    delay->setTimerType(Qt::PreciseTimer);
+    connect(delay, &QTimer::timeout, this, [this, delay] {
+        delay->deleteLater();
         if (!pending || pending->opened) return;
         if (controller->isVisible()) {
-            // A hotkey opened a capture during the delay.
             auto waiting = std::move(pending);
-            waiting->replier->send(failure(CommandFailed, QStringLiteral("a capture is already open")));
+            waiting->replier->send(failure(
+                CommandFailed, QStringLiteral("a capture overlay was opened during the delay (by a hotkey "
+                                              "or the menu)")));
             return;
         }
         pending->opened = true;
         controller->startCaptureMode(pending->request.freeForm ? CaptureWidget::CaptureMode::FreeForm
                                                                : CaptureWidget::CaptureMode::Region);
     });
+    // A command that goes away during the delay takes its overlay with it; once the overlay is
+    // open it stays the user's, without the command's outputs.
+    replier->onGone([this, asker = replier.get(), delay = QPointer<QTimer>(delay)] {
+        if (!pending || pending->replier.get() != asker) return;
+        if (delay) delay->deleteLater();
+        pending.reset();
+    });
+    delay->start(request.delayMs);
 }
 
 void CaptureCommands::onPictureDelivered(const QPixmap &picture, const QRect &globalRect,
@@ -105,6 +125,7 @@ void CaptureCommands::onPictureDelivered(const QPixmap &picture, const QRect &gl
 
 void CaptureCommands::onCaptureEnded()
 {
+    if (!afterOverlay.isEmpty()) QTimer::singleShot(0, this, &CaptureCommands::runQueuedDirect);
     if (!pending || !pending->opened) return;
     auto waiting = std::move(pending);
     waiting->replier->send(failure(
@@ -153,52 +174,69 @@ QRect CaptureCommands::targetArea(const CaptureRequest &request, QString *error)
 
 void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandReplierPtr &replier)
 {
-    if (controller->isVisible() || directBusy) {
-        replier->send(failure(CommandFailed, QStringLiteral("a capture is already open")));
-        return;
-    }
     QString error;
     if (targetArea(request, &error).isEmpty()) {
         replier->send(failure(CommandUsage, error));
         return;
     }
-    directBusy = true;
-    QTimer::singleShot(request.delayMs, Qt::PreciseTimer, this, [this, request, replier] {
-        directBusy = false;
-        QString why;
-        const QRect area = targetArea(request, &why); // the screens may have changed meanwhile
-        if (area.isEmpty()) {
-            replier->send(failure(CommandFailed, why));
-            return;
-        }
+    // Direct captures need no overlay: any number wait for their delays side by side.
+    auto *delay = new QTimer(this);
+    delay->setSingleShot(true);
+    delay->setTimerType(Qt::PreciseTimer);
+    connect(delay, &QTimer::timeout, this, [this, delay, request, replier] {
+        delay->deleteLater();
+        if (replier->gone()) return;
         if (controller->isVisible()) {
-            replier->send(failure(CommandFailed, QStringLiteral("a capture is already open")));
+            afterOverlay.append(Direct{request, replier});
             return;
         }
-        // The launcher stays out of the picture, as in the overlay's grab.
-        FloatWindow *launcher = controller->floatWindowWidget();
-        const bool launcherShown = launcher && launcher->isVisible();
-        if (launcherShown) WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
-        const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
-        const QVector<ScreenShot> shots = grabAllScreens();
-        if (lens) lens->show();
-        if (launcherShown) launcher->show();
-        QVector<QRect> geometries;
-        for (const ScreenShot &s : shots)
-            geometries << s.geometry;
-        const QRect desktop = unitedDesktopRect(geometries);
-        const QPixmap frozen = composeDesktop(desktop, shots);
-        const QVector<ScreenArea> areas = screenAreas(desktop, shots);
-        if (frozen.isNull()) {
-            replier->send(failure(CommandFailed, QStringLiteral("the desktop could not be grabbed")));
-            return;
-        }
-        const QRect local = area.translated(-desktop.topLeft());
-        const qreal scale =
-            SettingsStore::read(SettingKey::LogicalSizeOutput).toBool() ? 1.0 : outputScale(local, areas);
-        const QImage picture = renderFrozenArea(frozen, areas, local, scale).toImage();
-        replier->send(deliver(request, picture, area, false, false));
+        grabDirect(request, replier);
     });
+    replier->onGone([delay = QPointer<QTimer>(delay)] {
+        if (delay) delay->deleteLater();
+    });
+    delay->start(request.delayMs);
+}
+
+void CaptureCommands::runQueuedDirect()
+{
+    while (!afterOverlay.isEmpty() && !controller->isVisible()) {
+        const Direct next = afterOverlay.takeFirst();
+        if (!next.replier->gone()) grabDirect(next.request, next.replier);
+    }
+}
+
+void CaptureCommands::grabDirect(const CaptureRequest &request, const CommandReplierPtr &replier)
+{
+    QString why;
+    const QRect area = targetArea(request, &why); // the screens may have changed meanwhile
+    if (area.isEmpty()) {
+        replier->send(failure(CommandFailed, why));
+        return;
+    }
+    // The launcher stays out of the picture, as in the overlay's grab.
+    FloatWindow *launcher = controller->floatWindowWidget();
+    const bool launcherShown = launcher && launcher->isVisible();
+    if (launcherShown) WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
+    const QPointer<MagnifierWidget> lens = MagnifierWidget::stepAsideForGrab(kLauncherHideTimeoutMs);
+    const QVector<ScreenShot> shots = grabAllScreens();
+    if (lens) lens->show();
+    if (launcherShown) launcher->show();
+    QVector<QRect> geometries;
+    for (const ScreenShot &s : shots)
+        geometries << s.geometry;
+    const QRect desktop = unitedDesktopRect(geometries);
+    const QPixmap frozen = composeDesktop(desktop, shots);
+    const QVector<ScreenArea> areas = screenAreas(desktop, shots);
+    if (frozen.isNull()) {
+        replier->send(failure(CommandFailed, QStringLiteral("the desktop could not be grabbed")));
+        return;
+    }
+    const QRect local = area.translated(-desktop.topLeft());
+    const qreal scale =
+        SettingsStore::read(SettingKey::LogicalSizeOutput).toBool() ? 1.0 : outputScale(local, areas);
+    const QImage picture = renderFrozenArea(frozen, areas, local, scale).toImage();
+    replier->send(deliver(request, picture, area, false, false));
 }
 
 CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImage &picture,

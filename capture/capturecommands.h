@@ -21,6 +21,8 @@ public:
 private:
     void startGui(const CaptureRequest &request, const CommandReplierPtr &replier);
     void takeDirect(const CaptureRequest &request, const CommandReplierPtr &replier);
+    void grabDirect(const CaptureRequest &request, const CommandReplierPtr &replier);
+    void runQueuedDirect();
     void pinFile(const CaptureRequest &request, const CommandReplierPtr &replier);
     void onPictureDelivered(const QPixmap &picture, const QRect &globalRect,
                             CaptureWidget::OutputAction action);
@@ -40,7 +42,12 @@ private:
         bool opened = false;
     };
     std::unique_ptr<Pending> pending;
-    bool directBusy = false;
+    // Direct captures whose time came while an overlay was on screen: the picture would show it.
+    struct Direct {
+        CaptureRequest request;
+        CommandReplierPtr replier;
+    };
+    QList<Direct> afterOverlay;
 };
 
 // Where a picture of a command goes: the file itself, or a time-stamped name in the folder that

@@ -9,6 +9,7 @@
 #include "services/textservicesflow.h"
 #include "services/trwebocrapi.h"
 #include "settings/settingsstore.h"
+#include "settings/uilanguage.h"
 #include "shell/floatwindow.h"
 #include "shell/shellmenus.h"
 #include "shell/shellprompts.h"
@@ -90,6 +91,12 @@ void CaptureWidget::initServices()
     ocrClient = new TrWebOcrAPI(this);
     translateClient = new LibreTranslateAPI(this);
     textServices = new TextServicesFlow(ocrClient, translateClient, this);
+    // The language the interface speaks now; a changed choice takes effect at the next start.
+    textServices->setInterfaceLanguage(
+        UiLanguageChoice::resolve(SettingsStore::read(SettingKey::UiLanguage).toString(),
+                                  UiLanguageChoice::fromEnvironment()) == UiLanguage::English
+            ? QStringLiteral("en")
+            : QStringLiteral("zh"));
     textServices->setLocalEngine(new LocalOcrAPI(this));
     // An answer ends only the capture that asked for it.
     connect(textServices, &TextServicesFlow::captureFinished, this, [this](quint64 capture) {

@@ -1,20 +1,19 @@
 #include "command/commandclient.h"
 #include "command/commandprotocol.h"
 #include "command/commandserver.h"
+#include "command/requestcheck.h"
 #include "platform/userruntime.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <cstring>
 
 namespace
 {
@@ -27,36 +26,32 @@ int report(int status, const QString &message)
     return status;
 }
 
-// The checks that need no instance: a picture path that can be written, a file that is an image.
-QString checkLocally(CaptureRequest *r)
+// Everything that reaches standard output must get there: a full disk or a closed pipe is a
+// failure, not a success with nothing written.
+bool writeOut(const QByteArray &bytes)
 {
-    if (!r->path.isEmpty()) {
-        const QFileInfo info(r->path);
-        r->path = info.absoluteFilePath();
-        if (info.isDir()) {
-            if (!info.isWritable()) return QStringLiteral("cannot write into the folder %1").arg(r->path);
-        } else {
-            const QFileInfo folder(info.absolutePath());
-            if (!folder.isDir()) return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
-            if (!folder.isWritable())
-                return QStringLiteral("cannot write into the folder %1").arg(folder.filePath());
-            if (info.exists() && !info.isWritable())
-                return QStringLiteral("cannot overwrite %1").arg(r->path);
-            const QByteArray suffix = info.suffix().toLower().toLatin1();
-            if (suffix != "png" && suffix != "jpg" && suffix != "jpeg")
-                return QStringLiteral("%1: the name must end in .png, .jpg or .jpeg (or name a folder)")
-                    .arg(r->path);
-        }
+    if (!bytes.isEmpty() &&
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        return false;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int printReply(const CommandReply &reply)
+{
+    QByteArray out;
+    if (!reply.raw.isEmpty())
+        out = reply.raw;
+    else if (!reply.path.isEmpty())
+        out = reply.path.toLocal8Bit() + '\n';
+    errno = 0;
+    if (!writeOut(out)) {
+        const int error = errno;
+        const QString why =
+            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write error");
+        if (reply.status != CommandDone) return report(reply.status, reply.message);
+        return report(CommandFailed, QStringLiteral("cannot write to standard output: %1").arg(why));
     }
-    if (r->kind == CommandKind::Pin) {
-        const QFileInfo info(r->file);
-        r->file = info.absoluteFilePath();
-        if (!info.exists()) return QStringLiteral("%1 does not exist").arg(r->file);
-        if (!info.isFile() || !info.isReadable()) return QStringLiteral("cannot read %1").arg(r->file);
-        QImageReader reader(r->file);
-        if (!reader.canRead()) return QStringLiteral("%1 is not an image").arg(r->file);
-    }
-    return QString();
+    return report(reply.status, reply.message);
 }
 
 bool connectTo(QLocalSocket &socket, const QString &path)
@@ -80,7 +75,8 @@ bool startInstance()
 
 int runCommandClient(CaptureRequest request)
 {
-    const QString problem = checkLocally(&request);
+    request.folder = QDir::currentPath();
+    const QString problem = checkRequestFiles(&request);
     if (!problem.isEmpty()) return report(CommandUsage, problem);
 
     QString error;
@@ -106,33 +102,41 @@ int runCommandClient(CaptureRequest request)
     if (!socket.waitForBytesWritten(5000))
         return report(CommandFailed, QStringLiteral("could not reach Snipora"));
 
-    // A gui command waits for the user; the others for the delay and the capture.
-    FrameReader reader(std::numeric_limits<int>::max() - 16);
-    QByteArray header, raw;
+    // A gui command waits for the user, the others for the delay and the capture; meanwhile the
+    // instance says now and then that it is alive, so silence means it is stopped or hung.
+    FrameReader reader(CommandProtocol::kMaxReplyBytes);
+    QByteArray header;
     bool haveHeader = false;
+    QElapsedTimer silence;
+    silence.start();
     for (;;) {
         QByteArray payload;
         while (reader.next(&payload)) {
+            silence.restart();
             if (!haveHeader) {
+                if (payload.isEmpty()) continue; // alive
                 header = payload;
                 haveHeader = true;
                 continue;
             }
-            raw = payload;
             CommandReply reply;
-            if (!CommandReply::decode(header, raw, &reply))
+            if (!CommandReply::decode(header, payload, &reply))
                 return report(CommandFailed, QStringLiteral("malformed answer from Snipora"));
-            if (!reply.raw.isEmpty()) {
-                std::fwrite(reply.raw.constData(), 1, size_t(reply.raw.size()), stdout);
-            } else if (!reply.path.isEmpty()) {
-                std::printf("%s\n", qPrintable(reply.path));
-            }
-            if (std::fflush(stdout) != 0 && reply.status == CommandDone)
-                return report(CommandFailed, QStringLiteral("cannot write to standard output"));
-            return report(reply.status, reply.message);
+            return printReply(reply);
         }
+        if (reader.broken()) return report(CommandFailed, QStringLiteral("malformed answer from Snipora"));
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             return report(CommandFailed, QStringLiteral("Snipora closed the connection without an answer"));
-        if (socket.waitForReadyRead(1000) || socket.bytesAvailable() > 0) reader.append(socket.readAll());
+        if (silence.elapsed() > CommandProtocol::kSilenceLimitMs)
+            return report(CommandFailed,
+                          QStringLiteral("Snipora has not answered for %1 s: it may be stopped or hung "
+                                         "(its process id is in %2)")
+                              .arg(CommandProtocol::kSilenceLimitMs / 1000)
+                              .arg(folder + QStringLiteral("/snipora.lock")));
+        if (socket.waitForReadyRead(1000) || socket.bytesAvailable() > 0) {
+            const QByteArray bytes = socket.readAll();
+            if (!bytes.isEmpty()) silence.restart();
+            reader.append(bytes);
+        }
     }
 }

@@ -6,7 +6,7 @@ bool CaptureRequest::operator==(const CaptureRequest &o) const
 {
     return kind == o.kind && freeForm == o.freeForm && delayMs == o.delayMs && path == o.path &&
            clipboard == o.clipboard && pin == o.pin && raw == o.raw && screen == o.screen &&
-           region == o.region && file == o.file;
+           region == o.region && file == o.file && folder == o.folder;
 }
 
 QString commandName(CommandKind kind)
@@ -132,6 +132,8 @@ bool parseRegion(const QString &text, QRect *region)
     for (int i = 0; i < 4; ++i)
         if (!parseInt(parts[i].trimmed(), &v[i])) return false;
     if (v[2] < 1 || v[3] < 1) return false;
+    for (int i = 0; i < 4; ++i)
+        if (qAbs(v[i]) > kMaxCoordinate) return false;
     *region = QRect(v[0], v[1], v[2], v[3]);
     return true;
 }
@@ -226,7 +228,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
                                       .arg(value)
                                       .arg(kMaxDelayMs));
         } else if (arg == QLatin1String("--number")) {
-            if (!parseInt(value, &req.screen) || req.screen < 0)
+            if (!parseInt(value, &req.screen) || req.screen < 0 || req.screen > kMaxScreenNumber)
                 return usageError(QStringLiteral("'%1' is not a screen number: give 0, 1, ...").arg(value));
         } else if (arg == QLatin1String("--path")) {
             if (value.isEmpty()) return usageError(QStringLiteral("--path needs a file or folder name"));

@@ -20,6 +20,7 @@ struct CaptureRequest {
     int screen = -1;  // screen index; -1 for the screen under the pointer
     QRect region;     // global logical pixels
     QString file;     // the image of `pin`
+    QString folder;   // the command's working folder, against which relative names are read
 
     bool operator==(const CaptureRequest &o) const;
 };
@@ -32,6 +33,9 @@ struct ParsedCommandLine {
 };
 
 constexpr int kMaxDelayMs = 3600000;
+// Far beyond any desktop, and small enough that a corner plus a size never overflows an int.
+constexpr int kMaxCoordinate = 1 << 24;
+constexpr int kMaxScreenNumber = 255;
 
 // Arguments without the program name. Pure: paths are left as given.
 ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &version);

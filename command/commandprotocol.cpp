@@ -1,8 +1,10 @@
 #include "command/commandprotocol.h"
+#include "command/strictjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QtEndian>
 
 QByteArray CommandProtocol::frame(const QByteArray &payload)
@@ -40,8 +42,29 @@ QByteArray CommandProtocol::encodeRequest(const CaptureRequest &r)
     o[QStringLiteral("screen")] = r.screen;
     o[QStringLiteral("region")] = QJsonArray{r.region.x(), r.region.y(), r.region.width(), r.region.height()};
     o[QStringLiteral("file")] = r.file;
+    o[QStringLiteral("folder")] = r.folder;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
+
+namespace
+{
+// A whole number within [low, high]; JSON numbers are doubles, so 1.5 and 1e300 are refused here.
+bool wholeNumber(const QJsonValue &value, int low, int high, int *out)
+{
+    if (!value.isDouble()) return false;
+    const double d = value.toDouble();
+    if (!(d >= low && d <= high) || d != double(qint64(d))) return false;
+    *out = int(d);
+    return true;
+}
+
+bool text(const QJsonValue &value, QString *out)
+{
+    if (!value.isString()) return false;
+    *out = value.toString();
+    return !out->contains(QChar(0)); // the file system would cut the name at the first NUL
+}
+} // namespace
 
 bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r, QString *error)
 {
@@ -49,12 +72,19 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
         if (error) *error = why;
         return false;
     };
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &parseError);
+    QString parseError;
+    const QJsonDocument doc = parseJsonStrictly(payload, &parseError);
     if (!doc.isObject()) return fail(QStringLiteral("malformed request"));
     const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("version")).toInt(-1) != kVersion)
+    if (o.value(QStringLiteral("version")) != QJsonValue(kVersion))
         return fail(QStringLiteral("the running instance speaks another version; restart it"));
+    static const QStringList members = {"version", "command", "freeform", "delay",  "path", "clipboard",
+                                        "pin",     "raw",     "screen",   "region", "file", "folder"};
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!members.contains(it.key())) return fail(QStringLiteral("unknown member '%1'").arg(it.key()));
+    for (const QString &m : members)
+        if (!o.contains(m)) return fail(QStringLiteral("the member '%1' is missing").arg(m));
+
     const QString name = o.value(QStringLiteral("command")).toString();
     CaptureRequest req;
     bool known = false;
@@ -65,18 +95,50 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
             known = true;
         }
     if (!known) return fail(QStringLiteral("unknown command '%1'").arg(name));
-    req.freeForm = o.value(QStringLiteral("freeform")).toBool();
-    req.delayMs = o.value(QStringLiteral("delay")).toInt(-1);
-    if (req.delayMs < 0 || req.delayMs > kMaxDelayMs) return fail(QStringLiteral("bad delay"));
-    req.path = o.value(QStringLiteral("path")).toString();
-    req.clipboard = o.value(QStringLiteral("clipboard")).toBool();
-    req.pin = o.value(QStringLiteral("pin")).toBool();
-    req.raw = o.value(QStringLiteral("raw")).toBool();
-    req.screen = o.value(QStringLiteral("screen")).toInt(-1);
+    const bool direct =
+        req.kind == CommandKind::Full || req.kind == CommandKind::Screen || req.kind == CommandKind::Region;
+
+    const auto flag = [&o](const char *member, bool *out) {
+        const QJsonValue v = o.value(QLatin1String(member));
+        *out = v.toBool();
+        return v.isBool();
+    };
+    if (!flag("freeform", &req.freeForm) || !flag("clipboard", &req.clipboard) || !flag("pin", &req.pin) ||
+        !flag("raw", &req.raw))
+        return fail(QStringLiteral("freeform, clipboard, pin and raw must be true or false"));
+    if (!wholeNumber(o.value(QStringLiteral("delay")), 0, kMaxDelayMs, &req.delayMs))
+        return fail(QStringLiteral("bad delay: whole milliseconds from 0 to %1").arg(kMaxDelayMs));
+    if (!wholeNumber(o.value(QStringLiteral("screen")), -1, kMaxScreenNumber, &req.screen))
+        return fail(QStringLiteral("bad screen number"));
     const QJsonArray region = o.value(QStringLiteral("region")).toArray();
-    if (region.size() != 4) return fail(QStringLiteral("bad region"));
-    req.region = QRect(region[0].toInt(), region[1].toInt(), region[2].toInt(), region[3].toInt());
-    req.file = o.value(QStringLiteral("file")).toString();
+    int v[4];
+    if (region.size() != 4 || !wholeNumber(region[0], -kMaxCoordinate, kMaxCoordinate, &v[0]) ||
+        !wholeNumber(region[1], -kMaxCoordinate, kMaxCoordinate, &v[1]) ||
+        !wholeNumber(region[2], 0, kMaxCoordinate, &v[2]) ||
+        !wholeNumber(region[3], 0, kMaxCoordinate, &v[3]))
+        return fail(QStringLiteral("bad region"));
+    req.region = QRect(v[0], v[1], v[2], v[3]);
+    if (!text(o.value(QStringLiteral("path")), &req.path) ||
+        !text(o.value(QStringLiteral("file")), &req.file) ||
+        !text(o.value(QStringLiteral("folder")), &req.folder))
+        return fail(QStringLiteral("path, file and folder must be names without NUL characters"));
+
+    // What the command line would never send for this command.
+    if (req.kind == CommandKind::Region && (v[2] < 1 || v[3] < 1))
+        return fail(QStringLiteral("bad region: the width and height must be at least 1"));
+    if (req.freeForm && req.kind != CommandKind::Gui) return fail(QStringLiteral("freeform is for gui only"));
+    if (req.raw && !direct) return fail(QStringLiteral("raw is for full, screen and region only"));
+    if (req.screen >= 0 && req.kind != CommandKind::Screen)
+        return fail(QStringLiteral("screen is for screen only"));
+    if (req.kind == CommandKind::Pin) {
+        if (req.file.isEmpty()) return fail(QStringLiteral("pin needs an image file"));
+        if (!req.path.isEmpty() || req.clipboard || req.pin || req.delayMs != 0)
+            return fail(QStringLiteral("pin takes no output options"));
+    } else if (!req.file.isEmpty()) {
+        return fail(QStringLiteral("file is for pin only"));
+    }
+    if (direct && req.path.isEmpty() && !req.clipboard && !req.pin && !req.raw)
+        return fail(QStringLiteral("the request names no output"));
     *r = req;
     return true;
 }
@@ -93,7 +155,7 @@ QByteArray CommandReply::encode() const
 
 bool CommandReply::decode(const QByteArray &header, const QByteArray &rawBytes, CommandReply *reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(header);
+    const QJsonDocument doc = parseJsonStrictly(header, nullptr);
     if (!doc.isObject()) return false;
     const QJsonObject o = doc.object();
     const int status = o.value(QStringLiteral("status")).toInt(-1);

@@ -6,14 +6,24 @@
 #include <QString>
 
 // The messages between a command and the running instance: length-prefixed frames (4 bytes, big
-// endian). A request is one JSON frame; a reply is a JSON frame followed by a frame with the PNG
+// endian). A request is one JSON frame. The answer is any number of empty frames, sent while the
+// request waits to show that the instance is alive, then a JSON frame and a frame with the PNG
 // for --raw (empty otherwise).
 namespace CommandProtocol
 {
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr int kMaxRequestBytes = 64 * 1024;
+// A PNG of the largest desktop the grab allows stays well below this.
+constexpr qint64 kMaxReplyBytes = qint64(1) << 30;
+constexpr int kAliveIntervalMs = 3000;
+// A command gives up on an instance that has been silent this long (stopped, hung).
+constexpr int kSilenceLimitMs = 15000;
 
 QByteArray frame(const QByteArray &payload);
+inline QByteArray aliveFrame()
+{
+    return frame(QByteArray());
+}
 QByteArray encodeRequest(const CaptureRequest &request);
 // False with a reason for anything that is not a well-formed request of this version.
 bool decodeRequest(const QByteArray &payload, CaptureRequest *request, QString *error);

@@ -10,6 +10,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // The way back to one waiting command. The reply is sent once; later ones and replies to a
 // command that has gone are dropped.
@@ -19,14 +20,23 @@ public:
     explicit CommandReplier(QLocalSocket *socket);
     void send(const CommandReply &reply);
     bool answered() const { return done; }
+    // The command went away (Ctrl+C, killed) before its reply: what it asked for is dropped.
+    bool gone() const { return left; }
+    // Called once when the command goes away unanswered; replaces an earlier callback.
+    void onGone(std::function<void()> callback) { goneCallback = std::move(callback); }
+    void commandLeft();
 
 private:
     QPointer<QLocalSocket> socket;
     bool done = false;
+    bool left = false;
+    std::function<void()> goneCallback;
 };
 using CommandReplierPtr = std::shared_ptr<CommandReplier>;
 
-// Listens on the user's command socket in the running instance.
+// Listens on the user's command socket in the running instance. A connection has a few seconds
+// to send its request, only so many may be open at once, and a listener the system shut (a
+// failed accept) is opened again, so no number of stray connections takes commands down.
 class CommandServer : public QObject
 {
     Q_OBJECT
@@ -36,10 +46,20 @@ public:
     // Replaces a socket left by a dead instance: the caller holds the instance lock.
     bool listen(const QString &socketPath, QString *error);
 
+    static constexpr int kRequestTimeoutMs = 5000;
+    static constexpr int kMaxConnections = 64;
+
 private:
     void accept();
+    void take(QLocalSocket *socket);
+    void keepListening();
     Handler handler;
     QLocalServer *server;
+    QTimer *watchdog;
+    QString path;
+    // Open connections that have not sent their request yet, oldest first.
+    QList<QPointer<QLocalSocket>> waiting;
+    int open = 0;
 };
 
 // Socket of the running instance in the user's runtime folder.

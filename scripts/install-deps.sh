@@ -12,7 +12,7 @@ TEST_PKGS=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils x11-xkb-
            fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core dbus-x11 xserver-xorg-core xserver-xorg-video-dummy procps
            dpkg-dev file desktop-file-utils appstream at-spi2-core tesseract-ocr
            sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin pipewire pipewire-bin
-           xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)
+           xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk python3 iproute2)
 
 want=("${BUILD_PKGS[@]}")
 [ "${1:-}" = --test ] && want+=("${TEST_PKGS[@]}")

@@ -1,4 +1,5 @@
 #include "services/answerparse.h"
+#include "command/strictjson.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -7,11 +8,10 @@
 OcrAnswer parseOcrAnswer(const QByteArray &body)
 {
     OcrAnswer answer;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        answer.error =
-            QCoreApplication::translate("AnswerParse", "JSON 解析失败: ") + parseError.errorString();
+    QString parseError;
+    const QJsonDocument doc = parseJsonStrictly(body, &parseError);
+    if (doc.isNull()) {
+        answer.error = QCoreApplication::translate("AnswerParse", "JSON 解析失败: ") + parseError;
         return answer;
     }
 
@@ -38,10 +38,10 @@ OcrAnswer parseOcrAnswer(const QByteArray &body)
 TranslationAnswer parseTranslationAnswer(const QByteArray &body)
 {
     TranslationAnswer answer;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        answer.error = QStringLiteral("JSON Parse Error: ") + parseError.errorString();
+    QString parseError;
+    const QJsonDocument doc = parseJsonStrictly(body, &parseError);
+    if (doc.isNull()) {
+        answer.error = QStringLiteral("JSON Parse Error: ") + parseError;
         return answer;
     }
 
@@ -64,7 +64,7 @@ DetectionAnswer parseDetectionAnswer(const QByteArray &body)
     DetectionAnswer answer;
     // A body that is no JSON falls through to the unknown-format report; so does a first entry
     // without a language name, which would otherwise end the chain silently.
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = parseJsonStrictly(body, nullptr);
     if (doc.isArray() && !doc.array().isEmpty()) {
         const QJsonObject first = doc.array().first().toObject();
         const QJsonValue language = first.value(QStringLiteral("language"));

@@ -8,10 +8,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QtDebug>
 
 LibreTranslateAPI::LibreTranslateAPI(QObject *parent)
-    : QObject(parent), manager(new QNetworkAccessManager(this)), base(QString::fromLatin1(defaultBaseUrl))
+    : QObject(parent), manager(new QNetworkAccessManager(this)), base(QString::fromLatin1(defaultBaseUrl)),
+      portOwner([](quint16 port) { return LoopbackPort::listenerOwner(port); })
 {
     connect(manager, &QNetworkAccessManager::sslErrors, this, &LibreTranslateAPI::onSslErrors);
 }
@@ -19,6 +21,14 @@ LibreTranslateAPI::LibreTranslateAPI(QObject *parent)
 void LibreTranslateAPI::setBaseUrl(const QString &url)
 {
     base = url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+}
+
+bool LibreTranslateAPI::isDefaultAddress(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    if (trimmed.isEmpty()) return true;
+    const QUrl given(trimmed.endsWith(QLatin1Char('/')) ? trimmed : trimmed + QLatin1Char('/'));
+    return given.adjusted(QUrl::NormalizePathSegments) == QUrl(QString::fromLatin1(defaultBaseUrl));
 }
 
 void LibreTranslateAPI::setApiKey(const QString &key)
@@ -29,10 +39,33 @@ void LibreTranslateAPI::setApiKey(const QString &key)
 quint64 LibreTranslateAPI::post(const QString &endpoint, QJsonObject body,
                                 void (LibreTranslateAPI::*onFinished)(QNetworkReply *, quint64))
 {
+    bool keySafe = true;
+    if (isDefaultAddress(base)) {
+        const LoopbackPort::Owner owner = portOwner(quint16(QUrl(base).port(80)));
+        if (owner == LoopbackPort::Owner::OtherUser) {
+            const quint64 id = ++lastId;
+            refused.insert(id);
+            const bool detect = onFinished == &LibreTranslateAPI::onDetectReplyFinished;
+            // Reported from the event loop, like every answer.
+            QTimer::singleShot(0, this, [this, id, detect] {
+                if (!refused.remove(id)) return;
+                const QString why = tr(
+                    "翻译服务器的默认地址（本机 8199 端口）被本机另一个用户的程序占用，为保护您的文字和密钥，"
+                    "没有发送。请在设置中填写您自己的翻译服务器。");
+                if (detect)
+                    emit detectError(why, id);
+                else
+                    emit translationError(why, id);
+            });
+            return id;
+        }
+        keySafe = owner == LoopbackPort::Owner::CurrentUser;
+    }
     QNetworkRequest request{QUrl(base + endpoint)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-    if (!apiKey.isEmpty()) body.insert(QStringLiteral("api_key"), apiKey);
+    askForPlainAnswer(&request);
+    if (!apiKey.isEmpty() && keySafe) body.insert(QStringLiteral("api_key"), apiKey);
     QNetworkReply *reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     const quint64 id = ++lastId;
     running.insert(id, reply);
@@ -64,6 +97,7 @@ quint64 LibreTranslateAPI::detectLanguage(const QString &text)
 
 void LibreTranslateAPI::cancel(quint64 id)
 {
+    refused.remove(id);
     QNetworkReply *reply = running.take(id);
     if (!reply) return;
     reply->disconnect(this);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/loopbackport.h"
 #include "services/servicelimits.h"
 
 #include <QHash>
+#include <QSet>
+#include <functional>
 
 #include <QList>
 #include <QObject>
@@ -26,6 +29,15 @@ public:
     void setBaseUrl(const QString &url);
     QString baseUrl() const { return base; }
     void setApiKey(const QString &key);
+    // True for the built-in address: a loopback port that any local user may take before the
+    // server starts. Nothing is sent there while another user's program listens on it, and the
+    // key only when the listener is the user's own.
+    static bool isDefaultAddress(const QString &url);
+    // Who listens on the built-in port (tests put their own answer here).
+    void setPortOwnerCheck(std::function<LoopbackPort::Owner(quint16)> check)
+    {
+        portOwner = std::move(check);
+    }
 
     void setLimits(const ServiceLimits &newLimits) { limits = newLimits; }
 
@@ -59,4 +71,6 @@ private:
     ServiceLimits limits;
     quint64 lastId = 0;
     QHash<quint64, QNetworkReply *> running;
+    QSet<quint64> refused; // requests not sent, whose error is still to be reported
+    std::function<LoopbackPort::Owner(quint16)> portOwner;
 };

@@ -5,6 +5,18 @@
 #include <QTimer>
 
 static const char *const failureProperty = "sniporaLimitFailure";
+static const char *const capProperty = "sniporaAnswerCap";
+
+static QString tooLargeText(qint64 maxBytes)
+{
+    return QCoreApplication::translate("ServiceLimits", "服务器的回答超过 %1 MB，已中止")
+        .arg(maxBytes / (1024.0 * 1024.0));
+}
+
+void askForPlainAnswer(QNetworkRequest *request)
+{
+    request->setRawHeader("Accept-Encoding", "identity");
+}
 
 void boundReply(QNetworkReply *reply, const ServiceLimits &limits)
 {
@@ -20,10 +32,8 @@ void boundReply(QNetworkReply *reply, const ServiceLimits &limits)
                  .arg(limits.timeoutMs / 1000.0));
     });
     deadline->start(limits.timeoutMs);
-    const auto tooLarge = [limits] {
-        return QCoreApplication::translate("ServiceLimits", "服务器的回答超过 %1 MB，已中止")
-            .arg(limits.maxAnswerBytes / (1024.0 * 1024.0));
-    };
+    reply->setProperty(capProperty, limits.maxAnswerBytes);
+    const auto tooLarge = [limits] { return tooLargeText(limits.maxAnswerBytes); };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop, limits, tooLarge] {
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -38,5 +48,10 @@ void boundReply(QNetworkReply *reply, const ServiceLimits &limits)
 
 QString limitFailure(const QNetworkReply *reply)
 {
-    return reply->property(failureProperty).toString();
+    const QString failure = reply->property(failureProperty).toString();
+    if (!failure.isEmpty()) return failure;
+    bool capped = false;
+    const qint64 cap = reply->property(capProperty).toLongLong(&capped);
+    if (capped && reply->bytesAvailable() > cap) return tooLargeText(cap);
+    return QString();
 }

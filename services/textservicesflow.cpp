@@ -5,6 +5,7 @@
 #include "services/textrecognizer.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 TextServicesFlow::TextServicesFlow(TextRecognizer *ocrEngine, LibreTranslateAPI *translateApi,
                                    QObject *parent)
@@ -113,11 +114,15 @@ QString TextServicesFlow::cleanResultText(const QString &allText)
     return text;
 }
 
-QString TextServicesFlow::translationTarget(const QString &language)
+QString TextServicesFlow::translationTarget(const QString &language, const QString &interfaceLanguage)
 {
-    if (language == QLatin1String("en")) return QStringLiteral("zh");
-    if (language.contains(QLatin1String("zh"))) return QStringLiteral("en");
-    return QString();
+    if (language.trimmed().isEmpty()) return QString();
+    // "zh-Hant", "en_GB", "EN": the base language decides.
+    const QString base =
+        language.trimmed().toLower().section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+    const QString ui = interfaceLanguage == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("zh");
+    if (base == ui) return ui == QLatin1String("zh") ? QStringLiteral("en") : QStringLiteral("zh");
+    return ui;
 }
 
 ResultWindow *TextServicesFlow::showResultWindow(const QString &title, const QString &text,
@@ -159,11 +164,11 @@ void TextServicesFlow::onDetectSuccess(const QString &language, quint64 id)
 {
     if (!isRunning(Stage::Detect, id)) return;
     detectedLanguage = language;
-    const QString target = translationTarget(language);
+    const QString target = translationTarget(language, interfaceLanguage);
     if (target.isEmpty()) {
-        // Nothing to translate into; don't let the next plain recognition become a translation.
-        finish();
-        translateAfterRecognition = false;
+        const Running was = finish();
+        showResultWindow(tr("错误提示"), tr("翻译服务器认不出这段文字的语言，无法翻译。"), QString(),
+                         was.capture);
         return;
     }
     start(Stage::Translate, translator->translate(resultText, QStringLiteral("auto"), target),

@@ -48,8 +48,11 @@ public:
 
     // Lines ending in ".\n" end a paragraph; all other line breaks are dropped.
     static QString cleanResultText(const QString &allText);
-    // Target for a detected source language: "zh" for "en", "en" for any Chinese code, else empty.
-    static QString translationTarget(const QString &language);
+    // Target for a detected source language: the interface's language ("zh" or "en"), or the other
+    // of the two when the text is already in it; empty when no language was detected.
+    static QString translationTarget(const QString &language, const QString &interfaceLanguage);
+    // "zh" or "en": what a detected text is translated into.
+    void setInterfaceLanguage(const QString &code) { interfaceLanguage = code; }
 
     QString resultText;
     QString detectedLanguage = QStringLiteral("zh");
@@ -101,4 +104,5 @@ private:
     quint64 localCapture = 0;
     LibreTranslateAPI *translator;
     Running running;
+    QString interfaceLanguage = QStringLiteral("zh");
 };

@@ -34,6 +34,7 @@ quint64 TrWebOcrAPI::recognizeImage(const QImage &image)
 
     QNetworkRequest request{QUrl(requestUrl)};
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+    askForPlainAnswer(&request);
 
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto *buffer = new QBuffer(multiPart);

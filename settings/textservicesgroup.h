@@ -5,6 +5,7 @@
 #include <QGroupBox>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSettings;
@@ -27,9 +28,12 @@ public:
     QLineEdit *ocrServerEdit() const { return ocrServer; }
     QLineEdit *translateServerEdit() const { return translateServer; }
     QLineEdit *apiKeyEdit() const { return apiKey; }
+    // Shown while the translation address is the built-in one, which is not a configured server.
+    QLabel *translateWarningLabel() const { return translateWarning; }
 
 private:
     void updateEnabled();
+    void updateTranslateWarning();
 
     QRadioButton *localButton;
     QRadioButton *serverButton;
@@ -37,4 +41,5 @@ private:
     QLineEdit *ocrServer;
     QLineEdit *translateServer;
     QLineEdit *apiKey;
+    QLabel *translateWarning;
 };

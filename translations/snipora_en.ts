@@ -22,7 +22,7 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
@@ -77,7 +77,7 @@
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -125,7 +125,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+131"/>
+        <location filename="../capture/captureoutput.cpp" line="+127"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -199,22 +199,22 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+225"/>
+        <location filename="../capture/capturepaint.cpp" line="+235"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+272"/>
+        <location filename="../capture/capturetools.cpp" line="+273"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
     <message>
-        <location filename="../capture/capturewidget.cpp" line="+174"/>
+        <location filename="../capture/capturewidget.cpp" line="+181"/>
         <source>Snipora助手，单击截图，双击全屏截图</source>
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+50"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -350,9 +350,17 @@ Reason: %2</translation>
     </message>
 </context>
 <context>
+    <name>LibreTranslateAPI</name>
+    <message>
+        <location filename="../services/libretranslateapi.cpp" line="+52"/>
+        <source>翻译服务器的默认地址（本机 8199 端口）被本机另一个用户的程序占用，为保护您的文字和密钥，没有发送。请在设置中填写您自己的翻译服务器。</source>
+        <translation>The default translation server address (port 8199 on this computer) is taken by another user&apos;s program, so nothing was sent, to protect your text and key. Enter your own translation server in the settings.</translation>
+    </message>
+</context>
+<context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+33"/>
+        <location filename="../longshot/longshotsession.cpp" line="+34"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -362,7 +370,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+194"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -385,7 +393,7 @@ Reason: %2</translation>
 <context>
     <name>Loupe</name>
     <message>
-        <location filename="../capture/loupe.cpp" line="+47"/>
+        <location filename="../capture/loupe.cpp" line="+49"/>
         <source>RGB：</source>
         <translation>RGB: </translation>
     </message>
@@ -508,7 +516,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+309"/>
+        <location filename="../pin/pinannotate.cpp" line="+310"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -538,12 +546,12 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+174"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -729,12 +737,12 @@ C / right-click: copy</translation>
 <context>
     <name>ServiceLimits</name>
     <message>
-        <location filename="../services/servicelimits.cpp" line="+19"/>
+        <location filename="../services/servicelimits.cpp" line="+31"/>
         <source>请求超时（%1 秒内没有完成）</source>
         <translation>The request timed out (not done within %1 seconds)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-19"/>
         <source>服务器的回答超过 %1 MB，已中止</source>
         <translation>The server’s answer exceeded %1 MB and was stopped</translation>
     </message>
@@ -849,7 +857,7 @@ C / right-click: copy</translation>
     <message>
         <location line="+10"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
-        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+        <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1097,7 +1105,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>TextServicesFlow</name>
     <message>
-        <location filename="../services/textservicesflow.cpp" line="+96"/>
+        <location filename="../services/textservicesflow.cpp" line="+97"/>
         <source>正在识别…</source>
         <translation>Recognizing…</translation>
     </message>
@@ -1107,14 +1115,15 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Translating…</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+55"/>
         <location filename="../services/textservicesflowlocal.cpp" line="+30"/>
         <source>识别结果</source>
         <translation>Recognized text</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+30"/>
+        <location line="+11"/>
+        <location line="+19"/>
         <location filename="../services/textservicesflowlocal.cpp" line="+34"/>
         <source>错误提示</source>
         <translation>Error</translation>
@@ -1129,7 +1138,12 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 Reason: %1</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+11"/>
+        <source>翻译服务器认不出这段文字的语言，无法翻译。</source>
+        <translation>The translation server could not tell the language of this text, so it cannot be translated.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>翻译结果</source>
         <translation>Translation</translation>
     </message>
@@ -1151,7 +1165,7 @@ Reason: %1</translation>
 <context>
     <name>TextServicesGroup</name>
     <message>
-        <location filename="../settings/textservicesgroup.cpp" line="+12"/>
+        <location filename="../settings/textservicesgroup.cpp" line="+13"/>
         <source>🔤 文字识别与翻译</source>
         <translation>🔤 Text recognition and translation</translation>
     </message>
@@ -1166,7 +1180,7 @@ Reason: %1</translation>
         <translation>Server</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Tesseract 语言代码，用“+”连接；每种语言需要安装对应的 tesseract-ocr-语言 软件包</source>
         <translation>Tesseract language codes joined with “+”; each language needs its tesseract-ocr-LANG package</translation>
     </message>
@@ -1191,7 +1205,12 @@ Reason: %1</translation>
         <translation>Translation server:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
+        <source>尚未配置翻译服务器：默认地址是本机的一个端口，本机任何用户都能抢先占用它。被其他用户占用时不发送任何内容，不能确认是您自己的程序时不发送翻译密钥。请填写您自己的翻译服务器。</source>
+        <translation>No translation server is set up: the default address is a port on this computer that any user of it can take first. While another user holds it nothing is sent, and the key is sent only to a program known to be yours. Enter your own translation server.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>翻译密钥:</source>
         <translation>Translation key:</translation>
     </message>
@@ -1204,7 +1223,7 @@ Reason: %1</translation>
         <translation>the image is empty</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>网络错误: %1</source>
         <translation>Network error: %1</translation>
     </message>

@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const JsonLeaksIgnored ignored;
     const OcrAnswer answer = parseOcrAnswer(fuzzBytes(data, size));
     if (answer.ok == answer.error.isEmpty()) return 0;
     __builtin_trap();

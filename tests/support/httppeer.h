@@ -24,6 +24,9 @@ struct HttpAnswer {
     QByteArray body;
     int delayMs = 0;      // -1: accept the request and never answer
     bool endless = false; // after the head, body bytes without end until the client goes
+    enum Framing { WithLength, UntilClose, Chunked };
+    Framing framing = WithLength;
+    QByteArray extraHeaders = QByteArray(); // whole lines, each ending in "\r\n"
 };
 
 // A minimal HTTP/1.1 server on loopback: records every raw request and answers each one
@@ -161,10 +164,26 @@ VgVg1o2nowcFNzzmwPJBk1vSXY6xocG6JZU33YlHLHoW+1QcCL0ivWU4
                 return;
             }
             QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
-                QByteArray out =
-                    "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
-                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                    QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+                QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                                 reason(answer.status) + "\r\nContent-Type: application/json\r\n" +
+                                 answer.extraHeaders;
+                switch (answer.framing) {
+                case HttpAnswer::WithLength:
+                    out += "Content-Length: " + QByteArray::number(answer.body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + answer.body;
+                    break;
+                case HttpAnswer::UntilClose:
+                    out += "Connection: close\r\n\r\n" + answer.body;
+                    break;
+                case HttpAnswer::Chunked:
+                    out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+                    for (int i = 0; i < answer.body.size(); i += 65536) {
+                        const QByteArray chunk = answer.body.mid(i, 65536);
+                        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+                    }
+                    out += "0\r\n\r\n";
+                    break;
+                }
                 socket->write(out);
                 socket->disconnectFromHost();
             });

@@ -131,6 +131,12 @@ void CommandLineTest::usageErrors_data()
     QTest::newRow("region zero width") << QStringList{"region", "0,0,0,10"} << "is not a region";
     QTest::newRow("region negative size") << QStringList{"region", "0,0,10,-5"} << "is not a region";
     QTest::newRow("region letters") << QStringList{"region", "a,b,c,d"} << "is not a region";
+    QTest::newRow("region beyond any desktop")
+        << QStringList{"region", "0,0,999999999,1"} << "is not a region";
+    QTest::newRow("region corner beyond any desktop")
+        << QStringList{"region", "-999999999,0,1,1"} << "is not a region";
+    QTest::newRow("screen number past any")
+        << QStringList{"screen", "--number", "100000"} << "not a screen number";
     QTest::newRow("region twice") << QStringList{"region", "0,0,1,1", "2,2,1,1"} << "region needs one";
     QTest::newRow("pin without file") << QStringList{"pin"} << "pin needs one image file";
     QTest::newRow("pin two files") << QStringList{"pin", "a.png", "b.png"} << "pin needs one image file";

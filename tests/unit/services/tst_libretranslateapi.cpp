@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,6 +22,12 @@ private slots:
     void connectionRefused();
     void tlsErrorsLoggedAndNotIgnored();
     void overlappingRequests();
+    void defaultAddress_data();
+    void defaultAddress();
+    void defaultPortByOwner_data();
+    void defaultPortByOwner();
+    void refusedRequestCanBeCancelled();
+    void gzipAnswerStaysPacked();
 };
 
 void TestLibreTranslateAPI::baseUrl()
@@ -262,6 +269,114 @@ void TestLibreTranslateAPI::overlappingRequests()
     QCOMPARE(translated.at(1).at(0).toString(), QStringLiteral("FIRST"));
     QCOMPARE(detected.size(), 1);
     QCOMPARE(peer.requests.size(), 3);
+}
+
+void TestLibreTranslateAPI::defaultAddress_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("isDefault");
+    QTest::newRow("built in") << "http://127.0.0.1:8199/" << true;
+    QTest::newRow("without the slash") << "http://127.0.0.1:8199" << true;
+    QTest::newRow("with blanks") << " http://127.0.0.1:8199/ " << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("another port") << "http://127.0.0.1:8200/" << false;
+    QTest::newRow("another host") << "http://10.0.0.6:8199/" << false;
+    QTest::newRow("https") << "https://127.0.0.1:8199/" << false;
+    QTest::newRow("a path") << "http://127.0.0.1:8199/lt/" << false;
+}
+
+void TestLibreTranslateAPI::defaultAddress()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, isDefault);
+    QCOMPARE(LibreTranslateAPI::isDefaultAddress(url), isDefault);
+}
+
+void TestLibreTranslateAPI::defaultPortByOwner_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("another user's listener gets nothing")
+        << int(LoopbackPort::Owner::OtherUser) << false << false;
+    QTest::newRow("the user's own listener gets the key")
+        << int(LoopbackPort::Owner::CurrentUser) << true << true;
+    QTest::newRow("an unknown listener gets no key") << int(LoopbackPort::Owner::Unknown) << true << false;
+}
+
+void TestLibreTranslateAPI::defaultPortByOwner()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, sent);
+    QFETCH(bool, withKey);
+    HttpPeer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 8199)) QSKIP("the built-in port is in use on this machine");
+    listener.setAnswer({200, "{\"translatedText\":\"x\"}", 0});
+    LibreTranslateAPI api;
+    api.setApiKey(QStringLiteral("secret-key"));
+    QList<quint16> asked;
+    api.setPortOwnerCheck([owner, &asked](quint16 port) {
+        asked << port;
+        return LoopbackPort::Owner(owner);
+    });
+    QSignalSpy translated(&api, &LibreTranslateAPI::translationSuccess);
+    QSignalSpy translateFailed(&api, &LibreTranslateAPI::translationError);
+    QSignalSpy detectFailed(&api, &LibreTranslateAPI::detectError);
+    const quint64 t = api.translate(QStringLiteral("My PIN"), QStringLiteral("auto"), QStringLiteral("zh"));
+    const quint64 d = api.detectLanguage(QStringLiteral("My PIN"));
+    QVERIFY(t != 0 && d != 0 && t != d);
+    QTRY_COMPARE_WITH_TIMEOUT(translated.size() + translateFailed.size() + detectFailed.size(), 2, 5000);
+    QCOMPARE(asked, QList<quint16>({8199, 8199}));
+    if (!sent) {
+        QCOMPARE(listener.requests.size(), 0);
+        QCOMPARE(translateFailed.size(), 1);
+        QCOMPARE(translateFailed.first().at(1).toULongLong(), t);
+        QVERIFY(translateFailed.first().at(0).toString().contains(QStringLiteral("另一个用户")));
+        QCOMPARE(detectFailed.first().at(1).toULongLong(), d);
+        return;
+    }
+    QCOMPARE(listener.requests.size(), 2);
+    for (const QByteArray &request : listener.requests)
+        QCOMPARE(request.contains("secret-key"), withKey);
+}
+
+void TestLibreTranslateAPI::refusedRequestCanBeCancelled()
+{
+    LibreTranslateAPI api;
+    api.setPortOwnerCheck([](quint16) { return LoopbackPort::Owner::OtherUser; });
+    QSignalSpy failed(&api, &LibreTranslateAPI::translationError);
+    const quint64 id = api.translate(QStringLiteral("a"), QStringLiteral("auto"), QStringLiteral("zh"));
+    QCOMPARE(failed.size(), 0); // never inside the call
+    api.cancel(id);
+    QCoreApplication::processEvents(); // where the refusal would be reported
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+}
+
+void TestLibreTranslateAPI::gzipAnswerStaysPacked()
+{
+    // 200 MB of zeros in 200 KB: unpacked whole before any cap, as Qt does for the encodings it
+    // offers itself, it would hold the answer in memory many times over.
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QStringLiteral("head -c 200000000 /dev/zero | gzip -c")});
+    QVERIFY(gzip.waitForFinished(60000));
+    const QByteArray bomb = gzip.readAllStandardOutput();
+    QVERIFY(bomb.size() > 1000 && bomb.size() < 4 * 1024 * 1024);
+    HttpPeer peer;
+    QVERIFY(peer.start());
+    HttpAnswer answer{200, bomb, 0};
+    answer.extraHeaders = "Content-Encoding: gzip\r\n";
+    peer.setAnswer(answer);
+    LibreTranslateAPI api;
+    api.setBaseUrl(peer.url("/"));
+    QSignalSpy error(&api, &LibreTranslateAPI::translationError);
+    api.translate(QStringLiteral("a"), QStringLiteral("auto"), QStringLiteral("zh"));
+    QTRY_COMPARE_WITH_TIMEOUT(error.size(), 1, 20000);
+    QCOMPARE(HttpPeer::header(peer.requests.first(), "Accept-Encoding"), QByteArray("identity"));
+    // The packed bytes are no JSON; nothing was unpacked.
+    QVERIFY2(error.first().at(0).toString().startsWith(QStringLiteral("JSON Parse Error")),
+             qPrintable(error.first().at(0).toString()));
 }
 
 QTEST_MAIN(TestLibreTranslateAPI)

@@ -70,24 +70,49 @@ void TestTextServicesFlow::cleanResultText()
 void TestTextServicesFlow::translationTarget_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("interfaceLanguage");
     QTest::addColumn<QString>("target");
-    QTest::newRow("en") << "en"
-                        << "zh";
-    QTest::newRow("zh") << "zh"
-                        << "en";
-    QTest::newRow("zh-Hant") << "zh-Hant"
-                             << "en";
-    QTest::newRow("ja") << "ja" << QString();
-    QTest::newRow("EN is case-sensitive") << "EN" << QString();
-    QTest::newRow("en-GB is not en") << "en-GB" << QString();
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("en, Chinese interface") << "en"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("zh, Chinese interface") << "zh"
+                                           << "zh"
+                                           << "en";
+    QTest::newRow("zh-Hant, Chinese interface") << "zh-Hant"
+                                                << "zh"
+                                                << "en";
+    QTest::newRow("ja, Chinese interface") << "ja"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("fr, English interface") << "fr"
+                                           << "en"
+                                           << "en";
+    QTest::newRow("en, English interface") << "en"
+                                           << "en"
+                                           << "zh";
+    QTest::newRow("zh, English interface") << "zh"
+                                           << "en"
+                                           << "en";
+    QTest::newRow("EN is en") << "EN"
+                              << "en"
+                              << "zh";
+    QTest::newRow("en-GB is en") << "en-GB"
+                                 << "zh"
+                                 << "zh";
+    QTest::newRow("en_US is en") << "en_US"
+                                 << "en"
+                                 << "zh";
+    QTest::newRow("empty") << QString() << "zh" << QString();
+    QTest::newRow("blank") << " "
+                           << "en" << QString();
 }
 
 void TestTextServicesFlow::translationTarget()
 {
     QFETCH(QString, language);
+    QFETCH(QString, interfaceLanguage);
     QFETCH(QString, target);
-    QCOMPARE(TextServicesFlow::translationTarget(language), target);
+    QCOMPARE(TextServicesFlow::translationTarget(language, interfaceLanguage), target);
 }
 
 void TestTextServicesFlow::sourcePart_data()
@@ -130,17 +155,27 @@ void TestTextServicesFlow::languageMenuEntries()
 void TestTextServicesFlow::detectionChain_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("target"); // empty: no translation requested
+    QTest::addColumn<QString>("interfaceLanguage");
+    QTest::addColumn<QString>("target");
     QTest::newRow("en") << "en"
+                        << "zh"
                         << "zh";
     QTest::newRow("zh-Hant") << "zh-Hant"
+                             << "zh"
                              << "en";
-    QTest::newRow("ja") << "ja" << QString();
+    // Any other language is translated into the interface's, never dropped.
+    QTest::newRow("ja, Chinese interface") << "ja"
+                                           << "zh"
+                                           << "zh";
+    QTest::newRow("de, English interface") << "de"
+                                           << "en"
+                                           << "en";
 }
 
 void TestTextServicesFlow::detectionChain()
 {
     QFETCH(QString, language);
+    QFETCH(QString, interfaceLanguage);
     QFETCH(QString, target);
 
     HttpPeer peer;
@@ -160,6 +195,7 @@ void TestTextServicesFlow::detectionChain()
     LibreTranslateAPI translator;
     translator.setBaseUrl(peer.url("/"));
     TextServicesFlow flow(&ocr, &translator);
+    flow.setInterfaceLanguage(interfaceLanguage);
     QSignalSpy detected(&translator, &LibreTranslateAPI::detectSuccess);
     QSignalSpy finished(&flow, &TextServicesFlow::captureFinished);
 
@@ -175,13 +211,6 @@ void TestTextServicesFlow::detectionChain()
     QCOMPARE(QJsonDocument::fromJson(HttpPeer::body(detectRequest)).object().value("q").toString(),
              QStringLiteral("a.\n\n<p>bc"));
 
-    if (target.isEmpty()) {
-        QTest::qWait(200);
-        QCOMPARE(peer.requests.size(), 2);
-        QCOMPARE(finished.size(), 0);
-        QVERIFY(!flow.translateAfterRecognition);
-        return;
-    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
     QCOMPARE(peer.requests.size(), 3);
     const QJsonObject body = QJsonDocument::fromJson(HttpPeer::body(peer.requests.at(2))).object();
@@ -252,11 +281,20 @@ void TestTextServicesFlow::limits_data()
     QTest::addColumn<int>("bodyMb");
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("framing");
     // The cap rows get a time limit far beyond what they need, so a loaded machine cannot turn
     // them into timeouts.
-    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时");
-    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB");
-    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB");
+    const int length = HttpAnswer::WithLength;
+    QTest::newRow("never answers") << -1 << false << 0 << 1500 << QStringLiteral("请求超时") << length;
+    QTest::newRow("body without end") << 0 << true << 0 << 60000 << QStringLiteral("超过 4 MB") << length;
+    QTest::newRow("50 MB answer") << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB") << length;
+    // Fast answers without a length can be in before any progress report passes the cap.
+    QTest::newRow("20 MB until close")
+        << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB") << int(HttpAnswer::UntilClose);
+    QTest::newRow("50 MB until close")
+        << 0 << false << 50 << 60000 << QStringLiteral("超过 4 MB") << int(HttpAnswer::UntilClose);
+    QTest::newRow("20 MB chunked") << 0 << false << 20 << 60000 << QStringLiteral("超过 4 MB")
+                                   << int(HttpAnswer::Chunked);
 }
 
 void TestTextServicesFlow::limits()
@@ -266,10 +304,12 @@ void TestTextServicesFlow::limits()
     QFETCH(int, bodyMb);
     QFETCH(int, timeoutMs);
     QFETCH(QString, reason);
+    QFETCH(int, framing);
     FlowRig rig;
     QVERIFY(rig.start());
     HttpAnswer answer{200, QByteArray(bodyMb * 1024 * 1024, ' '), delayMs};
     answer.endless = endless;
+    answer.framing = HttpAnswer::Framing(framing);
     rig.peer.setAnswer(answer);
     rig.flow.setLimits(ServiceLimits{timeoutMs, 4 * 1024 * 1024});
     QSignalSpy busy(&rig.flow, &TextServicesFlow::busyChanged);

@@ -237,6 +237,22 @@ private slots:
         QVERIFY(again.logicalSizeCheck()->isChecked());
     }
 
+    void builtInTranslationAddressIsFlagged()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        TextServicesGroup *group = dialog.textServicesGroup();
+        QLabel *warning = group->translateWarningLabel();
+        QVERIFY(warning->isVisibleTo(group));
+        QVERIFY(warning->text().contains(QStringLiteral("尚未配置翻译服务器")));
+        group->translateServerEdit()->setText(QStringLiteral("http://10.0.0.6:5000/"));
+        QVERIFY(!warning->isVisibleTo(group));
+        group->translateServerEdit()->setText(QStringLiteral("http://127.0.0.1:8199"));
+        QVERIFY(warning->isVisibleTo(group));
+        group->translateServerEdit()->clear();
+        QVERIFY(warning->isVisibleTo(group));
+    }
+
     void textServicesRoundTrip()
     {
         {
