@@ -90,9 +90,10 @@ void CaptureWidget::pinSelection()
     endCapture();
 }
 
-PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLeft)
+PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLeft, double zoom)
 {
     auto *pin = new PinWidget(picture);
+    if (zoom != 1.0) pin->setZoom(zoom);
     pin->move(globalTopLeft);
     pin->show();
     // A pin saves the picture it shows, not whatever capture this controller holds by then.

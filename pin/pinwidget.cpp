@@ -147,6 +147,15 @@ void PinWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void PinWidget::setZoom(double zoom)
+{
+    commitText();
+    zoomFactor = zoom;
+    const QSize picture = pictureSize();
+    setPinSize(this, QSize(qMax(1, int(picture.width() * zoom)), qMax(1, int(picture.height() * zoom))));
+    update();
+}
+
 void PinWidget::resizeKeepingTopLeft(const QSize &size)
 {
     const QPoint topLeft = pos();
