@@ -130,6 +130,8 @@ protected:
     bool event(QEvent *event) override; // global hotkeys arrive as posted events
 
 private:
+    // Adds the image as an item without a history step (the caller records one).
+    void placeImageItem(const QImage &image, const QPointF &pos);
     friend class CaptureWidgetTest;
     friend class CaptureTestAccess;
 
