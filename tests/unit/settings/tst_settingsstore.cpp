@@ -278,6 +278,29 @@ private slots:
         QVERIFY(QDir(file).removeRecursively());
     }
 
+    void autostartNeverWritesThroughAForeignLink()
+    {
+        if (::geteuid() != 0) QSKIP("planting another user's link needs root");
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile notes(victim);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("my notes");
+        }
+        const QByteArray entry = QFile::encodeName(Autostart::entryPath());
+        QVERIFY(QDir().mkpath(QFileInfo(Autostart::entryPath()).absolutePath()));
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(), entry.constData()) == 0);
+        QVERIFY(::lchown(entry.constData(), 65534, 65534) == 0);
+        const auto removeIt = qScopeGuard([&entry] { ::unlink(entry.constData()); });
+        QString problem;
+        QVERIFY(!Autostart::set(QStringLiteral("/opt/s/snipora"), &problem));
+        QVERIFY2(problem.contains(QStringLiteral("另一个用户的链接")), qPrintable(problem));
+        QFile notes(victim);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("my notes"));
+    }
+
     void storeKeptPrivate_data()
     {
         QTest::addColumn<int>("existingMode"); // -1: no file yet
