@@ -22,7 +22,7 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
@@ -77,7 +77,7 @@
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -125,19 +125,20 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+131"/>
+        <location filename="../capture/captureoutput.cpp" line="+128"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
     <message>
-        <location line="+21"/>
-        <location line="+50"/>
+        <location line="+20"/>
+        <location line="+79"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-50"/>
-        <location line="+52"/>
+        <location line="-79"/>
+        <location line="+71"/>
+        <location line="+3"/>
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
@@ -149,7 +150,12 @@
 %2</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+2"/>
+        <source>一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。</source>
+        <translation>One paste takes at most %1 image files; the other %2 were not pasted.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>启动画笔</source>
         <translation>Pen</translation>
     </message>
@@ -199,12 +205,12 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+225"/>
+        <location filename="../capture/capturepaint.cpp" line="+235"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+272"/>
+        <location filename="../capture/capturetools.cpp" line="+273"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
@@ -214,7 +220,7 @@
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+50"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -273,47 +279,57 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../imagefile/imagefile.cpp" line="+44"/>
+        <location filename="../imagefile/imagefile.cpp" line="+80"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>没有写入该文件夹的权限</source>
         <translation>no permission to write to the folder</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>无法在该位置创建文件</source>
         <translation>cannot create a file there</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>没有写入权限</source>
-        <translation>no write permission</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-45"/>
         <source>磁盘空间不足（剩余 %1 KB）</source>
         <translation>not enough disk space (%1 KB left)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+60"/>
         <source>写入失败</source>
         <translation>write failed</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>无法写入该位置</source>
         <translation>cannot write there</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-54"/>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
+        <source>%1 是另一个用户的链接，为安全起见不会写入它所指的文件</source>
+        <translation>%1 is a link of another user; for safety the file it points to is not written</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件</source>
+        <translation>%1 is a link to a file that does not exist; for safety that file is not created</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 不是普通文件</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>文件名没有扩展名，请使用 .png 或 .jpg</source>
         <translation>the file name has no extension; use .png or .jpg</translation>
     </message>
@@ -328,7 +344,7 @@
         <translation>could not encode the image (%1)</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+30"/>
         <source>保存图片</source>
         <translation>Save image</translation>
     </message>
@@ -352,7 +368,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+33"/>
+        <location filename="../longshot/longshotsession.cpp" line="+34"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -362,7 +378,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+194"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -385,7 +401,7 @@ Reason: %2</translation>
 <context>
     <name>Loupe</name>
     <message>
-        <location filename="../capture/loupe.cpp" line="+47"/>
+        <location filename="../capture/loupe.cpp" line="+49"/>
         <source>RGB：</source>
         <translation>RGB: </translation>
     </message>
@@ -508,7 +524,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+309"/>
+        <location filename="../pin/pinannotate.cpp" line="+310"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -538,12 +554,12 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+183"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -849,7 +865,7 @@ C / right-click: copy</translation>
     <message>
         <location line="+10"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
-        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+        <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -924,12 +940,28 @@ Reason: %1</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <location filename="../settings/settingsstore.cpp" line="+198"/>
+        <location filename="../settings/settingsstore.cpp" line="+27"/>
+        <source>%1 是另一个用户的链接，为安全起见不会写入</source>
+        <translation>%1 is a link of another user; for safety it is not written</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 是指向不存在文件的链接，为安全起见不会写入</source>
+        <translation>%1 is a link to a file that does not exist; for safety it is not written</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+203"/>
+        <source>%1 不是普通文件</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <location line="-5"/>
         <source>%1 是一个文件夹</source>
         <translation>%1 is a folder</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+10"/>
         <source>没有写入 %1 的权限</source>
         <translation>no permission to write %1</translation>
     </message>
@@ -939,17 +971,18 @@ Reason: %1</translation>
         <translation>cannot create the folder %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+3"/>
         <source>无法在 %1 中写入文件（没有权限或磁盘已满）</source>
         <translation>cannot write a file in %1 (no permission, or the disk is full)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+28"/>
+        <location line="+21"/>
         <source>写入不完整，磁盘可能已满</source>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+103"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>
@@ -964,10 +997,9 @@ Reason: %1</translation>
         <translation> (a file of that name is in the way)</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+9"/>
-        <location line="+5"/>
-        <location line="+14"/>
+        <location line="-372"/>
+        <location line="+387"/>
+        <location line="+19"/>
         <source>：</source>
         <translation>: </translation>
     </message>
@@ -1089,9 +1121,9 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Snipora is already running.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>无法创建共享内存段：</source>
-        <translation>Could not create the shared memory segment: </translation>
+        <location line="+6"/>
+        <source>Snipora 无法启动：%1</source>
+        <translation>Snipora cannot start: %1</translation>
     </message>
 </context>
 <context>
