@@ -176,7 +176,10 @@ void PinWidget::toggleShrink()
             toolbar->hide();
         }
     } else {
-        resizeKeepingTopLeft(pictureSize());
+        // Back at the zoom it had: a pin opened zoomed to fit its screen stays within it.
+        const QSize picture = pictureSize();
+        resizeKeepingTopLeft(QSize(qMax(1, int(picture.width() * zoomFactor)),
+                                   qMax(1, int(picture.height() * zoomFactor))));
         shrunk = false;
         zoomToggleText = shrinkText;
     }
