@@ -71,7 +71,8 @@ QImage readImageFile(const QString &path, const ImageLimits &limits, ImageFileRe
         file.seek(0);
         QImageReader reader(&file, suffix);
         why.size = reader.size();
-        why.reason = reader.canRead() && why.size.isValid() && !imageSizeAllowed(why.size, reader.imageFormat(), limits)
+        why.reason = reader.canRead() && why.size.isValid() &&
+                             !imageSizeAllowed(why.size, reader.imageFormat(), limits)
                          ? ImageFileRefusal::TooLarge
                          : ImageFileRefusal::NotAnImage;
     }

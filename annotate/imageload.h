@@ -21,7 +21,8 @@ bool imageSizeAllowed(const QSize &size, QImage::Format format, const ImageLimit
 // Reads the header, refuses an unknown or oversized picture, then decodes. A null image means
 // refused or unreadable.
 // format: the reader's first guess (a file's suffix), as when Qt opens a file by name.
-QImage readImageChecked(QIODevice *device, const ImageLimits &limits, const QByteArray &format = QByteArray());
+QImage readImageChecked(QIODevice *device, const ImageLimits &limits,
+                        const QByteArray &format = QByteArray());
 QImage readImageData(const QByteArray &data, const ImageLimits &limits);
 // Why a file gave no image; size is what the header claimed for TooLarge.
 struct ImageFileRefusal {

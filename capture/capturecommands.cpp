@@ -1,6 +1,6 @@
 #include "capture/capturecommands.h"
-#include "capture/desktopgrab.h"
 #include "annotate/imageload.h"
+#include "capture/desktopgrab.h"
 #include "imagefile/imagefile.h"
 #include "magnifier/magnifierwidget.h"
 #include "pin/pinview.h"

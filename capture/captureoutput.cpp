@@ -218,9 +218,10 @@ void CaptureWidget::pasteFromClipboard()
     QStringList problems;
     if (hasImage && pasted.isNull()) problems << tr("无法读取图片！");
     if (!unreadable.isEmpty())
-        problems << (unreadable.size() == 1
-                         ? tr("无法读取图片！")
-                         : tr("有 %1 个图片文件无法读取，例如：\n%2").arg(unreadable.size()).arg(unreadable.first()));
+        problems << (unreadable.size() == 1 ? tr("无法读取图片！")
+                                            : tr("有 %1 个图片文件无法读取，例如：\n%2")
+                                                  .arg(unreadable.size())
+                                                  .arg(unreadable.first()));
     if (skipped > 0)
         problems << tr("一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。").arg(kMaxPastedFiles).arg(skipped);
     if (!problems.isEmpty())

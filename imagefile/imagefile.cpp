@@ -59,10 +59,12 @@ static QString openFailureReason(const AtomicFile &file, const QString &fileName
     const QString where = QDir::toNativeSeparators(file.failurePath());
     switch (file.failure()) {
     case AtomicFile::Failure::ForeignLink:
-        return QCoreApplication::translate("ImageFile", "%1 是另一个用户的链接，为安全起见不会写入它所指的文件")
+        return QCoreApplication::translate("ImageFile",
+                                           "%1 是另一个用户的链接，为安全起见不会写入它所指的文件")
             .arg(where);
     case AtomicFile::Failure::DanglingLink:
-        return QCoreApplication::translate("ImageFile", "%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件")
+        return QCoreApplication::translate("ImageFile",
+                                           "%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件")
             .arg(where);
     case AtomicFile::Failure::NotRegularFile:
         return QCoreApplication::translate("ImageFile", "%1 不是普通文件").arg(where);

@@ -178,8 +178,8 @@ void PinWidget::toggleShrink()
     } else {
         // Back at the zoom it had: a pin opened zoomed to fit its screen stays within it.
         const QSize picture = pictureSize();
-        resizeKeepingTopLeft(QSize(qMax(1, int(picture.width() * zoomFactor)),
-                                   qMax(1, int(picture.height() * zoomFactor))));
+        resizeKeepingTopLeft(
+            QSize(qMax(1, int(picture.width() * zoomFactor)), qMax(1, int(picture.height() * zoomFactor))));
         shrunk = false;
         zoomToggleText = shrinkText;
     }

@@ -12,10 +12,10 @@ class AtomicFile
 public:
     enum class Failure {
         None,
-        ForeignLink,   // a link on the way belongs to another user
-        DanglingLink,  // the name is a link to nothing
+        ForeignLink,    // a link on the way belongs to another user
+        DanglingLink,   // the name is a link to nothing
         NotRegularFile, // the name is a folder, a FIFO, a device ...
-        System,        // systemError() holds errno
+        System,         // systemError() holds errno
     };
 
     explicit AtomicFile(const QString &path);

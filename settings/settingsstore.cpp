@@ -24,7 +24,8 @@ QString fileProblem(const AtomicFile &file, const QString &path)
     const QString where = QDir::toNativeSeparators(file.failurePath());
     switch (file.failure()) {
     case AtomicFile::Failure::ForeignLink:
-        return QCoreApplication::translate("SettingsStore", "%1 是另一个用户的链接，为安全起见不会写入").arg(where);
+        return QCoreApplication::translate("SettingsStore", "%1 是另一个用户的链接，为安全起见不会写入")
+            .arg(where);
     case AtomicFile::Failure::DanglingLink:
         return QCoreApplication::translate("SettingsStore", "%1 是指向不存在文件的链接，为安全起见不会写入")
             .arg(where);
@@ -245,8 +246,9 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
         *error = QCoreApplication::translate("SettingsStore", "无法创建文件夹 %1").arg(target.absolutePath());
         return false;
     }
-    const QString diskFull = QCoreApplication::translate("SettingsStore", "无法在 %1 中写入文件（没有权限或磁盘已满）")
-                                 .arg(QDir::toNativeSeparators(target.absolutePath()));
+    const QString diskFull =
+        QCoreApplication::translate("SettingsStore", "无法在 %1 中写入文件（没有权限或磁盘已满）")
+            .arg(QDir::toNativeSeparators(target.absolutePath()));
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.settings-XXXXXX"));
     if (!staging.isValid()) {
         *error = diskFull;
@@ -421,7 +423,8 @@ bool set(const QString &executablePath, QString *problem)
                              .arg(exec);
     const QByteArray bytes = text.toUtf8();
     if (f.device().write(bytes) != bytes.size()) {
-        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.device().errorString());
+        setProblem(problem,
+                   path + QCoreApplication::translate("SettingsStore", "：") + f.device().errorString());
         f.cancel();
         return false;
     }

@@ -131,14 +131,14 @@
     </message>
     <message>
         <location line="+20"/>
-        <location line="+79"/>
+        <location line="+80"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-79"/>
+        <location line="-80"/>
         <location line="+71"/>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
@@ -150,7 +150,7 @@
 %2</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。</source>
         <translation>One paste takes at most %1 image files; the other %2 were not pasted.</translation>
     </message>
@@ -279,7 +279,7 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../imagefile/imagefile.cpp" line="+80"/>
+        <location filename="../imagefile/imagefile.cpp" line="+82"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
@@ -294,12 +294,12 @@
         <translation>cannot create a file there</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-47"/>
         <source>磁盘空间不足（剩余 %1 KB）</source>
         <translation>not enough disk space (%1 KB left)</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+62"/>
         <source>写入失败</source>
         <translation>write failed</translation>
     </message>
@@ -309,7 +309,7 @@
         <translation>cannot write there</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-56"/>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
@@ -319,12 +319,12 @@
         <translation>%1 is a link of another user; for safety the file it points to is not written</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件</source>
         <translation>%1 is a link to a file that does not exist; for safety that file is not created</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>%1 不是普通文件</source>
         <translation>%1 is not a regular file</translation>
     </message>
@@ -554,7 +554,7 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+186"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
@@ -945,7 +945,7 @@ Reason: %1</translation>
         <translation>%1 is a link of another user; for safety it is not written</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>%1 是指向不存在文件的链接，为安全起见不会写入</source>
         <translation>%1 is a link to a file that does not exist; for safety it is not written</translation>
     </message>
@@ -971,7 +971,7 @@ Reason: %1</translation>
         <translation>cannot create the folder %1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>无法在 %1 中写入文件（没有权限或磁盘已满）</source>
         <translation>cannot write a file in %1 (no permission, or the disk is full)</translation>
     </message>
@@ -997,8 +997,8 @@ Reason: %1</translation>
         <translation> (a file of that name is in the way)</translation>
     </message>
     <message>
-        <location line="-372"/>
-        <location line="+387"/>
+        <location line="-373"/>
+        <location line="+389"/>
         <location line="+19"/>
         <source>：</source>
         <translation>: </translation>

@@ -159,7 +159,8 @@ bool AtomicFile::open()
         if (name == "..") return fail(Failure::NotRegularFile, EISDIR, requested);
         struct stat st = {};
         if (::fstatat(walk.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return fail(Failure::System, errno, QFile::decodeName(joined(walk.where, name)));
+            if (errno != ENOENT)
+                return fail(Failure::System, errno, QFile::decodeName(joined(walk.where, name)));
             // A name reached through a link must exist: a link to nothing is a trap for a new file.
             if (!linkName.isEmpty()) return fail(Failure::DanglingLink, ENOENT, QFile::decodeName(linkName));
             break;

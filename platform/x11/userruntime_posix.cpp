@@ -78,10 +78,11 @@ QString UserRuntime::directory(const QByteArray &xdgRuntimeDir, const QString &r
     }
     const QString folder = privateFolder(cache + QStringLiteral("/snipora-runtime"), true, error);
     if (folder.isEmpty() && error)
-        *error = QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set, %1 does not exist, "
-                                "and ")
-                     .arg(runUser) +
-                 *error;
+        *error =
+            QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set, %1 does not exist, "
+                           "and ")
+                .arg(runUser) +
+            *error;
     return folder;
 }
 

@@ -64,7 +64,8 @@ QByteArray headerOnlyPng(quint32 width, quint32 height, char bitDepth, char colo
     out << width << height;
     ihdr += QByteArray() + bitDepth + colourType + '\0' + '\0' + '\0';
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
-           pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", QByteArray());
+           pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           pngChunk("IEND", QByteArray());
 }
 
 QString bombPath()
@@ -220,10 +221,10 @@ void TestImageLoad::fileRefusals_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<QSize>("claimed");
     QTest::newRow("ordinary picture") << "ordinary" << int(ImageFileRefusal::None) << QSize();
-    QTest::newRow("header only, 100000 squared") << "header" << int(ImageFileRefusal::TooLarge)
-                                                 << QSize(100000, 100000);
-    QTest::newRow("1-bit, 100000 squared") << "1-bit" << int(ImageFileRefusal::TooLarge)
-                                            << QSize(100000, 100000);
+    QTest::newRow("header only, 100000 squared")
+        << "header" << int(ImageFileRefusal::TooLarge) << QSize(100000, 100000);
+    QTest::newRow("1-bit, 100000 squared")
+        << "1-bit" << int(ImageFileRefusal::TooLarge) << QSize(100000, 100000);
     QTest::newRow("sliver 40000 x 3") << "sliver" << int(ImageFileRefusal::TooLarge) << QSize(40000, 3);
     QTest::newRow("FIFO") << "fifo" << int(ImageFileRefusal::NotRegularFile) << QSize();
     QTest::newRow("folder") << "folder" << int(ImageFileRefusal::NotRegularFile) << QSize();

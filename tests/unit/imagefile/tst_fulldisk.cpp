@@ -8,10 +8,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLibraryInfo>
-#include <QScopeGuard>
-#include <QTranslator>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -85,7 +85,8 @@ private slots:
         // Qt's own texts in Chinese, as the Chinese interface loads them.
         QTranslator qtTexts;
         if (qtInChinese) {
-            if (!qtTexts.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            if (!qtTexts.load(QStringLiteral("qt_zh_CN"),
+                              QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
                 QSKIP("Qt's Chinese translation is not installed");
             QCoreApplication::installTranslator(&qtTexts);
         }
@@ -107,7 +108,8 @@ private slots:
         } else {
             QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
             // "No reason known" tells the user nothing, in either language.
-            QVERIFY2(!error.contains(QStringLiteral("未知错误")) && !error.contains(QStringLiteral("Unknown error")),
+            QVERIFY2(!error.contains(QStringLiteral("未知错误")) &&
+                         !error.contains(QStringLiteral("Unknown error")),
                      qPrintable(error));
             QCOMPARE(bytesOf(path), before);
             QCOMPARE(filesIn(disk->path()),

@@ -60,9 +60,12 @@ private slots:
         QTest::addColumn<QSize>("image");
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("window");
-        QTest::newRow("smaller than the screen keeps its size") << QSize(300, 200) << QSize(640, 480) << QSize(300, 200);
-        QTest::newRow("wide picture fits the width") << QSize(3000, 1500) << QSize(640, 480) << QSize(640, 320);
-        QTest::newRow("tall picture fits the height") << QSize(1000, 4000) << QSize(640, 480) << QSize(120, 480);
+        QTest::newRow("smaller than the screen keeps its size")
+            << QSize(300, 200) << QSize(640, 480) << QSize(300, 200);
+        QTest::newRow("wide picture fits the width")
+            << QSize(3000, 1500) << QSize(640, 480) << QSize(640, 320);
+        QTest::newRow("tall picture fits the height")
+            << QSize(1000, 4000) << QSize(640, 480) << QSize(120, 480);
         QTest::newRow("16000 squared") << QSize(16000, 16000) << QSize(1280, 800) << QSize(800, 800);
         QTest::newRow("exactly the screen") << QSize(640, 480) << QSize(640, 480) << QSize(640, 480);
     }

@@ -97,29 +97,38 @@ void TestSafeFile::cleanup()
 void TestSafeFile::writes_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("name");     // written, relative to the shared folder
+    QTest::addColumn<QString>("name"); // written, relative to the shared folder
     QTest::addColumn<bool>("written");
     QTest::addColumn<int>("failure");
-    QTest::addColumn<QString>("lands");    // where the bytes land when written (relative to root)
+    QTest::addColumn<QString>("lands"); // where the bytes land when written (relative to root)
 
     const int none = int(AtomicFile::Failure::None);
-    QTest::newRow("new name") << "" << "shot.png" << true << none << "shared/shot.png";
-    QTest::newRow("existing file replaced") << "file" << "shot.png" << true << none << "shared/shot.png";
-    QTest::newRow("own link followed") << "own link" << "shot.png" << true << none << "notes.txt";
+    QTest::newRow("new name") << ""
+                              << "shot.png" << true << none << "shared/shot.png";
+    QTest::newRow("existing file replaced") << "file"
+                                            << "shot.png" << true << none << "shared/shot.png";
+    QTest::newRow("own link followed") << "own link"
+                                       << "shot.png" << true << none << "notes.txt";
     QTest::newRow("another user's link refused")
-        << "foreign link" << "shot.png" << false << int(AtomicFile::Failure::ForeignLink) << "";
+        << "foreign link"
+        << "shot.png" << false << int(AtomicFile::Failure::ForeignLink) << "";
     QTest::newRow("own link to nothing refused")
-        << "own dangling link" << "shot.png" << false << int(AtomicFile::Failure::DanglingLink) << "";
+        << "own dangling link"
+        << "shot.png" << false << int(AtomicFile::Failure::DanglingLink) << "";
     QTest::newRow("another user's link to nothing refused")
-        << "foreign dangling link" << "shot.png" << false << int(AtomicFile::Failure::ForeignLink) << "";
+        << "foreign dangling link"
+        << "shot.png" << false << int(AtomicFile::Failure::ForeignLink) << "";
     QTest::newRow("another user's folder link refused")
-        << "foreign folder link" << "sub/notes.txt" << false << int(AtomicFile::Failure::ForeignLink) << "";
-    QTest::newRow("own folder link followed") << "own folder link" << "sub/notes.txt" << true << none << "notes.txt";
-    QTest::newRow("FIFO refused")
-        << "fifo" << "shot.png" << false << int(AtomicFile::Failure::NotRegularFile) << "";
-    QTest::newRow("folder refused")
-        << "folder" << "shot.png" << false << int(AtomicFile::Failure::NotRegularFile) << "";
-    QTest::newRow("missing folder") << "" << "none/shot.png" << false << int(AtomicFile::Failure::System) << "";
+        << "foreign folder link"
+        << "sub/notes.txt" << false << int(AtomicFile::Failure::ForeignLink) << "";
+    QTest::newRow("own folder link followed") << "own folder link"
+                                              << "sub/notes.txt" << true << none << "notes.txt";
+    QTest::newRow("FIFO refused") << "fifo"
+                                  << "shot.png" << false << int(AtomicFile::Failure::NotRegularFile) << "";
+    QTest::newRow("folder refused") << "folder"
+                                    << "shot.png" << false << int(AtomicFile::Failure::NotRegularFile) << "";
+    QTest::newRow("missing folder") << ""
+                                    << "none/shot.png" << false << int(AtomicFile::Failure::System) << "";
 }
 
 void TestSafeFile::writes()

@@ -79,10 +79,14 @@ void UserRuntimeTest::saysWhatIsWrong_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("words");
-    QTest::newRow("no home") << "no home" << "XDG_RUNTIME_DIR is not set";
-    QTest::newRow("cache folder is a file") << "cache file" << ".cache";
-    QTest::newRow("runtime folder of another user") << "foreign" << "not a folder of this user";
-    QTest::newRow("runtime folder is a link") << "link" << "not a folder of this user";
+    QTest::newRow("no home") << "no home"
+                             << "XDG_RUNTIME_DIR is not set";
+    QTest::newRow("cache folder is a file") << "cache file"
+                                            << ".cache";
+    QTest::newRow("runtime folder of another user") << "foreign"
+                                                    << "not a folder of this user";
+    QTest::newRow("runtime folder is a link") << "link"
+                                              << "not a folder of this user";
 }
 
 void UserRuntimeTest::saysWhatIsWrong()

@@ -1,6 +1,7 @@
 #include "settings/settingsstore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,7 +9,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QElapsedTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,7 +354,8 @@ private slots:
             QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
         } else {
             if (::geteuid() != 0) QSKIP("planting another user's link needs root");
-            QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()) == 0);
+            QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()) ==
+                    0);
             QVERIFY(::lchown(QFile::encodeName(file).constData(), 65534, 65534) == 0);
         }
         QElapsedTimer clock;
@@ -370,8 +371,8 @@ private slots:
         QFile notes(victim);
         QVERIFY(notes.open(QIODevice::ReadOnly));
         QCOMPARE(notes.readAll(), QByteArray("my notes"));
-        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System |
-                                                                QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(QFileInfo(file).absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{QFileInfo(file).fileName()});
     }
 
