@@ -30,3 +30,5 @@ constexpr int kHistoryTileSide = 32;
 QVector<PixelTile> changedTiles(const QImage &before, const QImage &after, int side = kHistoryTileSide);
 // Bytes of pixels an entry holds beyond what it shares with the canvas.
 qint64 tileBytes(const QVector<PixelTile> &tiles);
+// Bytes an entry holds, estimated: its tiles, its whole canvas if any, and a fixed cost an item.
+qint64 stateBytes(const CanvasState &state);

@@ -31,6 +31,15 @@ qint64 tileBytes(const QVector<PixelTile> &tiles)
     return bytes;
 }
 
+qint64 stateBytes(const CanvasState &state)
+{
+    // An item's own objects; pictures and points are shared between the clones.
+    constexpr qint64 itemBytes = 256;
+    const QPixmap &b = state.background;
+    return tileBytes(state.tiles) + qint64(b.width()) * b.height() * qMax(4, b.depth() / 8) +
+           qint64(state.items.size()) * itemBytes;
+}
+
 namespace
 {
 bool tilesApply(const QImage &before, const QImage &after)
@@ -71,6 +80,9 @@ void History::recordHistory(const QPixmap &canvas)
     }
     undoStack.append(entry);
     redoStack.clear();
+    qint64 total = undoBytes();
+    while (total > budgetBytes && undoStack.size() > 1)
+        total -= stateBytes(undoStack.takeFirst());
     // The whole picture before the step is no longer needed: the entry has what it changed.
     pendingState.background = QPixmap();
 }
@@ -107,6 +119,14 @@ bool History::undo(QPixmap &canvas, ItemList &items)
 bool History::redo(QPixmap &canvas, ItemList &items)
 {
     return step(redoStack, undoStack, canvas, items);
+}
+
+qint64 History::undoBytes() const
+{
+    qint64 total = 0;
+    for (const CanvasState &state : undoStack)
+        total += stateBytes(state);
+    return total;
 }
 
 void History::clear()

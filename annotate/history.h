@@ -4,6 +4,9 @@
 
 #include <QList>
 
+// 256 MB of undo: hundreds of full-screen pixel steps, a million items.
+constexpr qint64 kHistoryBudgetBytes = 256LL * 1024 * 1024;
+
 // Undo history, shared by the capture overlay and pinned windows.
 // An operation calls takeSnapshot before it changes the canvas and
 // recordHistory with the changed canvas once it has finished. A step that
@@ -24,6 +27,12 @@ public:
     void clear();
     // Empties both stacks and pendingState, letting go of every picture they hold.
     void reset();
+
+    // The undo steps kept at most hold this many bytes (pictures and items, estimated); the oldest
+    // go first, the newest always stays.
+    qint64 budgetBytes = kHistoryBudgetBytes;
+    // What the undo steps hold, estimated as the budget counts it.
+    qint64 undoBytes() const;
 
     bool canUndo() const { return !undoStack.isEmpty(); }
     bool canRedo() const { return !redoStack.isEmpty(); }

@@ -1,9 +1,14 @@
 #include "annotate/imageload.h"
 
+#include "platform/safefile.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
+
+#include <cerrno>
 
 bool imageSizeAllowed(const QSize &size, QImage::Format format, const ImageLimits &limits)
 {
@@ -26,11 +31,11 @@ static QSize gifScreenSize(QIODevice *device)
     return QSize(u16(6), u16(8));
 }
 
-QImage readImageChecked(QIODevice *device, const ImageLimits &limits)
+QImage readImageChecked(QIODevice *device, const ImageLimits &limits, const QByteArray &format)
 {
     const QSize gifScreen = gifScreenSize(device);
     if (gifScreen.isValid() && !imageSizeAllowed(gifScreen, QImage::Format_ARGB32, limits)) return QImage();
-    QImageReader reader(device);
+    QImageReader reader(device, format);
     // A size the header does not give cannot be checked, so such a picture is not decoded.
     if (!reader.canRead() || !reader.supportsOption(QImageIOHandler::Size)) return QImage();
     if (!imageSizeAllowed(reader.size(), reader.imageFormat(), limits)) return QImage();
@@ -47,12 +52,31 @@ QImage readImageData(const QByteArray &data, const ImageLimits &limits)
     return readImageChecked(&buffer, limits);
 }
 
-QImage readImageFile(const QString &path, const ImageLimits &limits)
+QImage readImageFile(const QString &path, const ImageLimits &limits, ImageFileRefusal *refusal)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QImage();
-    // The reader also tries the file's suffix, as when Qt opens a file by name.
-    return readImageChecked(&file, limits);
+    ImageFileRefusal ignored;
+    ImageFileRefusal &why = refusal ? *refusal : ignored;
+    why = ImageFileRefusal();
+    QFile file;
+    int error = 0;
+    // A FIFO named in pasted text would block the reader for good.
+    if (!SafeRead::openRegularFile(file, path, &error)) {
+        why.reason = error == ENXIO || error == EISDIR ? ImageFileRefusal::NotRegularFile
+                                                       : ImageFileRefusal::Unreadable;
+        return QImage();
+    }
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    const QImage image = readImageChecked(&file, limits, suffix);
+    if (image.isNull()) {
+        file.seek(0);
+        QImageReader reader(&file, suffix);
+        why.size = reader.size();
+        why.reason = reader.canRead() && why.size.isValid() &&
+                             !imageSizeAllowed(why.size, reader.imageFormat(), limits)
+                         ? ImageFileRefusal::TooLarge
+                         : ImageFileRefusal::NotAnImage;
+    }
+    return image;
 }
 
 bool pastedImage(const QMimeData *mime, const ImageLimits &limits, QImage *image)

@@ -20,9 +20,17 @@ bool imageSizeAllowed(const QSize &size, QImage::Format format, const ImageLimit
 
 // Reads the header, refuses an unknown or oversized picture, then decodes. A null image means
 // refused or unreadable.
-QImage readImageChecked(QIODevice *device, const ImageLimits &limits);
+// format: the reader's first guess (a file's suffix), as when Qt opens a file by name.
+QImage readImageChecked(QIODevice *device, const ImageLimits &limits,
+                        const QByteArray &format = QByteArray());
 QImage readImageData(const QByteArray &data, const ImageLimits &limits);
-QImage readImageFile(const QString &path, const ImageLimits &limits);
+// Why a file gave no image; size is what the header claimed for TooLarge.
+struct ImageFileRefusal {
+    enum Reason { None, Unreadable, NotRegularFile, NotAnImage, TooLarge } reason = None;
+    QSize size;
+};
+// Only a regular file is read (a FIFO never blocks the caller).
+QImage readImageFile(const QString &path, const ImageLimits &limits, ImageFileRefusal *refusal = nullptr);
 
 // The clipboard's image: encoded bytes offered by another program are checked and decoded here;
 // an image this process put there itself is already decoded and taken as it is. False when the

@@ -36,9 +36,10 @@ int runInstance(int argc, char *argv[], bool resident)
         return 0;
     }
     if (!instance.claim()) {
+        std::fprintf(stderr, "snipora: cannot start: %s\n", qPrintable(instance.errorString()));
         showAutoCloseMessage(
-            QCoreApplication::translate("Snipora", "无法创建共享内存段：") + instance.errorString(), 2000);
-        return -1;
+            QCoreApplication::translate("Snipora", "Snipora 无法启动：%1").arg(instance.errorString()), 4000);
+        return 1;
     }
 
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,10 @@
 #include "app/singleinstance.h"
 
-SingleInstance::SingleInstance() : folder(UserRuntime::directory(&error)) {}
+// In the body: error is declared after folder, so it is not constructed yet in the initializer list.
+SingleInstance::SingleInstance()
+{
+    folder = UserRuntime::directory(&error);
+}
 
 bool SingleInstance::anotherRunning()
 {

@@ -1,7 +1,9 @@
 #include "capture/capturecommands.h"
+#include "annotate/imageload.h"
 #include "capture/desktopgrab.h"
 #include "imagefile/imagefile.h"
 #include "magnifier/magnifierwidget.h"
+#include "pin/pinview.h"
 #include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
@@ -34,12 +36,18 @@ CommandReply failure(int status, const QString &message)
 QString commandPictureFileName(const QString &path, const QDateTime &time)
 {
     if (!QFileInfo(path).isDir()) return path;
+    // A link counts as taken even when it leads nowhere: one planted under the coming second's name
+    // is passed over.
+    const auto taken = [](const QString &name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
     const QString first = defaultCaptureFileName(path, time);
-    if (!QFileInfo::exists(first)) return first;
+    if (!taken(first)) return first;
     const QString stem = first.left(first.size() - 4);
     for (int n = 2;; ++n) {
         const QString name = QStringLiteral("%1_%2.png").arg(stem).arg(n);
-        if (!QFileInfo::exists(name)) return name;
+        if (!taken(name)) return name;
     }
 }
 
@@ -265,16 +273,42 @@ CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImag
 
 void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplierPtr &replier)
 {
-    QImage image(request.file);
+    const ImageLimits limits = SettingsStore::imageLimits();
+    ImageFileRefusal refusal;
+    QImage image = readImageFile(request.file, limits, &refusal);
     if (image.isNull()) {
-        replier->send(failure(CommandUsage, QStringLiteral("%1 is not an image").arg(request.file)));
+        QString why;
+        switch (refusal.reason) {
+        case ImageFileRefusal::TooLarge:
+            why = QStringLiteral("%1 is %2x%3 pixels, larger than the image limits (%4 pixels a side, %5 "
+                                 "megapixels; see maxImageSide and maxImageMegapixels)")
+                      .arg(request.file)
+                      .arg(refusal.size.width())
+                      .arg(refusal.size.height())
+                      .arg(limits.maxSide)
+                      .arg(limits.maxPixels / (1024 * 1024));
+            break;
+        case ImageFileRefusal::NotRegularFile:
+            why = QStringLiteral("%1 is not a regular file").arg(request.file);
+            break;
+        case ImageFileRefusal::Unreadable:
+            why = QStringLiteral("%1 cannot be read").arg(request.file);
+            break;
+        default:
+            why = QStringLiteral("%1 is not an image").arg(request.file);
+            break;
+        }
+        replier->send(failure(CommandUsage, why));
         return;
     }
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, image.width(), image.height());
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, image.width(), image.height());
     QSize size = image.size();
     if (image.devicePixelRatio() > 0) size /= image.devicePixelRatio();
+    // A pin never covers more than its screen: a larger picture opens zoomed to fit.
+    const double zoom = pinFitZoom(size, area.size());
+    size = QSize(qMax(1, int(size.width() * zoom)), qMax(1, int(size.height() * zoom)));
     QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     topLeft.setX(qMax(area.left(), topLeft.x()));
     topLeft.setY(qMax(area.top(), topLeft.y()));
@@ -286,6 +320,6 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         QPainter(&flat).drawImage(0, 0, image);
         image = flat;
     }
-    controller->pinPicture(QPixmap::fromImage(image), topLeft);
+    controller->pinPicture(QPixmap::fromImage(std::move(image)), topLeft, zoom);
     replier->send(CommandReply());
 }

@@ -90,9 +90,10 @@ void CaptureWidget::pinSelection()
     endCapture();
 }
 
-PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLeft)
+PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLeft, double zoom)
 {
     auto *pin = new PinWidget(picture);
+    if (zoom != 1.0) pin->setZoom(zoom);
     pin->move(globalTopLeft);
     pin->show();
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
@@ -143,13 +144,21 @@ void CaptureWidget::recognizeSelection()
 void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
 {
     endGesture();
-    QPixmap pixmap = QPixmap::fromImage(image);
-    if (pixmap.isNull()) {
+    if (image.isNull()) {
         QMessageBox::warning(this, tr("错误"), tr("无法读取图片！"), QMessageBox::Ok);
         return;
     }
     takeSnapshot();
+    placeImageItem(image, pos);
+    recordHistory();
+    itemEditor.select({int(items.size()) - 1});
+    currentTool = Tool::Select;
+    update();
+}
 
+void CaptureWidget::placeImageItem(const QImage &image, const QPointF &pos)
+{
+    QPixmap pixmap = QPixmap::fromImage(image);
     const QRect area = pasteArea(selection, phase == Selected, size());
     const QSize itemSize = fittedPasteSize(pixmap.size(), area.size());
     if (needsFitting(pixmap.size(), area.size()))
@@ -161,45 +170,62 @@ void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
     item->color = currentColor;
     item->width = penWidth;
     items.append(item);
-
-    recordHistory();
-    itemEditor.select({int(items.size()) - 1});
-    currentTool = Tool::Select;
-    update();
 }
 
 void CaptureWidget::pasteFromClipboard()
 {
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime) return;
+    endGesture();
     const ImageLimits limits = SettingsStore::imageLimits();
     QImage pasted;
-    if (pastedImage(mime, limits, &pasted)) addImageItem(pasted, QPointF(0, 0));
+    const bool hasImage = pastedImage(mime, limits, &pasted);
 
-    const QStringList lines = pasteLines(mime->text());
-    if (lines.isEmpty()) return;
-    const int step = selection.width() / lines.size();
+    QStringList files;
+    for (const QString &line : pasteLines(mime->text()))
+        if (isImageFileLine(line)) files << line;
+    const int skipped = qMax(0, int(files.size()) - kMaxPastedFiles);
+    files = files.mid(0, kMaxPastedFiles);
+    if (!hasImage && files.isEmpty()) return;
+
+    // The whole paste is one step of the history, however many pictures it adds.
+    const int firstNew = int(items.size());
+    takeSnapshot();
+    if (hasImage && !pasted.isNull()) placeImageItem(pasted, QPointF(0, 0));
+    const int step = files.isEmpty() ? 0 : selection.width() / int(files.size());
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     double x = selection.left();
     QStringList unreadable;
-    for (const QString &line : lines) {
-        if (!isImageFileLine(line)) continue;
+    for (const QString &line : files) {
         const QImage image = readImageFile(imageFilePath(line), limits);
         if (image.isNull()) {
             unreadable << imageFilePath(line);
             continue;
         }
         x += step * 0.5;
-        addImageItem(image, QPointF(x, pasteLineY(selection, image.height(), screenHeight)));
+        placeImageItem(image, QPointF(x, pasteLineY(selection, image.height(), screenHeight)));
+    }
+    if (int(items.size()) > firstNew) {
+        recordHistory();
+        QList<int> added;
+        for (int i = firstNew; i < int(items.size()); ++i)
+            added << i;
+        itemEditor.select(added);
+        currentTool = Tool::Select;
+        update();
     }
     // One paste gives at most one warning, however many lines failed.
+    QStringList problems;
+    if (hasImage && pasted.isNull()) problems << tr("无法读取图片！");
     if (!unreadable.isEmpty())
-        QMessageBox::warning(
-            this, tr("错误"),
-            unreadable.size() == 1
-                ? tr("无法读取图片！")
-                : tr("有 %1 个图片文件无法读取，例如：\n%2").arg(unreadable.size()).arg(unreadable.first()),
-            QMessageBox::Ok);
+        problems << (unreadable.size() == 1 ? tr("无法读取图片！")
+                                            : tr("有 %1 个图片文件无法读取，例如：\n%2")
+                                                  .arg(unreadable.size())
+                                                  .arg(unreadable.first()));
+    if (skipped > 0)
+        problems << tr("一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。").arg(kMaxPastedFiles).arg(skipped);
+    if (!problems.isEmpty())
+        QMessageBox::warning(this, tr("错误"), problems.join(QStringLiteral("\n\n")), QMessageBox::Ok);
 }
 
 void CaptureWidget::showContextMenu(QPoint globalPos)

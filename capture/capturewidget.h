@@ -69,8 +69,9 @@ public:
     // The one way the launcher, the menus, the hotkeys and the command line start a capture: sets
     // or clears the free-form request for the mode, then starts it.
     void startCaptureMode(CaptureMode mode);
-    // A pinned window with the picture, its top-left at the global position, saving what it shows.
-    PinWidget *pinPicture(const QPixmap &picture, QPoint globalTopLeft);
+    // A pinned window with the picture at zoom, its top-left at the global position, saving what
+    // it shows.
+    PinWidget *pinPicture(const QPixmap &picture, QPoint globalTopLeft, double zoom = 1.0);
 
     // --- settings and hotkeys (capturewidget.cpp, capturehotkeys.cpp)
     void loadSettings();
@@ -129,6 +130,8 @@ protected:
     bool event(QEvent *event) override; // global hotkeys arrive as posted events
 
 private:
+    // Adds the image as an item without a history step (the caller records one).
+    void placeImageItem(const QImage &image, const QPointF &pos);
     friend class CaptureWidgetTest;
     friend class CaptureTestAccess;
 

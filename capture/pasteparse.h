@@ -10,6 +10,9 @@
 
 // The rules for pasting clipboard images and image files into the canvas.
 
+// Files one paste adds at most; the rest are skipped with a message.
+constexpr int kMaxPastedFiles = 100;
+
 // Clipboard text trimmed and split at "\n", empty parts dropped.
 QStringList pasteLines(const QString &text);
 // The path a line names: the last non-empty part after ":///", so "file:///C:/a.png" and

@@ -1,5 +1,7 @@
 #include "imagefile/imagefile.h"
 
+#include "platform/safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -7,10 +9,12 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
 
 QString timestampedImageName(const QString &dir, const QString &prefix, const QDateTime &time)
 {
@@ -34,42 +38,76 @@ SaveFileNameProvider &saveFileNameProvider()
     return provider;
 }
 
-static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
+static QString diskFullReason(const QString &folder)
 {
-    QString reason;
-    const QFileInfo folder(QFileInfo(fileName).absolutePath());
+    const QStorageInfo storage(folder);
+    return QCoreApplication::translate("ImageFile", "磁盘空间不足（剩余 %1 KB）")
+        .arg(qMax<qint64>(0, storage.bytesAvailable()) / 1024);
+}
+
+static QString withDetail(const QString &reason, const QString &detail)
+{
+    // Qt's text for "no reason known" says nothing to the user, in any language.
+    if (detail.isEmpty() || detail == QLatin1String("Unknown error") || detail == QFile().errorString())
+        return reason;
+    return QCoreApplication::translate("ImageFile", "%1（%2）").arg(reason, detail);
+}
+
+// Why the way to the file or the staged file could not be made.
+static QString openFailureReason(const AtomicFile &file, const QString &fileName)
+{
+    const QString where = QDir::toNativeSeparators(file.failurePath());
+    switch (file.failure()) {
+    case AtomicFile::Failure::ForeignLink:
+        return QCoreApplication::translate("ImageFile",
+                                           "%1 是另一个用户的链接，为安全起见不会写入它所指的文件")
+            .arg(where);
+    case AtomicFile::Failure::DanglingLink:
+        return QCoreApplication::translate("ImageFile",
+                                           "%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件")
+            .arg(where);
+    case AtomicFile::Failure::NotRegularFile:
+        return QCoreApplication::translate("ImageFile", "%1 不是普通文件").arg(where);
+    case AtomicFile::Failure::None:
+    case AtomicFile::Failure::System:
+        break;
+    }
+    const int e = file.systemError();
+    const QString detail = QString::fromLocal8Bit(std::strerror(e));
+    const QString folder = file.targetPath().isEmpty() ? QFileInfo(fileName).absolutePath()
+                                                       : QFileInfo(file.targetPath()).absolutePath();
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+        return QCoreApplication::translate("ImageFile", "文件夹不存在");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return withDetail(QCoreApplication::translate("ImageFile", "没有写入该文件夹的权限"), detail);
+    case ENOSPC:
+    case EDQUOT:
+        return diskFullReason(folder);
+    default:
+        return withDetail(QCoreApplication::translate("ImageFile", "无法在该位置创建文件"), detail);
+    }
+}
+
+// Why writing the staged file failed.
+static QString writeFailureReason(const QFileDevice &file, const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
     switch (file.error()) {
-    case QFileDevice::OpenError:
-        if (!folder.isDir())
-            reason = QCoreApplication::translate("ImageFile", "文件夹不存在");
-        else if (!folder.isWritable())
-            reason = QCoreApplication::translate("ImageFile", "没有写入该文件夹的权限");
-        else
-            reason = QCoreApplication::translate("ImageFile", "无法在该位置创建文件");
-        break;
-    case QFileDevice::PermissionsError:
-        reason = QCoreApplication::translate("ImageFile", "没有写入权限");
-        break;
     case QFileDevice::ResourceError:
+        return diskFullReason(folder);
     case QFileDevice::WriteError: {
         // A short write reports no errno, so the free space tells a full disk apart.
-        const QStorageInfo storage(folder.absoluteFilePath());
-        if (file.error() == QFileDevice::ResourceError ||
-            (storage.isValid() && storage.bytesAvailable() < 1024 * 1024))
-            reason = QCoreApplication::translate("ImageFile", "磁盘空间不足（剩余 %1 KB）")
-                         .arg(qMax<qint64>(0, storage.bytesAvailable()) / 1024);
-        else
-            reason = QCoreApplication::translate("ImageFile", "写入失败");
-        break;
+        const QStorageInfo storage(folder);
+        if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024) return diskFullReason(folder);
+        return withDetail(QCoreApplication::translate("ImageFile", "写入失败"), file.errorString());
     }
     default:
-        reason = QCoreApplication::translate("ImageFile", "无法写入该位置");
-        break;
+        return withDetail(QCoreApplication::translate("ImageFile", "无法写入该位置"), file.errorString());
     }
-    const QString detail =
-        file.errorString() == QLatin1String("Unknown error") ? QString() : file.errorString();
-    return detail.isEmpty() ? reason
-                            : QCoreApplication::translate("ImageFile", "%1（%2）").arg(reason, detail);
 }
 
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
@@ -85,31 +123,29 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
                           .arg(suffix);
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = fileErrorReason(file, fileName);
+    AtomicFile file(fileName);
+    if (!file.open()) {
+        if (error) *error = openFailureReason(file, fileName);
         return false;
     }
-    QImageWriter writer(&file, format);
+    QImageWriter writer(&file.device(), format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
     if (!writer.write(image)) {
         if (error)
-            *error = file.error() != QFileDevice::NoError
-                         ? fileErrorReason(file, fileName)
+            *error = file.device().error() != QFileDevice::NoError
+                         ? writeFailureReason(file.device(), file.targetPath())
                          : QCoreApplication::translate("ImageFile", "图片编码失败（%1）")
                                .arg(writer.errorString());
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
-    // QSaveFile::commit() does not notice a failed final flush of its write buffer and would
-    // rename the truncated file over the old one, so the buffer is flushed and checked here.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        if (error) *error = fileErrorReason(file, fileName);
-        file.cancelWriting();
+    if (file.device().error() != QFileDevice::NoError || !file.device().flush()) {
+        if (error) *error = writeFailureReason(file.device(), file.targetPath());
+        file.cancel();
         return false;
     }
     if (!file.commit()) {
-        if (error) *error = fileErrorReason(file, fileName);
+        if (error) *error = openFailureReason(file, fileName);
         return false;
     }
     return true;

@@ -32,6 +32,7 @@ bool saveImageInteractively(QWidget *parent, const QImage &image);
 constexpr int kPngWriteQuality = 50;
 
 // Writes the image in the format of the file's suffix. The file is replaced only when the whole
-// image was written, so a failure never leaves a truncated file. On failure error gets a
-// Chinese reason.
+// image was written, so a failure never leaves a truncated file. Nothing is written through a link
+// of another user or a link to nothing, nor into anything but a regular file. On failure error gets
+// a Chinese reason.
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error);

@@ -27,6 +27,15 @@ PinZoomStep pinZoomStep(double zoomFactor, int angleDelta, const QSize &imageSiz
     return result;
 }
 
+double pinFitZoom(const QSize &imageSize, const QSize &available)
+{
+    if (imageSize.isEmpty() || available.isEmpty()) return 1.0;
+    const double zoom = std::min({1.0, double(available.width()) / imageSize.width(),
+                                  double(available.height()) / imageSize.height()});
+    // Rounding the window size to whole pixels must not take it past the area.
+    return std::max(zoom, 1e-6);
+}
+
 std::optional<QPoint> pinToolbarPlacement(const QRect &pin, int toolbarHeight, int screenHeight)
 {
     if (pin.width() <= 10 || pin.height() <= 10) return std::nullopt;

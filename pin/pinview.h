@@ -16,6 +16,10 @@ struct PinZoomStep {
 };
 PinZoomStep pinZoomStep(double zoomFactor, int angleDelta, const QSize &imageSize);
 
+// The zoom at which a picture opens: 1, or less so that the pin fits in the available area (never
+// larger than its screen).
+double pinFitZoom(const QSize &imageSize, const QSize &available);
+
 // Top-left of the toolbar after a move: 10 px above a pin whose centre is in the lower half of the
 // screen, else 10 px below. Nothing for a pin of 10 px or less in either direction.
 std::optional<QPoint> pinToolbarPlacement(const QRect &pin, int toolbarHeight, int screenHeight);

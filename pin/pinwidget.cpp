@@ -147,6 +147,15 @@ void PinWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void PinWidget::setZoom(double zoom)
+{
+    commitText();
+    zoomFactor = zoom;
+    const QSize picture = pictureSize();
+    setPinSize(this, QSize(qMax(1, int(picture.width() * zoom)), qMax(1, int(picture.height() * zoom))));
+    update();
+}
+
 void PinWidget::resizeKeepingTopLeft(const QSize &size)
 {
     const QPoint topLeft = pos();
@@ -167,7 +176,10 @@ void PinWidget::toggleShrink()
             toolbar->hide();
         }
     } else {
-        resizeKeepingTopLeft(pictureSize());
+        // Back at the zoom it had: a pin opened zoomed to fit its screen stays within it.
+        const QSize picture = pictureSize();
+        resizeKeepingTopLeft(
+            QSize(qMax(1, int(picture.width() * zoomFactor)), qMax(1, int(picture.height() * zoomFactor))));
         shrunk = false;
         zoomToggleText = shrinkText;
     }

@@ -31,6 +31,9 @@ public:
     // The picture's size in logical pixels: the pin's size when not zoomed.
     QSize pictureSize() const;
 
+    // Shows the picture at zoom (window size = picture size x zoom, at least one pixel a side).
+    void setZoom(double zoom);
+
     // The context menu's actions.
     void toggleToolbar();
     void copyPin();

@@ -7,12 +7,14 @@
 // alone, never on TMPDIR, so every copy started by the same user finds the same instance.
 namespace UserRuntime
 {
-// $XDG_RUNTIME_DIR when set, else /run/user/<uid> when it is this user's, else /tmp/snipora-<uid>.
-// The folder must belong to the user; it is made private (0700). Empty with error on failure.
+// $XDG_RUNTIME_DIR when set, else /run/user/<uid> when it is this user's, else
+// <home>/.cache/snipora-runtime (the account's home, which no other user can write to). The folder
+// must belong to the user; it is made private (0700). Empty with error, saying what is wrong, on
+// failure.
 QString directory(QString *error);
 // The same rule with its inputs given (tests): xdgRuntimeDir as the variable's value, runUserBase
-// for /run/user and fallbackBase for /tmp.
-QString directory(const QByteArray &xdgRuntimeDir, const QString &runUserBase, const QString &fallbackBase,
+// for /run/user and homeFolder for the account's home.
+QString directory(const QByteArray &xdgRuntimeDir, const QString &runUserBase, const QString &homeFolder,
                   QString *error);
 // True when the other end of a connected local socket runs as this user.
 bool peerIsCurrentUser(qintptr socketDescriptor);

@@ -1,5 +1,7 @@
 #include "settings/settingsstore.h"
 
+#include "platform/safefile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -7,13 +9,36 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace
+{
+QString fileProblem(const AtomicFile &file, const QString &path)
+{
+    const QString where = QDir::toNativeSeparators(file.failurePath());
+    switch (file.failure()) {
+    case AtomicFile::Failure::ForeignLink:
+        return QCoreApplication::translate("SettingsStore", "%1 是另一个用户的链接，为安全起见不会写入")
+            .arg(where);
+    case AtomicFile::Failure::DanglingLink:
+        return QCoreApplication::translate("SettingsStore", "%1 是指向不存在文件的链接，为安全起见不会写入")
+            .arg(where);
+    case AtomicFile::Failure::NotRegularFile:
+        return QCoreApplication::translate("SettingsStore", "%1 不是普通文件").arg(where);
+    case AtomicFile::Failure::None:
+    case AtomicFile::Failure::System:
+        break;
+    }
+    return QDir::toNativeSeparators(path) + QCoreApplication::translate("SettingsStore", "：") +
+           QString::fromLocal8Bit(std::strerror(file.systemError()));
+}
+} // namespace
 
 namespace SettingsStore
 {
@@ -61,8 +86,18 @@ QString keyName(SettingKey key)
     return QString::fromLatin1(def(key).name);
 }
 
+QString filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/vexshot/vexshot.conf");
+}
+
 std::unique_ptr<QSettings> open()
 {
+    // Reading a FIFO or a device put in the file's place would block the start for good: such a
+    // store is read as empty, and the save says what is wrong.
+    if (SafeRead::isNonRegular(filePath()))
+        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
     return std::make_unique<QSettings>(QStringLiteral("vexshot"), QStringLiteral("vexshot"));
 }
 
@@ -178,16 +213,14 @@ bool hotkeysConflict(const QStringList &sixHotkeys)
     return used.size() != before;
 }
 
-// QSettings neither reports a failed final flush nor leaves the old file alone when one happens,
-// so the new file is staged beside the old one, read back under a name no QSettings has cached,
-// and only then renamed over the old file.
+// The store is formatted by QSettings in a private folder beside the file, read back under a name no
+// QSettings has cached, and only then written over the file, which stays private: it holds the key.
 static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QString *error)
 {
-    QString path;
+    const QString path = filePath();
     QVariantMap wanted;
     {
         auto store = open();
-        path = store->fileName();
         for (const QString &key : store->allKeys())
             wanted.insert(key, store->value(key));
     }
@@ -196,6 +229,11 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
     const QFileInfo target(path);
     if (target.isDir()) {
         *error = QCoreApplication::translate("SettingsStore", "%1 是一个文件夹")
+                     .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (target.exists() && !target.isFile()) {
+        *error = QCoreApplication::translate("SettingsStore", "%1 不是普通文件")
                      .arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -208,38 +246,59 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
         *error = QCoreApplication::translate("SettingsStore", "无法创建文件夹 %1").arg(target.absolutePath());
         return false;
     }
-    const QString stem = target.absoluteFilePath() + QStringLiteral(".%1-%2")
-                                                         .arg(QCoreApplication::applicationPid())
-                                                         .arg(QDateTime::currentMSecsSinceEpoch());
-    const QString staged = stem + QStringLiteral(".new");
-    const QString checked = stem + QStringLiteral(".chk");
-    const auto fail = [&](const QString &reason) {
-        QFile::remove(staged);
-        QFile::remove(checked);
-        *error = reason;
+    const QString diskFull =
+        QCoreApplication::translate("SettingsStore", "无法在 %1 中写入文件（没有权限或磁盘已满）")
+            .arg(QDir::toNativeSeparators(target.absolutePath()));
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.settings-XXXXXX"));
+    if (!staging.isValid()) {
+        *error = diskFull;
         return false;
-    };
+    }
+    const QString staged = staging.filePath(QStringLiteral("new.conf"));
+    const QString checked = staging.filePath(QStringLiteral("checked.conf"));
     {
         QSettings out(staged, QSettings::IniFormat);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
             out.setValue(it.key(), it.value());
         out.sync();
-        if (out.status() != QSettings::NoError)
-            return fail(
-                QCoreApplication::translate("SettingsStore", "无法在 %1 中写入文件（没有权限或磁盘已满）")
-                    .arg(QDir::toNativeSeparators(target.absolutePath())));
+        if (out.status() != QSettings::NoError) {
+            *error = diskFull;
+            return false;
+        }
     }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(checked).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(checked).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     {
         QSettings back(checked, QSettings::IniFormat);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
             if (back.status() != QSettings::NoError ||
-                back.value(it.key()).toString() != it.value().toString())
-                return fail(QCoreApplication::translate("SettingsStore", "写入不完整，磁盘可能已满"));
+                back.value(it.key()).toString() != it.value().toString()) {
+                *error = QCoreApplication::translate("SettingsStore", "写入不完整，磁盘可能已满");
+                return false;
+            }
     }
-    if (std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile formatted(checked);
+    if (!formatted.open(QIODevice::ReadOnly)) {
+        *error = formatted.errorString();
+        return false;
+    }
+    const QByteArray bytes = formatted.readAll();
+    AtomicFile file(path);
+    file.setPrivate(true);
+    if (!file.open()) {
+        *error = fileProblem(file, path);
+        return false;
+    }
+    if (file.device().write(bytes) != bytes.size() || !file.commit()) {
+        file.cancel();
+        *error = file.failure() == AtomicFile::Failure::System && file.systemError() != ENOSPC &&
+                         file.systemError() != EDQUOT
+                     ? fileProblem(file, path)
+                     : QCoreApplication::translate("SettingsStore", "写入不完整，磁盘可能已满");
+        return false;
+    }
     return true;
 }
 
@@ -353,23 +412,24 @@ bool set(const QString &executablePath, QString *problem)
                                 : QString()));
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
+    AtomicFile f(path);
+    if (!f.open()) {
+        setProblem(problem, fileProblem(f, path));
         return false;
     }
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
                                         "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(exec);
-    // A failed final flush is not seen by commit(), which would then replace the old entry.
-    if (f.write(text.toUtf8()) < 0 || !f.flush() || f.error() != QFileDevice::NoError) {
-        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
-        f.cancelWriting();
+    const QByteArray bytes = text.toUtf8();
+    if (f.device().write(bytes) != bytes.size()) {
+        setProblem(problem,
+                   path + QCoreApplication::translate("SettingsStore", "：") + f.device().errorString());
+        f.cancel();
         return false;
     }
     if (!f.commit()) {
-        setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
+        setProblem(problem, fileProblem(f, path));
         return false;
     }
     return true;

@@ -50,8 +50,11 @@ namespace SettingsStore
 const QVector<SettingDef> &table();
 QString keyName(SettingKey key);
 
-// The per-user store ("vexshot", "vexshot"), opened afresh for one read or one save.
+// The per-user store ("vexshot", "vexshot"), opened afresh for one read or one save. Something
+// other than a regular file in the store's place reads as an empty store.
 std::unique_ptr<QSettings> open();
+// Where the store lives.
+QString filePath();
 
 // One read of one key through a freshly opened store, with the table's default.
 QVariant read(SettingKey key);
@@ -110,7 +113,8 @@ enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
 // The one writer of the store: refuses (and writes nothing) on a hotkey conflict. Otherwise the file
 // is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
 // else changed, problem gets the reason); then the autostart entry is set or removed, and when that
-// fails autoStart is stored as what the entry really is and the result is AutostartFailed.
+// fails autoStart is stored as what the entry really is and the result is AutostartFailed. The file
+// is written 0600 (it holds the key), never through a link of another user.
 SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem = nullptr);
 
 } // namespace SettingsStore

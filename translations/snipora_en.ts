@@ -130,14 +130,15 @@
         <translation>  Press Esc to cancel</translation>
     </message>
     <message>
-        <location line="+21"/>
-        <location line="+50"/>
+        <location line="+20"/>
+        <location line="+80"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-50"/>
-        <location line="+52"/>
+        <location line="-80"/>
+        <location line="+71"/>
+        <location line="+2"/>
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
@@ -149,7 +150,12 @@
 %2</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+4"/>
+        <source>一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。</source>
+        <translation>One paste takes at most %1 image files; the other %2 were not pasted.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>启动画笔</source>
         <translation>Pen</translation>
     </message>
@@ -273,47 +279,57 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../imagefile/imagefile.cpp" line="+44"/>
+        <location filename="../imagefile/imagefile.cpp" line="+82"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>没有写入该文件夹的权限</source>
         <translation>no permission to write to the folder</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>无法在该位置创建文件</source>
         <translation>cannot create a file there</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>没有写入权限</source>
-        <translation>no write permission</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-47"/>
         <source>磁盘空间不足（剩余 %1 KB）</source>
         <translation>not enough disk space (%1 KB left)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+62"/>
         <source>写入失败</source>
         <translation>write failed</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>无法写入该位置</source>
         <translation>cannot write there</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-56"/>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
+        <source>%1 是另一个用户的链接，为安全起见不会写入它所指的文件</source>
+        <translation>%1 is a link of another user; for safety the file it points to is not written</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 是指向不存在文件的链接，为安全起见不会创建它所指的文件</source>
+        <translation>%1 is a link to a file that does not exist; for safety that file is not created</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 不是普通文件</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>文件名没有扩展名，请使用 .png 或 .jpg</source>
         <translation>the file name has no extension; use .png or .jpg</translation>
     </message>
@@ -328,7 +344,7 @@
         <translation>could not encode the image (%1)</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+30"/>
         <source>保存图片</source>
         <translation>Save image</translation>
     </message>
@@ -932,12 +948,28 @@ Reason: %1</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <location filename="../settings/settingsstore.cpp" line="+198"/>
+        <location filename="../settings/settingsstore.cpp" line="+27"/>
+        <source>%1 是另一个用户的链接，为安全起见不会写入</source>
+        <translation>%1 is a link of another user; for safety it is not written</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 是指向不存在文件的链接，为安全起见不会写入</source>
+        <translation>%1 is a link to a file that does not exist; for safety it is not written</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+203"/>
+        <source>%1 不是普通文件</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <location line="-5"/>
         <source>%1 是一个文件夹</source>
         <translation>%1 is a folder</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+10"/>
         <source>没有写入 %1 的权限</source>
         <translation>no permission to write %1</translation>
     </message>
@@ -947,17 +979,18 @@ Reason: %1</translation>
         <translation>cannot create the folder %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+4"/>
         <source>无法在 %1 中写入文件（没有权限或磁盘已满）</source>
         <translation>cannot write a file in %1 (no permission, or the disk is full)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+28"/>
+        <location line="+21"/>
         <source>写入不完整，磁盘可能已满</source>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+103"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>
@@ -972,10 +1005,9 @@ Reason: %1</translation>
         <translation> (a file of that name is in the way)</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+9"/>
-        <location line="+5"/>
-        <location line="+14"/>
+        <location line="-373"/>
+        <location line="+389"/>
+        <location line="+19"/>
         <source>：</source>
         <translation>: </translation>
     </message>
@@ -1097,9 +1129,9 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Snipora is already running.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>无法创建共享内存段：</source>
-        <translation>Could not create the shared memory segment: </translation>
+        <location line="+6"/>
+        <source>Snipora 无法启动：%1</source>
+        <translation>Snipora cannot start: %1</translation>
     </message>
 </context>
 <context>

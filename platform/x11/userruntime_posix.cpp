@@ -1,10 +1,12 @@
 #include "platform/userruntime.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,21 +45,53 @@ QString privateFolder(const QString &path, bool create, QString *error)
 } // namespace
 
 QString UserRuntime::directory(const QByteArray &xdgRuntimeDir, const QString &runUserBase,
-                               const QString &fallbackBase, QString *error)
+                               const QString &homeFolder, QString *error)
 {
-    if (!xdgRuntimeDir.isEmpty()) return privateFolder(QFile::decodeName(xdgRuntimeDir), false, error);
+    if (!xdgRuntimeDir.isEmpty()) {
+        const QString folder = privateFolder(QFile::decodeName(xdgRuntimeDir), false, error);
+        if (folder.isEmpty() && error) *error = QStringLiteral("XDG_RUNTIME_DIR: ") + *error;
+        return folder;
+    }
     const QString uid = QString::number(::getuid());
     const QString runUser = runUserBase + QLatin1Char('/') + uid;
     struct stat st = {};
     if (::lstat(QFile::encodeName(runUser).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::getuid())
         return privateFolder(runUser, false, error);
-    return privateFolder(fallbackBase + QStringLiteral("/snipora-") + uid, true, error);
+    // Not a shared folder such as /tmp, where another user could create the name first; the home
+    // folder is the user's alone.
+    if (homeFolder.isEmpty() || !QFileInfo(homeFolder).isDir()) {
+        if (error)
+            *error = QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set, %1 does not "
+                                    "exist and the home folder \"%2\" is missing")
+                         .arg(runUser, homeFolder);
+        return QString();
+    }
+    const QString cache = homeFolder + QStringLiteral("/.cache");
+    if (::mkdir(QFile::encodeName(cache).constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set, %1 does not "
+                                    "exist, and ")
+                         .arg(runUser) +
+                     systemError(QStringLiteral("cannot create"), cache);
+        return QString();
+    }
+    const QString folder = privateFolder(cache + QStringLiteral("/snipora-runtime"), true, error);
+    if (folder.isEmpty() && error)
+        *error =
+            QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set, %1 does not exist, "
+                           "and ")
+                .arg(runUser) +
+            *error;
+    return folder;
 }
 
 QString UserRuntime::directory(QString *error)
 {
-    return directory(qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/run/user"), QStringLiteral("/tmp"), error);
+    // The home of the account, not $HOME: every copy started by the user finds the same folder.
+    const struct passwd *account = ::getpwuid(::getuid());
+    const QString home = account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+    return directory(qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/run/user"), home, error);
 }
 
 bool UserRuntime::peerIsCurrentUser(qintptr socketDescriptor)
@@ -80,7 +114,9 @@ bool ProcessLock::tryLock(const QString &path, bool *busy, QString *error)
     const int f =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (f < 0) {
-        if (error) *error = systemError(QStringLiteral("cannot open"), path);
+        if (error)
+            *error = errno == ELOOP ? QStringLiteral("%1 is a link, not a lock file: remove it").arg(path)
+                                    : systemError(QStringLiteral("cannot open"), path);
         return false;
     }
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {

@@ -58,6 +58,8 @@ private slots:
     void sameAsWholeCanvas_data();
     void sameAsWholeCanvas();
     void pixelStepKeepsOnlyChangedTiles();
+    void undoBoundedByMemory_data();
+    void undoBoundedByMemory();
 };
 
 void TestHistory::drawUndoRedo()
@@ -389,6 +391,37 @@ void TestHistory::pixelStepKeepsOnlyChangedTiles()
     // The redo entry made by the undo is as small.
     QVERIFY(c.history.undo(c.canvas, c.items));
     QCOMPARE(tileBytes(c.history.redoStack.last().tiles), tileBytes(entry.tiles));
+}
+
+void TestHistory::undoBoundedByMemory_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<int>("kept");
+    // The step adding item n (from 0) holds the n items before it, at 256 bytes an item: the last
+    // three of ten hold 7 + 8 + 9 items.
+    QTest::newRow("all within the budget") << 10 << kHistoryBudgetBytes << 10;
+    QTest::newRow("oldest dropped") << 10 << qint64(256 * 24) << 3;
+    QTest::newRow("one byte short of three") << 10 << qint64(256 * 24 - 1) << 2;
+    QTest::newRow("the newest always stays") << 10 << qint64(1) << 1;
+}
+
+void TestHistory::undoBoundedByMemory()
+{
+    QFETCH(int, steps);
+    QFETCH(qint64, budget);
+    QFETCH(int, kept);
+    Canvas c;
+    c.history.budgetBytes = budget;
+    for (int i = 0; i < steps; ++i)
+        c.draw(rectAt(i, i));
+    QCOMPARE(c.history.undoStack.size(), kept);
+    QVERIFY(kept == 1 || c.history.undoBytes() <= budget);
+    // What is kept undoes the newest steps, in order.
+    for (int i = 0; i < kept; ++i)
+        QVERIFY(c.history.undo(c.canvas, c.items));
+    QCOMPARE(c.items.size(), steps - kept);
+    QVERIFY(!c.history.undo(c.canvas, c.items));
 }
 
 QTEST_MAIN(TestHistory)

@@ -1,12 +1,16 @@
 #include "annotate/imageload.h"
 
 #include <QBuffer>
+#include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -30,6 +34,40 @@ public:
     }
 };
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray body = QByteArray(type) + data;
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    out.writeRawData(body.constData(), body.size());
+    out << crc32(body);
+    return chunk;
+}
+
+// A PNG of its header, an empty pixel stream and its end: what it claims is all there is.
+QByteArray headerOnlyPng(quint32 width, quint32 height, char bitDepth, char colourType)
+{
+    QByteArray ihdr;
+    QDataStream out(&ihdr, QIODevice::WriteOnly);
+    out << width << height;
+    ihdr += QByteArray() + bitDepth + colourType + '\0' + '\0' + '\0';
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           pngChunk("IEND", QByteArray());
+}
+
 QString bombPath()
 {
     return QStringLiteral(SNIPORA_FIXTURES "/bomb-100000x100000.png");
@@ -49,6 +87,8 @@ private slots:
     void oversizedHeaderRefused();
     void gifScreenCounts();
     void garbageRefused();
+    void fileRefusals_data();
+    void fileRefusals();
     void foreignClipboardChecked();
     void ownClipboardImageTaken();
     void noImageOnTheClipboard();
@@ -173,6 +213,65 @@ void TestImageLoad::garbageRefused()
     QVERIFY(readImageFile(QStringLiteral("/nonexistent/x.png"), ImageLimits()).isNull());
     // A PNG signature with a cut-off header.
     QVERIFY(readImageData(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ImageLimits()).isNull());
+}
+
+void TestImageLoad::fileRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QSize>("claimed");
+    QTest::newRow("ordinary picture") << "ordinary" << int(ImageFileRefusal::None) << QSize();
+    QTest::newRow("header only, 100000 squared")
+        << "header" << int(ImageFileRefusal::TooLarge) << QSize(100000, 100000);
+    QTest::newRow("1-bit, 100000 squared")
+        << "1-bit" << int(ImageFileRefusal::TooLarge) << QSize(100000, 100000);
+    QTest::newRow("sliver 40000 x 3") << "sliver" << int(ImageFileRefusal::TooLarge) << QSize(40000, 3);
+    QTest::newRow("FIFO") << "fifo" << int(ImageFileRefusal::NotRegularFile) << QSize();
+    QTest::newRow("folder") << "folder" << int(ImageFileRefusal::NotRegularFile) << QSize();
+    QTest::newRow("text named .png") << "text" << int(ImageFileRefusal::NotAnImage) << QSize();
+    QTest::newRow("missing") << "missing" << int(ImageFileRefusal::Unreadable) << QSize();
+}
+
+void TestImageLoad::fileRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reason);
+    QFETCH(QSize, claimed);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("picture.png"));
+    const auto put = [&path](const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    if (kind == QLatin1String("ordinary")) {
+        QImage small(30, 20, QImage::Format_RGB32);
+        small.fill(Qt::green);
+        QVERIFY(put(encoded(small, "png")));
+    } else if (kind == QLatin1String("header")) {
+        const QByteArray bytes = headerOnlyPng(100000, 100000, 8, 6);
+        QCOMPARE(bytes.size(), 65);
+        QVERIFY(put(bytes));
+    } else if (kind == QLatin1String("1-bit")) {
+        path = bombPath();
+    } else if (kind == QLatin1String("sliver")) {
+        QImage sliver(40000, 3, QImage::Format_Mono);
+        sliver.fill(0);
+        QVERIFY(put(encoded(sliver, "png")));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(put("just some text, not a picture"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ImageFileRefusal refusal;
+    const QImage image = readImageFile(path, ImageLimits(), &refusal);
+    QVERIFY2(clock.elapsed() < 5000, "refused at once, never blocked or decoded");
+    QCOMPARE(int(refusal.reason), reason);
+    QCOMPARE(image.isNull(), reason != ImageFileRefusal::None);
+    if (claimed.isValid()) QCOMPARE(refusal.size, claimed);
 }
 
 void TestImageLoad::foreignClipboardChecked()

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -58,14 +61,18 @@ private slots:
         QTest::addColumn<int>("freeKb");
         QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("fits");
+        QTest::addColumn<bool>("qtInChinese");
         // 4x4 is about 100 bytes of PNG, 60x60 about 11 KB (below the write buffer, so it all
         // goes out at the final flush), 300x300 about 270 KB (fails while writing).
-        QTest::newRow("tiny, nothing free") << 4 << 0 << false << false;
-        QTest::newRow("tiny, nothing free, over a file") << 4 << 0 << true << false;
-        QTest::newRow("small, 4 KB free") << 60 << 4 << false << false;
-        QTest::newRow("small, 4 KB free, over a file") << 60 << 4 << true << false;
-        QTest::newRow("large, 8 KB free, over a file") << 300 << 8 << true << false;
-        QTest::newRow("tiny, 8 KB free, over a file") << 4 << 8 << true << true;
+        for (bool chinese : {false, true}) {
+            const QByteArray qt = chinese ? ", Qt in Chinese" : "";
+            QTest::newRow("tiny, nothing free" + qt) << 4 << 0 << false << false << chinese;
+            QTest::newRow("tiny, nothing free, over a file" + qt) << 4 << 0 << true << false << chinese;
+            QTest::newRow("small, 4 KB free" + qt) << 60 << 4 << false << false << chinese;
+            QTest::newRow("small, 4 KB free, over a file" + qt) << 60 << 4 << true << false << chinese;
+            QTest::newRow("large, 8 KB free, over a file" + qt) << 300 << 8 << true << false << chinese;
+        }
+        QTest::newRow("tiny, 8 KB free, over a file") << 4 << 8 << true << true << false;
     }
 
     void imageWrite()
@@ -74,6 +81,16 @@ private slots:
         QFETCH(int, freeKb);
         QFETCH(bool, existing);
         QFETCH(bool, fits);
+        QFETCH(bool, qtInChinese);
+        // Qt's own texts in Chinese, as the Chinese interface loads them.
+        QTranslator qtTexts;
+        if (qtInChinese) {
+            if (!qtTexts.load(QStringLiteral("qt_zh_CN"),
+                              QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+                QSKIP("Qt's Chinese translation is not installed");
+            QCoreApplication::installTranslator(&qtTexts);
+        }
+        const auto noTranslator = qScopeGuard([&qtTexts] { QCoreApplication::removeTranslator(&qtTexts); });
         const QString path = disk->filePath(QStringLiteral("shot.png"));
         QVERIFY(disk->fillLeaving(200));
         QImage old(20, 10, QImage::Format_RGB32);
@@ -90,6 +107,10 @@ private slots:
             QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), image);
         } else {
             QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+            // "No reason known" tells the user nothing, in either language.
+            QVERIFY2(!error.contains(QStringLiteral("未知错误")) &&
+                         !error.contains(QStringLiteral("Unknown error")),
+                     qPrintable(error));
             QCOMPARE(bytesOf(path), before);
             QCOMPARE(filesIn(disk->path()),
                      existing ? QStringList{QStringLiteral("shot.png")} : QStringList());

@@ -55,6 +55,31 @@ private slots:
         QVERIFY(qAbs(step.zoomFactor - 0.11) < 1e-12);
     }
 
+    void fitZoom_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("smaller than the screen keeps its size")
+            << QSize(300, 200) << QSize(640, 480) << QSize(300, 200);
+        QTest::newRow("wide picture fits the width")
+            << QSize(3000, 1500) << QSize(640, 480) << QSize(640, 320);
+        QTest::newRow("tall picture fits the height")
+            << QSize(1000, 4000) << QSize(640, 480) << QSize(120, 480);
+        QTest::newRow("16000 squared") << QSize(16000, 16000) << QSize(1280, 800) << QSize(800, 800);
+        QTest::newRow("exactly the screen") << QSize(640, 480) << QSize(640, 480) << QSize(640, 480);
+    }
+    void fitZoom()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, available);
+        QFETCH(QSize, window);
+        const double zoom = pinFitZoom(image, available);
+        const QSize shown(qMax(1, int(image.width() * zoom)), qMax(1, int(image.height() * zoom)));
+        QCOMPARE(shown, window);
+        QVERIFY(shown.width() <= available.width() && shown.height() <= available.height());
+    }
+
     void toolbarPlacement_data()
     {
         QTest::addColumn<QRect>("pin");

@@ -1,6 +1,7 @@
 #include "settings/settingsstore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestSettingsStore : public QObject
@@ -265,7 +267,7 @@ private slots:
 
     void saveOntoAFolderFailsWithAReason()
     {
-        const QString file = SettingsStore::open()->fileName();
+        const QString file = SettingsStore::filePath();
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file));
         QString error;
@@ -274,6 +276,104 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("文件夹")), qPrintable(error));
         QVERIFY(QFileInfo(file).isDir());
         QVERIFY(QDir(file).removeRecursively());
+    }
+
+    void autostartNeverWritesThroughAForeignLink()
+    {
+        if (::geteuid() != 0) QSKIP("planting another user's link needs root");
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile notes(victim);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("my notes");
+        }
+        const QByteArray entry = QFile::encodeName(Autostart::entryPath());
+        QVERIFY(QDir().mkpath(QFileInfo(Autostart::entryPath()).absolutePath()));
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(), entry.constData()) == 0);
+        QVERIFY(::lchown(entry.constData(), 65534, 65534) == 0);
+        const auto removeIt = qScopeGuard([&entry] { ::unlink(entry.constData()); });
+        QString problem;
+        QVERIFY(!Autostart::set(QStringLiteral("/opt/s/snipora"), &problem));
+        QVERIFY2(problem.contains(QStringLiteral("另一个用户的链接")), qPrintable(problem));
+        QFile notes(victim);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("my notes"));
+    }
+
+    void storeKeptPrivate_data()
+    {
+        QTest::addColumn<int>("existingMode"); // -1: no file yet
+        QTest::newRow("first save") << -1;
+        QTest::newRow("private file") << 0600;
+        QTest::newRow("file an earlier save left readable by everyone") << 0644;
+    }
+    void storeKeptPrivate()
+    {
+        const QString file = SettingsStore::filePath();
+        QCOMPARE(SettingsStore::open()->fileName(), file);
+        QFETCH(int, existingMode);
+        QFile::remove(file);
+        if (existingMode >= 0) {
+            QVERIFY(SettingsStore::save(values({"Alt+X", "", "", "", "", ""}), "/opt/s/snipora") ==
+                    SettingsStore::SaveResult::Saved);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(existingMode)) == 0);
+        }
+        const mode_t oldMask = ::umask(0022);
+        const auto result = SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora");
+        ::umask(oldMask);
+        QCOMPARE(result, SettingsStore::SaveResult::Saved);
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(QString::number(st.st_mode & 0777, 8), QStringLiteral("600"));
+        QCOMPARE(SettingsStore::read(SettingKey::HotkeyFullScreenEdit).toString(), QStringLiteral("Alt+A"));
+    }
+
+    void oddThingsInPlaceOfTheStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("不是普通文件");
+        QTest::newRow("another user's link") << "foreign link" << QStringLiteral("另一个用户的链接");
+    }
+    void oddThingsInPlaceOfTheStore()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = SettingsStore::filePath();
+        QFile::remove(file);
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile notes(victim);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("my notes");
+        }
+        const auto removeIt = qScopeGuard([&file] { ::unlink(QFile::encodeName(file).constData()); });
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else {
+            if (::geteuid() != 0) QSKIP("planting another user's link needs root");
+            QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()) ==
+                    0);
+            QVERIFY(::lchown(QFile::encodeName(file).constData(), 65534, 65534) == 0);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        // Reading never blocks: a FIFO reads as an empty store.
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(SettingsStore::read(SettingKey::HotkeyCapture).toString(), QStringLiteral("Alt+X"));
+        QString error;
+        QCOMPARE(SettingsStore::save(values({"Alt+X", "Alt+A", "", "", "", ""}), "/opt/s/snipora", &error),
+                 SettingsStore::SaveResult::Failed);
+        QVERIFY2(clock.elapsed() < 5000, "never blocks");
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QFile notes(victim);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("my notes"));
+        QCOMPARE(QDir(QFileInfo(file).absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(file).fileName()});
     }
 
     // Reads an Exec value back as a desktop-entry reader does: the string escapes first, then one

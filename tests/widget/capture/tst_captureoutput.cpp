@@ -20,6 +20,7 @@
 #include <QPixmapCache>
 #include <QStandardPaths>
 #include <memory>
+#include <sys/stat.h>
 
 class CaptureOutputTest : public QObject
 {
@@ -47,6 +48,9 @@ private slots:
     void pasteFileLinePosition();
     void pasteUnreadableFileWarns();
     void pasteSkipsNonImageLines();
+    void pasteOfManyFilesIsOneStep_data();
+    void pasteOfManyFilesIsOneStep();
+    void pasteNamingAFifoDoesNotBlock();
     void contextMenuItems();
 
 private:
@@ -425,6 +429,77 @@ void CaptureOutputTest::pasteSkipsNonImageLines()
     a->select(QRect(100, 100, 400, 300), canvas);
     QApplication::clipboard()->setText(upper + QStringLiteral("\nsome words"));
     widget->pasteFromClipboard();
+    QVERIFY(a->items().isEmpty());
+    QVERIFY(a->history().undoStack.isEmpty());
+}
+
+void CaptureOutputTest::pasteOfManyFilesIsOneStep_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("pasted");
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("as many as one paste takes") << 100 << 100;
+    QTest::newRow("ten thousand names of one file") << 10000 << 100;
+}
+
+void CaptureOutputTest::pasteOfManyFilesIsOneStep()
+{
+    QFETCH(int, lines);
+    QFETCH(int, pasted);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.png"));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(file));
+    a->select(QRect(100, 100, 400, 300), canvas);
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << file;
+    QApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+    QString message;
+    ModalAnswer answer([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    widget->pasteFromClipboard();
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(a->items().size(), pasted);
+    QCOMPARE(a->history().undoStack.size(), 1);
+    QCOMPARE(a->selectedItems().size(), pasted);
+    if (pasted < lines) {
+        QVERIFY2(message.contains(QString::number(lines - pasted)), qPrintable(message));
+        QVERIFY2(message.contains(QString::number(pasted)), qPrintable(message));
+    } else {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    }
+    // One undo takes the whole paste away.
+    widget->undo();
+    QVERIFY(a->items().isEmpty());
+}
+
+void CaptureOutputTest::pasteNamingAFifoDoesNotBlock()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    a->select(QRect(100, 100, 400, 300), canvas);
+    QApplication::clipboard()->setText(fifo);
+    QString text;
+    ModalAnswer answer([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    widget->pasteFromClipboard();
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(text, QStringLiteral("无法读取图片！"));
     QVERIFY(a->items().isEmpty());
     QVERIFY(a->history().undoStack.isEmpty());
 }

@@ -123,7 +123,7 @@ private slots:
         QVERIFY(pin->toolbar->isHidden());
 
         pin->toggleShrink();
-        QCOMPARE(pin->size(), QSize(200, 100));
+        QCOMPARE(pin->size(), QSize(220, 110)); // back at its zoom
         QVERIFY(!pin->shrunk);
         QCOMPARE(pin->zoomToggleText, QStringLiteral("缩小图片"));
         const QColor grey = pin->renderWindow().toImage().pixelColor(1, 0);
@@ -131,6 +131,21 @@ private slots:
         // the zoom factor survived: the next step continues from 1.1
         wheel(pin, 120, Qt::ControlModifier);
         QCOMPARE(pin->size(), QSize(242, 121));
+    }
+
+    void openedZoomedToFit()
+    {
+        QPixmap wide(2000, 1000);
+        wide.fill(Qt::white);
+        PinWidget *pin = makePin(wide, QPoint(0, 0));
+        pin->setZoom(0.25);
+        QCOMPARE(pin->size(), QSize(500, 250));
+        QCOMPARE(pin->pictureSize(), QSize(2000, 1000));
+        pin->toggleShrink();
+        pin->toggleShrink();
+        QCOMPARE(pin->size(), QSize(500, 250));
+        // Saving and copying still give the picture at its own resolution.
+        QCOMPARE(pin->renderPicture().size(), QSize(2000, 1000));
     }
 
     void toolbarAfterMove_data()
