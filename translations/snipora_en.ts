@@ -125,7 +125,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+127"/>
+        <location filename="../capture/captureoutput.cpp" line="+128"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -562,7 +562,7 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+174"/>
+        <location line="+186"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
