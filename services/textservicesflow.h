@@ -46,7 +46,7 @@ public:
     ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText,
                                    quint64 capture = 0);
 
-    // Lines ending in ".\n" end a paragraph; all other line breaks are dropped.
+    // A server's recognised lines (one per line feed) as readable text: see TextLayout::text().
     static QString cleanResultText(const QString &allText);
     // Target for a detected source language: "zh" for "en", "en" for any Chinese code, else empty.
     static QString translationTarget(const QString &language);
