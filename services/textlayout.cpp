@@ -28,6 +28,12 @@ int columns(const QString &s)
     return n;
 }
 
+bool endsSentence(const QString &line)
+{
+    static const QString stops = QStringLiteral(".!?:;…\"'”’)»。！？：；」』）");
+    return !line.isEmpty() && stops.contains(line.back());
+}
+
 // The part of a line that a wrap could have put at the end of the line before: its first word, or
 // its first character in CJK text, which may break anywhere.
 QString firstWord(const QString &line)
@@ -125,6 +131,10 @@ private:
             return listed && gapBetween(size_t(&a - &lines.front())) <= lineHeight * 0.6 ? "\n" : "\n\n";
         }
         if (TextLayout::startsListItem(after) || !wrapped(*a.line, *b.line)) return "\n";
+        // A sentence, then a last line that ends no sentence ("Version 1.3"): two lines, not prose.
+        const size_t next = size_t(&b - &lines.front()) + 1;
+        const bool lastOfParagraph = next == lines.size() || lines[next].paragraph != b.paragraph;
+        if (lastOfParagraph && endsSentence(before) && !endsSentence(after)) return "\n";
         return TextLayout::wrapJoiner(before, after);
     }
 
@@ -132,6 +142,15 @@ private:
     bool wrapped(const TextLine &a, const TextLine &b) const
     {
         const QString word = firstWord(b.text);
+        // A full line of running text holds several words; single words under each other are a
+        // column of labels.
+        if (a.text.count(QLatin1Char(' ')) < 2 && columns(a.text) < 16) return false;
+        // A capitalised word after a line without any closing punctuation starts a line of its own
+        // (labels, messages one per line) more often than it continues a sentence.
+        const QChar last = a.text.back();
+        if (last.isLetterOrNumber() && !isCjk(last) && b.text.size() > 1 && b.text.at(0).isUpper() &&
+            b.text.at(1).isLower())
+            return false;
         if (geometry) {
             const int h1 = a.box.height(), h2 = b.box.height();
             // Text of another size is another line (a heading, a caption).
@@ -219,7 +238,7 @@ bool TextLayout::startsListItem(const QString &line)
 {
     static const QRegularExpression marker(QStringLiteral(
         "^(?:[•·●○◦▪■□►▶✓✔*+\\-–—]|\\(?\\d{1,3}[.)]|\\(?[A-Za-z][.)]|\\d{1,3}、|[一二三四五六七八九十]{1,3}、)"
-        "(?:\\s|$)|^[•●○◦▪■□►▶✓✔]|^\\d{1,3}、|^[一二三四五六七八九十]{1,3}、"));
+        "(?:\\s|$)|^[•●○◦▪■□►▶✓✔]|^[*](?=\\p{Lu})|^\\d{1,3}、|^[一二三四五六七八九十]{1,3}、"));
     return marker.match(line).hasMatch();
 }
 

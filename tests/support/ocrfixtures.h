@@ -22,6 +22,7 @@ struct Fixture {
     QRect rect;        // where it sits on the scene
     QStringList lines; // the truth, one entry per drawn line ("" for a QR code)
     QString payload;   // the QR code's text
+    QString expected;  // the text a reader copies from it
 };
 
 inline QStringList englishLines()
@@ -89,45 +90,6 @@ inline QImage qrImage(const QString &text, int moduleSize)
                            Qt::black);
     p.end();
     QRcode_free(code);
-    return image;
-}
-
-// The whole scene: every fixture at its place on a neutral desktop colour.
-inline QImage scene(const QSize &size, QVector<Fixture> *fixtures)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(0x6c, 0x7a, 0x89));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    const QString sans = QStringLiteral("DejaVu Sans");
-    const QString cjk = QStringLiteral("Noto Sans CJK SC");
-    const QVector<int> uiSizes = {11, 12, 13, 14};
-    QVector<Fixture> list;
-
-    QRect light(20, 20, 600, 200);
-    light.setHeight(drawLines(p, light, englishLines(), sans, uiSizes, QColor(0x20, 0x20, 0x20),
-                              QColor(0xf5, 0xf5, 0xf5)));
-    list << Fixture{QStringLiteral("english-light"), light, englishLines(), QString()};
-
-    QRect dark(20, light.bottom() + 30, 600, 200);
-    dark.setHeight(drawLines(p, dark, englishLines(), sans, uiSizes, QColor(0xdc, 0xdc, 0xdc),
-                             QColor(0x1e, 0x1e, 0x1e)));
-    list << Fixture{QStringLiteral("english-dark"), dark, englishLines(), QString()};
-
-    QRect chinese(660, 20, 580, 200);
-    chinese.setHeight(drawLines(p, chinese, chineseLines(), cjk, {16}, QColor(0x33, 0x33, 0x33), Qt::white));
-    list << Fixture{QStringLiteral("chinese"), chinese, chineseLines(), QString()};
-
-    QRect mixed(660, chinese.bottom() + 30, 580, 40);
-    mixed.setHeight(drawLines(p, mixed, mixedLines(), cjk, {14}, QColor(0x20, 0x20, 0x20), Qt::white));
-    list << Fixture{QStringLiteral("mixed"), mixed, mixedLines(), QString()};
-
-    const QImage qr = qrImage(qrPayload(), 3);
-    const QRect qrRect(660, mixed.bottom() + 30, qr.width(), qr.height());
-    p.drawImage(qrRect.topLeft(), qr);
-    list << Fixture{QStringLiteral("qr"), qrRect, {}, qrPayload()};
-    p.end();
-    if (fixtures) *fixtures = list;
     return image;
 }
 
@@ -275,15 +237,54 @@ inline QVector<TextSample> textSamples()
     return samples;
 }
 
-// The text the results window shows for these lines: lines ending in ".\n" end a paragraph, all other
-// line breaks go (the same cleaning the results window applies).
-inline QString cleaned(const QStringList &lines)
+// The whole scene: every fixture at its place on a neutral desktop colour.
+inline QImage scene(const QSize &size, QVector<Fixture> *fixtures)
 {
-    QString text = lines.join(QLatin1Char('\n'));
-    text.replace(QStringLiteral(".\n"), QStringLiteral("||"));
-    text.remove(QLatin1Char('\n'));
-    text.replace(QStringLiteral("||"), QStringLiteral(".\n\n<p>"));
-    return text;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x6c, 0x7a, 0x89));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    const QVector<int> uiSizes = {11, 12, 13, 14};
+    QVector<Fixture> list;
+
+    QRect light(20, 20, 600, 200);
+    light.setHeight(drawLines(p, light, englishLines(), sans, uiSizes, QColor(0x20, 0x20, 0x20),
+                              QColor(0xf5, 0xf5, 0xf5)));
+    // Lines of a dialog: each its own line.
+    const QString englishText = englishLines().join(QLatin1Char('\n'));
+    list << Fixture{QStringLiteral("english-light"), light, englishLines(), QString(), englishText};
+
+    QRect dark(20, light.bottom() + 30, 600, 200);
+    dark.setHeight(drawLines(p, dark, englishLines(), sans, uiSizes, QColor(0xdc, 0xdc, 0xdc),
+                             QColor(0x1e, 0x1e, 0x1e)));
+    list << Fixture{QStringLiteral("english-dark"), dark, englishLines(), QString(), englishText};
+
+    QRect chinese(660, 20, 580, 200);
+    chinese.setHeight(drawLines(p, chinese, chineseLines(), cjk, {16}, QColor(0x33, 0x33, 0x33), Qt::white));
+    list << Fixture{QStringLiteral("chinese"), chinese, chineseLines(), QString(),
+                    QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。\n\n"
+                                   "识别文字功能会把选中区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成"
+                                   "其他语言，方便阅读外文资料。")};
+
+    QRect mixed(660, chinese.bottom() + 30, 580, 40);
+    mixed.setHeight(drawLines(p, mixed, mixedLines(), cjk, {14}, QColor(0x20, 0x20, 0x20), Qt::white));
+    list << Fixture{QStringLiteral("mixed"), mixed, mixedLines(), QString(), mixedLines().first()};
+
+    const QImage qr = qrImage(qrPayload(), 3);
+    const QRect qrRect(660, mixed.bottom() + 30, qr.width(), qr.height());
+    p.drawImage(qrRect.topLeft(), qr);
+    list << Fixture{QStringLiteral("qr"), qrRect, {}, qrPayload(), qrPayload()};
+
+    // Two wrapped paragraphs of running text.
+    const TextSample prose = textSamples().first();
+    const QRect proseRect(660, qrRect.bottom() + 20, prose.image.width(), prose.image.height());
+    p.drawImage(proseRect.topLeft(), prose.image);
+    list << Fixture{prose.name, proseRect, prose.lines, QString(), prose.expected};
+    p.end();
+    if (fixtures) *fixtures = list;
+    return image;
 }
 
 inline int editDistance(const QString &a, const QString &b)

@@ -225,6 +225,31 @@ private slots:
         QCOMPARE(outcome.lines.size(), lines.size()); // line breaks kept
     }
 
+    // The text of real pages keeps their structure: the same line breaks and empty lines as the
+    // expected text, and the characters nearly all right.
+    void laidOutText_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto samples = OcrFixtures::textSamples();
+        for (int i = 0; i < samples.size(); ++i)
+            QTest::newRow(qPrintable(samples.at(i).name)) << i;
+    }
+
+    void laidOutText()
+    {
+        QFETCH(int, index);
+        const OcrFixtures::TextSample sample = OcrFixtures::textSamples().at(index);
+        OcrEngine engine;
+        QCOMPARE(engine.load(QStringLiteral("chi_sim+eng")), QString());
+        const QString text = engine.recognize(OcrImagePrep::prepare(sample.image)).layout.text();
+        const double accuracy = OcrFixtures::accuracy(sample.expected, text);
+        qInfo("accuracy %.2f %%", accuracy);
+        QVERIFY2(accuracy >= 95.0, qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("\n\n")), sample.expected.count(QStringLiteral("\n\n")));
+        QCOMPARE(text.count(QLatin1Char('\n')), sample.expected.count(QLatin1Char('\n')));
+        QVERIFY(!text.contains(QLatin1String("<p>")));
+    }
+
     void blankImageHasNoText()
     {
         OcrEngine engine;
