@@ -16,7 +16,6 @@
 #include <memory>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QThread;
 
@@ -54,18 +53,23 @@ public:
     void startAutoScroll();
     // Back to recording by hand.
     void stopAutoScroll();
-    void setAutoScrollHeightLimit(int pixels) { heightLimit = pixels; }
-    int autoScrollHeightLimit() const { return heightLimit; }
+    // Recording by hand and automatic scrolling both stop once the picture is this high (pixels).
+    void setHeightLimit(int pixels) { heightLimit = pixels; }
+    int heightLimitPixels() const { return heightLimit; }
 
     bool isActive() const;
     bool isRecording() const;
     bool isAutoScrolling() const { return autoScrolling; }
     bool isStitching() const { return !worker.isNull(); }
 
-    const QList<QImage> &frames() const { return frameList; }
+    // Frames grabbed since the start; each is joined as it arrives, only the rows it adds are kept.
+    int frameCount() const { return grabbed; }
+    QImage firstFrame() const { return firstGrab; }
+    // Bytes of pixels the recording holds now (nothing once the preview has closed).
+    qint64 bytesHeld() const;
     QTimer *timer() const { return frameTimer; }
     QWidget *panel() const { return scrollPanel; }
-    // What the last stop produced.
+    // What the last stop produced; the picture itself is let go when the preview closes.
     const StitchResult &result() const { return lastResult; }
 
     void setGrabFunction(GrabFunction grab);
@@ -89,18 +93,20 @@ protected:
 
 private:
     void grabFrame();
+    void offer(const QImage &frame);
     QWidget *buildScrollPanel();
     void autoStep();
     void autoPoll();
     void stitchDone(const StitchResult &result);
     void updateAutoButton();
 
-    QList<QImage> frameList;
+    std::shared_ptr<LongShotStitcher> stitcher;
+    int grabbed = 0;
+    QImage firstGrab;
     QPointer<QTimer> frameTimer;
     QPointer<QWidget> scrollPanel;
     QPointer<QPushButton> autoButton;
     QPointer<QLabel> panelLabel;
-    QPointer<QProgressBar> progressBar;
     QPointer<QThread> worker;
     QRect selection;
     GrabFunction grab;
@@ -113,7 +119,6 @@ private:
     bool autoScrolling = false;
     int heightLimit = 20000;
     int notchesPerStep = 1;
-    int scrolledRows = 0;
     QImage stepBase; // the frame before the current step
     QImage lastPoll; // the last grab while waiting for the page to settle
     QElapsedTimer stepClock;

@@ -156,7 +156,7 @@ void TestLongShotSession::recordsAndStops()
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, 1000);
     QCOMPARE(requested.first(), selection);
-    QCOMPARE(session.frames().size(), 1);
+    QCOMPARE(session.frameCount(), 1);
 
     QPointer<QWidget> panel = session.panel();
     QVERIFY(panel && panel->isVisible());
@@ -181,7 +181,7 @@ void TestLongShotSession::recordsAndStops()
     QVERIFY(session.timer());
     QCOMPARE(session.timer()->interval(), 250);
     QVERIFY(session.timer()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 3, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 3, 2000);
 
     PreviewReader reader;
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
@@ -195,19 +195,18 @@ void TestLongShotSession::recordsAndStops()
     QTRY_VERIFY(panel.isNull()); // deleted later
     QVERIFY(!session.isActive());
 
-    const int grabbed = session.frames().size();
+    const int grabbed = session.frameCount();
     QVERIFY(grabbed >= 3);
-    const QImage stitched = stitchFrames(session.frames());
-    QCOMPARE(stitched.height(), 300 + (grabbed - 1) * 90);
-    QCOMPARE(reader.shown.size(), stitched.size());
+    QCOMPARE(reader.shown.size(), QSize(120, 300 + (grabbed - 1) * 90));
     QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
-            stitched.convertToFormat(QImage::Format_RGB32));
+            noisePage(120, 4000).copy(0, 0, 120, reader.shown.height()));
 
-    // Frames stay until the next start, which empties them.
+    // Nothing of the recording is held once the preview has closed; the next start begins afresh.
+    QCOMPARE(session.bytesHeld(), 0);
     QTest::qWait(300);
-    QCOMPARE(session.frames().size(), grabbed);
+    QCOMPARE(session.frameCount(), grabbed);
     QVERIFY(session.start(selection));
-    QVERIFY(session.frames().size() <= 1);
+    QVERIFY(session.frameCount() <= 1);
 }
 
 // A full-width region with a strip of screen left below: the panel becomes one row of buttons there,
@@ -239,12 +238,12 @@ void TestLongShotSession::firstFrameIsTheFrozenPicture()
         session.setGrabFunction(scrollingPage(&requested));
         QVERIFY(session.start(QRect(0, 0, 120, 300), given));
         if (given.size() == QSize(120, 300)) {
-            QCOMPARE(session.frames().size(), 1);
-            QVERIFY(session.frames().first() == frozen);
+            QCOMPARE(session.frameCount(), 1);
+            QVERIFY(session.firstFrame() == frozen);
             QVERIFY(requested.isEmpty());
         } else {
-            QVERIFY(session.frames().isEmpty());
-            QTRY_COMPARE_WITH_TIMEOUT(session.frames().size(), 1, 1000);
+            QCOMPARE(session.frameCount(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(session.frameCount(), 1, 1000);
             QCOMPARE(requested.size(), 1);
         }
         delete session.panel();
@@ -257,16 +256,16 @@ void TestLongShotSession::secondStartIsRefused()
     session.setGrabFunction(scrollingPage(nullptr));
     QSignalSpy started(&session, &LongShotSession::aboutToStart);
     QVERIFY(session.start(QRect(0, 0, 120, 200)));
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 2, 2000);
     QWidget *panel = session.panel();
     QTimer *timer = session.timer();
-    const int frames = session.frames().size();
+    const int frames = session.frameCount();
 
     QVERIFY(!session.start(QRect(10, 10, 120, 200)));
     QCOMPARE(started.count(), 1);
     QCOMPARE(session.panel(), panel);
     QCOMPARE(session.timer(), timer);
-    QVERIFY(session.frames().size() >= frames);
+    QVERIFY(session.frameCount() >= frames);
     int panels = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         panels += w->isVisible() && w->findChild<QPushButton *>() ? 1 : 0;
@@ -284,7 +283,7 @@ void TestLongShotSession::nullGrabsAreDropped()
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(QRect(0, 0, 100, 100)));
     QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 2000);
-    QVERIFY(session.frames().isEmpty());
+    QCOMPARE(session.frameCount(), 0);
 
     // No frame at all: the preview gets a null image.
     PreviewReader reader;
@@ -307,7 +306,7 @@ void TestLongShotSession::gapIsShownInThePreview()
     });
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(QRect(0, 0, 120, 300)));
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 5, 3000);
     PreviewReader reader;
     session.stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
@@ -350,7 +349,7 @@ void TestLongShotSession::autoScrollStopsAtTheHeightLimit()
     const QRect selection(0, 0, 120, 300);
     session.setGrabFunction([&](const QRect &rect) { return window.grab(rect); });
     session.setWheelFunction([&](const QPoint &, int notches) { return window.wheel(notches, 300); });
-    session.setAutoScrollHeightLimit(1000);
+    session.setHeightLimit(1000);
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(selection, window.grab(selection)));
     PreviewReader reader;
