@@ -408,8 +408,7 @@ void LongShotSession::stop()
     const qreal ratio = firstGrab.isNull() ? 1.0 : firstGrab.devicePixelRatio();
     const bool logical = logicalOutput;
     worker = QThread::create([joined, result, ratio, logical] {
-        if (joined) *result = joined->result();
-        if (joined) joined->clear();
+        if (joined) *result = joined->takeResult();
         // Frames of a high-density screen hold its own pixels; the picture keeps them (shown at its
         // logical size in the preview) unless logical-size outputs were asked for.
         if (ratio > 1.0 && !result->image.isNull()) {
@@ -424,7 +423,10 @@ void LongShotSession::stop()
     connect(worker, &QThread::finished, this, [this, result] {
         worker->deleteLater();
         worker.clear();
-        stitchDone(*result);
+        // The connection outlives this call until the thread object goes: it keeps no picture.
+        const StitchResult done = std::move(*result);
+        *result = StitchResult();
+        stitchDone(done);
     });
     worker->start();
 }

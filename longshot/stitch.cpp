@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -450,6 +453,13 @@ void equalEdges(const Signature &a, const Signature &b, int *top, int *bottom)
         if (shows) *bottom = h - y;
 }
 
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // One hash per row over the matched segments; 0 for a row of flat colour.
 quint32 rowHash(const Signature &s, int y)
 {
@@ -730,7 +740,19 @@ qint64 LongShotStitcher::bytesHeld() const
     return bytes;
 }
 
+StitchResult LongShotStitcher::takeResult()
+{
+    StitchResult r = compose(true);
+    clear();
+    return r;
+}
+
 StitchResult LongShotStitcher::result()
+{
+    return compose(false);
+}
+
+StitchResult LongShotStitcher::compose(bool consume)
 {
     StitchResult result;
     if (d->frames == 0) return result;
@@ -740,9 +762,19 @@ StitchResult LongShotStitcher::result()
     if (image.isNull()) return result;
     const size_t rowBytes = size_t(d->width) * 4;
     int y = 0;
-    for (const State::Strip &s : d->strips)
+    size_t freed = 0;
+    for (State::Strip &s : d->strips) {
         for (int r = 0; r < s.used; ++r)
             std::memcpy(image.scanLine(y++), s.rows.constScanLine(r), rowBytes);
+        if (!consume) continue;
+        // Each strip goes once copied, so that the picture and its pieces are not all held at once.
+        freed += size_t(s.rows.sizeInBytes());
+        s.rows = QImage();
+        if (freed >= 32u << 20) {
+            releaseFreedMemory();
+            freed = 0;
+        }
+    }
     const Signature &last = *d->last.sig;
     for (int r = last.height - footer; r < last.height; ++r)
         std::memcpy(image.scanLine(y++), last.image.constScanLine(r), rowBytes);

@@ -55,6 +55,8 @@ public:
     bool add(const QImage &frame);
     // The picture so far, held frames resolved as at the end of a recording.
     StitchResult result();
+    // The picture, letting each piece go as it is copied; the stitcher is empty afterwards.
+    StitchResult takeResult();
     // Rows the picture has now (bands included).
     int height() const;
     bool heightLimitReached() const;
@@ -65,6 +67,7 @@ public:
     void clear();
 
 private:
+    StitchResult compose(bool consume);
     struct State;
     std::unique_ptr<State> d;
 };
