@@ -602,7 +602,8 @@ struct LongShotStitcher::State {
             const quint32 h = rowHash(f, y);
             if (!h) continue;
             const auto it = rows.find(h);
-            if (it == rows.end() || it->second.size() > 4) continue;
+            // Rows of one line of text repeat a dozen times; rules and blank-like rows far more.
+            if (it == rows.end() || it->second.size() > size_t(MaxVotingRepeats)) continue;
             for (int r : it->second)
                 ++votes[r - y];
         }
@@ -635,7 +636,8 @@ struct LongShotStitcher::State {
         const auto &first = pending.front();
         const int showing = showingRows(*first);
         const auto found = locate(*first);
-        if (showing >= MinOverlapRows && found.second * 10 >= showing * 6) {
+        // Placed only where nearly every row that shows something is the page's own.
+        if (showing >= MinOverlapRows && found.second * 10 >= showing * 9) {
             place(first, found.first);
         } else {
             if (found.second * 4 >= showing && showing > 0) repeated.append(end);

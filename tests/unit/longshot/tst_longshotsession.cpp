@@ -79,6 +79,7 @@ private slots:
     void autoScrollsToTheEnd();
     void autoScrollStopsAtTheHeightLimit();
     void autoScrollButtonStopsIt();
+    void heightLimitStopsRecordingByHand();
 
 private:
     LongShotSession::GrabFunction scrollingPage(QList<QRect> *requested);
@@ -357,6 +358,8 @@ void TestLongShotSession::autoScrollStopsAtTheHeightLimit()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QVERIFY(reader.shown.height() >= 1000);
     QVERIFY(reader.shown.height() < 1000 + 300);
+    QVERIFY(reader.notice.contains(QStringLiteral("已达到高度上限（1000 像素）")));
+    QVERIFY(session.result().heightLimitReached);
     QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
             window.page.copy(0, 0, 120, reader.shown.height()));
 }
@@ -383,6 +386,24 @@ void TestLongShotSession::autoScrollButtonStopsIt()
     QTest::qWait(300);
     QCOMPARE(window.wheelCalls, calls);
     delete session.panel();
+}
+
+// Recording by hand stops by itself at the same limit, and says so.
+void TestLongShotSession::heightLimitStopsRecordingByHand()
+{
+    LongShotSession session;
+    session.setGrabFunction(scrollingPage(nullptr));
+    session.setHeightLimit(800);
+    QSignalSpy finished(&session, &LongShotSession::finished);
+    QVERIFY(session.start(QRect(0, 0, 120, 300)));
+    PreviewReader reader;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QVERIFY(!session.isRecording());
+    QVERIFY(reader.notice.contains(QStringLiteral("已达到高度上限（800 像素）")));
+    QVERIFY(reader.shown.height() >= 800);
+    QVERIFY(reader.shown.height() < 800 + 90);
+    QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
+            noisePage(120, 4000).copy(0, 0, 120, reader.shown.height()));
 }
 
 QTEST_MAIN(TestLongShotSession)

@@ -200,6 +200,12 @@ private slots:
     void movingBands_data();
     void movingBands();
     void strayFrameIsHeldBack();
+    void idleRecordingAddsNothing();
+    void memoryFollowsTheHeight_data();
+    void memoryFollowsTheHeight();
+    void heightLimit();
+    void jumpBackIsPlacedNotRepeated();
+    void partlyRecordedPieceIsReportedRepeated();
     void nothingToJoin();
     void estimateShift_data();
     void estimateShift();
@@ -367,6 +373,99 @@ void TestStitch::strayFrameIsHeldBack()
     const StitchResult result = stitchLongShot(frames);
     QVERIFY(result.complete());
     QVERIFY(samePixels(result.image, s.truth(0, 380 + Band), false));
+}
+
+// A page at rest, or with only a blinking caret, keeps nothing more than its first frame.
+void TestStitch::idleRecordingAddsNothing()
+{
+    const Scene s = scene("text");
+    const QImage still = s.frame(300);
+    QImage caret = still;
+    QPainter(&caret).fillRect(100, 120, 2, 16, Qt::black);
+    LongShotStitcher stitcher;
+    stitcher.add(s.frame(200));
+    stitcher.add(still);
+    const qint64 held = stitcher.bytesHeld();
+    for (int k = 0; k < 400; ++k)
+        QVERIFY(stitcher.add(k % 3 ? still : caret));
+    QVERIFY(stitcher.bytesHeld() <= held);
+    QCOMPARE(stitcher.height(), Band + 100);
+    QVERIFY(samePixels(stitcher.result().image, s.truth(200, 300 + Band), false));
+}
+
+// Small steps and large ones hold the same: the rows of the picture and a few frames to match with.
+void TestStitch::memoryFollowsTheHeight_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("wheel, 8 px a grab") << 8;
+    QTest::newRow("keys, 150 px a grab") << 150;
+}
+
+void TestStitch::memoryFollowsTheHeight()
+{
+    QFETCH(int, step);
+    const Scene s = scene("photo");
+    LongShotStitcher stitcher;
+    int top = 0;
+    for (; top + Band <= 3000; top += step)
+        stitcher.add(s.frame(top));
+    const qint64 picture = qint64(Width) * stitcher.height() * 4;
+    const qint64 frame = qint64(Width) * Band * 4;
+    QVERIFY2(stitcher.bytesHeld() <= picture + 3 * frame + stitcher.height() * 8,
+             qPrintable(QStringLiteral("%1 bytes held for a picture of %2").arg(stitcher.bytesHeld()).arg(picture)));
+    const StitchResult result = stitcher.takeResult();
+    QVERIFY(result.complete());
+    QVERIFY(samePixels(result.image, s.truth(0, top - step + Band), false));
+    QCOMPARE(stitcher.bytesHeld(), 0);
+}
+
+// Past the height limit frames are refused and the result says the limit stopped it.
+void TestStitch::heightLimit()
+{
+    const Scene s = scene("text");
+    LongShotStitcher stitcher(1000);
+    int top = 0, accepted = 0;
+    for (; top <= 3000; top += 100)
+        accepted += stitcher.add(s.frame(top));
+    QVERIFY(stitcher.heightLimitReached());
+    const StitchResult result = stitcher.result();
+    QVERIFY(result.heightLimitReached);
+    QVERIFY(result.image.height() >= 1000);
+    QVERIFY(result.image.height() < 1000 + 100);
+    QCOMPARE(accepted, (result.image.height() - Band) / 100 + 1);
+    QVERIFY(samePixels(result.image, s.truth(0, result.image.height()), false));
+}
+
+// Scrolled back by more than a frame: the frames there are found in the page already and add
+// nothing; the page goes on where it left off.
+void TestStitch::jumpBackIsPlacedNotRepeated()
+{
+    const Scene s = scene("text");
+    QList<QImage> frames;
+    for (int top : {0, 100, 200, 300, 400, 500, 600, 100, 110, 130, 400, 500, 700, 800})
+        frames.append(s.frame(top));
+    const StitchResult result = stitchLongShot(frames);
+    QVERIFY(result.complete());
+    QVERIFY(samePixels(result.image, s.truth(0, 800 + Band), false));
+}
+
+// A frame half of which was recorded already and half of which joins nothing: a gap, said to repeat
+// what is above it.
+void TestStitch::partlyRecordedPieceIsReportedRepeated()
+{
+    const Scene s = scene("photo");
+    const Scene other = scene("text");
+    QImage mixed = s.frame(60);
+    QPainter(&mixed).drawImage(0, Band / 2, other.frame(900), 0, 0, Width, Band / 2);
+    const StitchResult result = stitchLongShot({s.frame(0), s.frame(100), s.frame(200), s.frame(300),
+                                                s.frame(400), s.frame(500), s.frame(600), mixed});
+    QCOMPARE(result.gapRows.size(), 1);
+    QCOMPARE(result.repeatedRows, result.gapRows);
+
+    // A jump forward past the overlap is a gap that may miss a part, not a repeat.
+    const StitchResult forward = stitchLongShot({s.frame(0), s.frame(100), s.frame(900), s.frame(1000)});
+    QCOMPARE(forward.gapRows.size(), 1);
+    QVERIFY(forward.repeatedRows.isEmpty());
 }
 
 // Blank pages, a text page resting in a gap taller than the region, and degenerate inputs.
