@@ -26,6 +26,9 @@ namespace
 {
 
 constexpr int PanelGap = 15;
+// A window's vertical scroll bar usually lies just right of a selection of its page: the panel keeps
+// off a strip this wide there, so that the user can still drag the bar.
+constexpr int ScrollBarStrip = 30;
 constexpr int EscapeHotkeyId = 0x4c53;
 // Automatic scrolling: how often the region is looked at after a step, how long the page may take to
 // start moving before it counts as stopped, and how long it may take to settle.
@@ -71,7 +74,7 @@ QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const
     const int right = screen.right() - sel.right(), left = sel.left() - screen.left();
     const int below = screen.bottom() - sel.bottom(), above = sel.top() - screen.top();
     QVector<QPoint> outside;
-    if (right >= w) outside.append({sel.right() + 1 + qMin(PanelGap - 1, right - w), clampY(sel.top())});
+    if (right >= w + ScrollBarStrip) outside.append({sel.right() + 1 + ScrollBarStrip, clampY(sel.top())});
     if (left >= w) outside.append({sel.left() - w - qMin(PanelGap - 1, left - w), clampY(sel.top())});
     if (below >= h)
         outside.append({clampX(sel.right() - w + 1), sel.bottom() + 1 + qMin(PanelGap - 1, below - h)});

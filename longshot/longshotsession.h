@@ -20,7 +20,8 @@ class QPushButton;
 class QThread;
 
 // Top-left of the stop panel, fully on `screen` (the screen holding the selection): beside the
-// selection (right, then left), else below or above it, 15 px away where there is room; when none of
+// selection (right, beyond the strip where a scroll bar lies, then left), else below or above it,
+// 15 px away where there is room; when none of
 // these fits, in the screen corner that covers the fewest of the selection's pixels (top right first).
 QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const QRect &screen);
 

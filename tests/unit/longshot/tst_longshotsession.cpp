@@ -104,7 +104,10 @@ void TestLongShotSession::panelPosition_data()
     const QSize panel(200, 110);
     const QRect screen(0, 0, 1920, 1080);
     // right() is inclusive: x + width - 1.
-    QTest::newRow("room on the right") << QRect(100, 50, 400, 300) << screen << QPoint(514, 50);
+    // On the right the panel keeps off the 30 px where the window's scroll bar is.
+    QTest::newRow("room on the right") << QRect(100, 50, 400, 300) << screen << QPoint(530, 50);
+    QTest::newRow("room on the right only over the scroll bar")
+        << QRect(300, 50, 1400, 300) << screen << QPoint(86, 50);
     QTest::newRow("room on the left only") << QRect(600, 50, 1320, 300) << screen << QPoint(386, 50);
     QTest::newRow("full width, room below") << QRect(0, 100, 1920, 600) << screen << QPoint(1720, 714);
     QTest::newRow("full width, room above only") << QRect(0, 400, 1920, 680) << screen << QPoint(1720, 276);
@@ -116,7 +119,7 @@ void TestLongShotSession::panelPosition_data()
     QTest::newRow("second screen, full width")
         << QRect(1920, 0, 1280, 800) << QRect(1920, 0, 1280, 1024) << QPoint(3000, 814);
     QTest::newRow("low on the screen: raised to fit")
-        << QRect(100, 1040, 300, 40) << screen << QPoint(414, 970);
+        << QRect(100, 1040, 300, 40) << screen << QPoint(430, 970);
 }
 
 void TestLongShotSession::panelPosition()
