@@ -136,19 +136,25 @@ struct Word {
     float confidence;
 };
 
-// A word the engine is barely sure of, with no other word near it on its line, is most often an icon
-// or a picture read as letters.
+// A word the engine is barely sure of that stands apart from the words of its line (far from them,
+// or much taller than they are) is most often an icon or a picture read as letters.
 void dropStrayWords(QVector<Word> &words)
 {
     constexpr float Doubtful = 45.0f;
+    QVector<int> heights;
+    for (const Word &w : qAsConst(words))
+        if (w.confidence >= Doubtful) heights << w.box.height();
+    std::sort(heights.begin(), heights.end());
+    const int textHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
     QVector<Word> kept;
     for (int i = 0; i < words.size(); ++i) {
         const Word &w = words.at(i);
         if (w.confidence < Doubtful) {
-            const int h = std::max(1, w.box.height());
+            const int h = std::max(1, textHeight ? textHeight : w.box.height());
             const bool nearBefore = i > 0 && w.box.left() - words.at(i - 1).box.right() < 2 * h;
             const bool nearAfter = i + 1 < words.size() && words.at(i + 1).box.left() - w.box.right() < 2 * h;
-            if (!nearBefore && !nearAfter) continue;
+            const bool oversized = textHeight > 0 && w.box.height() * 10 > textHeight * 16;
+            if ((!nearBefore && !nearAfter) || oversized) continue;
         }
         kept << w;
     }
@@ -200,6 +206,33 @@ TextLayout readLayout(tesseract::TessBaseAPI *api)
                                        [](const TextBlock &b) { return b.paragraphs.isEmpty(); }),
                         layout.blocks.end());
     return layout;
+}
+
+// Blocks side by side (sharing most of their height) in text that is mostly terminal output or code.
+bool splitColumnsOfCode(const TextLayout &layout)
+{
+    QVector<QRect> boxes;
+    for (const TextBlock &b : layout.blocks) {
+        QRect box;
+        for (const TextParagraph &p : b.paragraphs)
+            for (const TextLine &l : p.lines)
+                box |= l.box;
+        boxes << box;
+    }
+    bool sideBySide = false;
+    for (int i = 0; i < boxes.size() && !sideBySide; ++i)
+        for (int j = i + 1; j < boxes.size() && !sideBySide; ++j) {
+            const QRect &a = boxes.at(i), &b = boxes.at(j);
+            const int shared = qMin(a.bottom(), b.bottom()) - qMax(a.top(), b.top());
+            sideBySide = shared * 2 > qMin(a.height(), b.height()) &&
+                         (a.right() < b.left() || b.right() < a.left());
+        }
+    if (!sideBySide) return false;
+    const QStringList lines = layout.lines();
+    int code = 0;
+    for (const QString &l : lines)
+        code += TextLayout::looksLikeCode(l);
+    return code * 3 >= lines.size();
 }
 
 bool isCjk(QChar c)
@@ -262,6 +295,18 @@ OcrEngine::Outcome OcrEngine::recognize(const QImage &prepared, const std::funct
     }
 
     outcome.layout = readLayout(api.get());
+    if (splitColumnsOfCode(outcome.layout)) {
+        // Terminal output with aligned columns: the page analysis cuts the columns into blocks of
+        // their own and reads them one after the other. Read as one block, the rows stay rows.
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        Monitor again;
+        again.desc.cancel = &cancelCheck;
+        again.desc.cancel_this = &again;
+        const std::function<bool(int)> goOn = [&progress](int) { return !progress || progress(100); };
+        again.progress = &goOn;
+        if (api->Recognize(&again.desc) == 0) outcome.layout = readLayout(api.get());
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+    }
     outcome.lines = outcome.layout.lines();
     api->Clear();
     if (outcome.lines.isEmpty()) outcome.error = noTextError();

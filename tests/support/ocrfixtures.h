@@ -204,6 +204,12 @@ inline QVector<TextSample> textSamples()
         // The engine reads runs of spaces as one.
         expected.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
         samples.last().expected = expected;
+        // The same in a terminal's bitmap-like font (no smoothing), whose aligned columns the page
+        // analysis takes for columns of text.
+        samples << TextSample{QStringLiteral("terminal-bitmap"),
+                              drawPage({listing}, pixelFont(mono, 13, false), 520, false, QColor(0xe0, 0xe0, 0xe0),
+                                       QColor(0x10, 0x10, 0x10), false),
+                              listing, expected};
     }
     {
         const QFont font = pixelFont(sans, 15);
