@@ -153,7 +153,13 @@ void dropStrayWords(QVector<Word> &words)
             const int h = std::max(1, textHeight ? textHeight : w.box.height());
             const bool nearBefore = i > 0 && w.box.left() - words.at(i - 1).box.right() < 2 * h;
             const bool nearAfter = i + 1 < words.size() && words.at(i + 1).box.left() - w.box.right() < 2 * h;
-            const bool oversized = textHeight > 0 && w.box.height() * 10 > textHeight * 16;
+            // An icon sits at an end of the line, a little apart; a tall word inside Chinese text is
+            // no icon.
+            const int gapBefore = i > 0 ? w.box.left() - words.at(i - 1).box.right() : 0;
+            const int gapAfter = i + 1 < words.size() ? words.at(i + 1).box.left() - w.box.right() : 0;
+            const bool atEnd = (i == 0 && gapAfter * 2 >= textHeight) ||
+                               (i + 1 == words.size() && gapBefore * 2 >= textHeight);
+            const bool oversized = textHeight > 0 && atEnd && w.box.height() * 10 > textHeight * 16;
             if ((!nearBefore && !nearAfter) || oversized) continue;
         }
         kept << w;
