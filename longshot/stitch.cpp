@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -332,7 +332,8 @@ RowState rowState(const Signature &a, const Signature &b, int y, int shift)
 
 // The rows of [from, to) left after the runs of differing rows at either edge; a run ends where
 // several showing rows agree. At most `zone` rows go from each edge.
-void trimEdges(const Signature &a, const Signature &b, int shift, int from, int to, int zone, int *lo, int *hi)
+void trimEdges(const Signature &a, const Signature &b, int shift, int from, int to, int zone, int *lo,
+               int *hi)
 {
     constexpr int Agreeing = 4;
     *lo = from;

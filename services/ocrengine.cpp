@@ -230,8 +230,8 @@ bool splitColumnsOfCode(const TextLayout &layout)
         for (int j = i + 1; j < boxes.size() && !sideBySide; ++j) {
             const QRect &a = boxes.at(i), &b = boxes.at(j);
             const int shared = qMin(a.bottom(), b.bottom()) - qMax(a.top(), b.top());
-            sideBySide = shared * 2 > qMin(a.height(), b.height()) &&
-                         (a.right() < b.left() || b.right() < a.left());
+            sideBySide =
+                shared * 2 > qMin(a.height(), b.height()) && (a.right() < b.left() || b.right() < a.left());
         }
     if (!sideBySide) return false;
     const QStringList lines = layout.lines();

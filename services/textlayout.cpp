@@ -237,7 +237,8 @@ bool TextLayout::isEmpty() const
 bool TextLayout::startsListItem(const QString &line)
 {
     static const QRegularExpression marker(QStringLiteral(
-        "^(?:[•·●○◦▪■□►▶✓✔*+\\-–—]|\\(?\\d{1,3}[.)]|\\(?[A-Za-z][.)]|\\d{1,3}、|[一二三四五六七八九十]{1,3}、)"
+        "^(?:[•·●○◦▪■□►▶✓✔*+\\-–—]|\\(?\\d{1,3}[.)]|\\(?[A-Za-z][.)]|\\d{1,3}、|[一二三四五六七八九十]{1,3}"
+        "、)"
         "(?:\\s|$)|^[•●○◦▪■□►▶✓✔]|^[*](?=\\p{Lu})|^\\d{1,3}、|^[一二三四五六七八九十]{1,3}、"));
     return marker.match(line).hasMatch();
 }

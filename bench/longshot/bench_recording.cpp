@@ -24,7 +24,8 @@ qint64 statusKb(const char *field)
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
     return -1;
 }
 
@@ -143,8 +144,9 @@ void scroll(int width, int viewHeight, int pageHeight)
     const qint64 pictureKb = qint64(watch.shown.width()) * watch.shown.height() * 4 / 1024;
     std::printf("scroll %dx%d page %d px, %d frames: picture %dx%d = %lld kB; peak VmRSS %+lld kB over the "
                 "start (%.2f x the picture), peak held %lld kB\n",
-                width, viewHeight, pageHeight, session.frameCount(), watch.shown.width(), watch.shown.height(),
-                pictureKb, peak - base, double(peak - base) / qMax<qint64>(1, pictureKb), peakHeld / 1024);
+                width, viewHeight, pageHeight, session.frameCount(), watch.shown.width(),
+                watch.shown.height(), pictureKb, peak - base,
+                double(peak - base) / qMax<qint64>(1, pictureKb), peakHeld / 1024);
     std::printf("stop   last grab -> preview shown: %lld ms\n", watch.shownAt - lastGrab);
     std::printf("closed VmRSS %lld kB (%+lld kB over the start), held %lld kB\n", closed, closed - base,
                 session.bytesHeld() / 1024);

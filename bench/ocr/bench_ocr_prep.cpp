@@ -50,7 +50,8 @@ int main(int argc, char **argv)
         for (const Hard &h : hard) {
             QRect r = h.rect;
             r.setHeight(OcrFixtures::drawLines(p, r, h.lines, h.family, {h.size}, h.ink, h.background));
-            fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString(), h.lines.join(QLatin1Char('\n'))};
+            fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString(),
+                                             h.lines.join(QLatin1Char('\n'))};
         }
     }
 

@@ -124,8 +124,8 @@ inline QStringList wrapText(const QString &text, const QFontMetrics &metrics, in
 
 // Paragraphs (each a list of lines) drawn top to bottom; an empty line between paragraphs when
 // paragraphGap.
-inline QImage drawPage(const QVector<QStringList> &paragraphs, const QFont &font, int width, bool paragraphGap,
-                       const QColor &ink, const QColor &background, bool antialias = true)
+inline QImage drawPage(const QVector<QStringList> &paragraphs, const QFont &font, int width,
+                       bool paragraphGap, const QColor &ink, const QColor &background, bool antialias = true)
 {
     const QFontMetrics metrics(font);
     int rows = 0;
@@ -177,29 +177,30 @@ inline QVector<TextSample> textSamples()
             wrapped << wrapText(para, QFontMetrics(font), 520);
             all << wrapped.last();
         }
-        samples << TextSample{QStringLiteral("prose"), drawPage(wrapped, font, 520, true, QColor(0x20, 0x20, 0x20), Qt::white),
-                              all, paras.join(QStringLiteral("\n\n"))};
+        samples << TextSample{QStringLiteral("prose"),
+                              drawPage(wrapped, font, 520, true, QColor(0x20, 0x20, 0x20), Qt::white), all,
+                              paras.join(QStringLiteral("\n\n"))};
     }
     {
-        const QStringList listing = {
-            QStringLiteral("$ ls -l ~/notes"),
-            QStringLiteral("total 48"),
-            QStringLiteral("-rw-r--r-- 1 ada ada  2210 Mar 12 09:14 agenda.md"),
-            QStringLiteral("-rw-r--r-- 1 ada ada   418 Mar 12 09:15 todo.txt"),
-            QStringLiteral("drwxr-xr-x 2 ada ada  4096 Mar 10 17:02 drafts"),
-            QStringLiteral("-rw-r--r-- 1 ada ada 12873 Mar 11 22:40 report.tex"),
-            QStringLiteral("-rwxr-xr-x 1 ada ada   905 Mar  9 08:01 sync.sh"),
-            QStringLiteral("$ cat todo.txt"),
-            QStringLiteral("call the printer service"),
-            QStringLiteral("send the slides to the team"),
-            QStringLiteral("book a room for the review"),
-            QStringLiteral("renew the domain before April"),
-            QStringLiteral("$ wc -l todo.txt"),
-            QStringLiteral("4 todo.txt")};
+        const QStringList listing = {QStringLiteral("$ ls -l ~/notes"),
+                                     QStringLiteral("total 48"),
+                                     QStringLiteral("-rw-r--r-- 1 ada ada  2210 Mar 12 09:14 agenda.md"),
+                                     QStringLiteral("-rw-r--r-- 1 ada ada   418 Mar 12 09:15 todo.txt"),
+                                     QStringLiteral("drwxr-xr-x 2 ada ada  4096 Mar 10 17:02 drafts"),
+                                     QStringLiteral("-rw-r--r-- 1 ada ada 12873 Mar 11 22:40 report.tex"),
+                                     QStringLiteral("-rwxr-xr-x 1 ada ada   905 Mar  9 08:01 sync.sh"),
+                                     QStringLiteral("$ cat todo.txt"),
+                                     QStringLiteral("call the printer service"),
+                                     QStringLiteral("send the slides to the team"),
+                                     QStringLiteral("book a room for the review"),
+                                     QStringLiteral("renew the domain before April"),
+                                     QStringLiteral("$ wc -l todo.txt"),
+                                     QStringLiteral("4 todo.txt")};
         const QFont font = pixelFont(mono, 14);
-        samples << TextSample{QStringLiteral("terminal"),
-                              drawPage({listing}, font, 520, false, QColor(0xe0, 0xe0, 0xe0), QColor(0x10, 0x10, 0x10)),
-                              listing, QString()};
+        samples << TextSample{
+            QStringLiteral("terminal"),
+            drawPage({listing}, font, 520, false, QColor(0xe0, 0xe0, 0xe0), QColor(0x10, 0x10, 0x10)),
+            listing, QString()};
         QString expected = listing.join(QLatin1Char('\n'));
         // The engine reads runs of spaces as one.
         expected.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
@@ -207,8 +208,8 @@ inline QVector<TextSample> textSamples()
         // The same in a terminal's bitmap-like font (no smoothing), whose aligned columns the page
         // analysis takes for columns of text.
         samples << TextSample{QStringLiteral("terminal-bitmap"),
-                              drawPage({listing}, pixelFont(mono, 13, false), 520, false, QColor(0xe0, 0xe0, 0xe0),
-                                       QColor(0x10, 0x10, 0x10), false),
+                              drawPage({listing}, pixelFont(mono, 13, false), 520, false,
+                                       QColor(0xe0, 0xe0, 0xe0), QColor(0x10, 0x10, 0x10), false),
                               listing, expected};
     }
     {
@@ -233,12 +234,14 @@ inline QVector<TextSample> textSamples()
                               expected.join(QLatin1Char('\n'))};
     }
     {
-        const QString para = QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。识别文字功能会把选中"
-                                            "区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成其他语言。");
+        const QString para = QStringLiteral(
+            "截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。识别文字功能会把选中"
+            "区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成其他语言。");
         const QFont font = pixelFont(QStringLiteral("Noto Sans CJK SC"), 18);
         const QStringList lines = wrapText(para, QFontMetrics(font), 400);
         samples << TextSample{QStringLiteral("chinese"),
-                              drawPage({lines}, font, 400, false, QColor(0x30, 0x30, 0x30), Qt::white), lines, para};
+                              drawPage({lines}, font, 400, false, QColor(0x30, 0x30, 0x30), Qt::white), lines,
+                              para};
     }
     return samples;
 }
@@ -269,10 +272,11 @@ inline QImage scene(const QSize &size, QVector<Fixture> *fixtures)
 
     QRect chinese(660, 20, 580, 200);
     chinese.setHeight(drawLines(p, chinese, chineseLines(), cjk, {16}, QColor(0x33, 0x33, 0x33), Qt::white));
-    list << Fixture{QStringLiteral("chinese"), chinese, chineseLines(), QString(),
-                    QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。\n\n"
-                                   "识别文字功能会把选中区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成"
-                                   "其他语言，方便阅读外文资料。")};
+    list << Fixture{
+        QStringLiteral("chinese"), chinese, chineseLines(), QString(),
+        QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。\n\n"
+                       "识别文字功能会把选中区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成"
+                       "其他语言，方便阅读外文资料。")};
 
     QRect mixed(660, chinese.bottom() + 30, 580, 40);
     mixed.setHeight(drawLines(p, mixed, mixedLines(), cjk, {14}, QColor(0x20, 0x20, 0x20), Qt::white));

@@ -26,9 +26,9 @@ QFont pagerFont()
 
 QImage document()
 {
-    const QStringList words = {QStringLiteral("frame"), QStringLiteral("stitch"), QStringLiteral("header"),
-                               QStringLiteral("status"), QStringLiteral("page"), QStringLiteral("scroll"),
-                               QStringLiteral("row"), QStringLiteral("band"), QStringLiteral("footer")};
+    const QStringList words = {QStringLiteral("frame"),  QStringLiteral("stitch"), QStringLiteral("header"),
+                               QStringLiteral("status"), QStringLiteral("page"),   QStringLiteral("scroll"),
+                               QStringLiteral("row"),    QStringLiteral("band"),   QStringLiteral("footer")};
     QImage image(Width, Lines * LineHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);

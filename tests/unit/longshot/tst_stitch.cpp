@@ -153,8 +153,9 @@ Scene scene(const QString &name)
             line.fill(Qt::white);
             QPainter p(&line);
             p.setPen(Qt::black);
-            const QString text = top == 200 ? QStringLiteral("notes.txt") : top >= 2000 ? QStringLiteral("(END)")
-                                                                                         : QStringLiteral(":");
+            const QString text = top == 200    ? QStringLiteral("notes.txt")
+                                 : top >= 2000 ? QStringLiteral("(END)")
+                                               : QStringLiteral(":");
             p.drawText(QRect(4, 0, Width, 17), Qt::AlignVCenter, text);
             return line;
         };
@@ -412,7 +413,8 @@ void TestStitch::memoryFollowsTheHeight()
     const qint64 picture = qint64(Width) * stitcher.height() * 4;
     const qint64 frame = qint64(Width) * Band * 4;
     QVERIFY2(stitcher.bytesHeld() <= picture + 3 * frame + stitcher.height() * 8,
-             qPrintable(QStringLiteral("%1 bytes held for a picture of %2").arg(stitcher.bytesHeld()).arg(picture)));
+             qPrintable(
+                 QStringLiteral("%1 bytes held for a picture of %2").arg(stitcher.bytesHeld()).arg(picture)));
     const StitchResult result = stitcher.takeResult();
     QVERIFY(result.complete());
     QVERIFY(samePixels(result.image, s.truth(0, top - step + Band), false));

@@ -271,8 +271,9 @@ private slots:
         OcrEngine engine;
         QCOMPARE(engine.load(QStringLiteral("chi_sim+eng")), QString());
         const QString text = engine.recognize(OcrImagePrep::prepare(image)).layout.text();
-        QCOMPARE(text, QStringLiteral("The file could not be saved because the disk is full. Free some space and try "
-                                      "again."));
+        QCOMPARE(text, QStringLiteral(
+                           "The file could not be saved because the disk is full. Free some space and try "
+                           "again."));
     }
 
     void blankImageHasNoText()

@@ -55,14 +55,15 @@ void TestTextLayout::engineLayouts_data()
 
     QTest::newRow("two wrapped paragraphs")
         << layout({{{{46, 42, 846, 25, "The licence lets you share and change the program, and pass on"},
-                      {47, 72, 885, 24, "copies to others, as long as they receive the same freedom to share"},
-                      {48, 101, 403, 19, "and run modified versions of it."}}},
+                     {47, 72, 885, 24, "copies to others, as long as they receive the same freedom to share"},
+                     {48, 101, 403, 19, "and run modified versions of it."}}},
                    {{{48, 159, 832, 24, "Before you report a problem, check whether it is already known."},
                      {46, 188, 644, 25, "Attach the log file and say which version you run."}}}})
-        << QStringLiteral("The licence lets you share and change the program, and pass on copies to others, as "
-                          "long as they receive the same freedom to share and run modified versions of it.\n\n"
-                          "Before you report a problem, check whether it is already known. Attach the log "
-                          "file and say which version you run.");
+        << QStringLiteral(
+               "The licence lets you share and change the program, and pass on copies to others, as "
+               "long as they receive the same freedom to share and run modified versions of it.\n\n"
+               "Before you report a problem, check whether it is already known. Attach the log "
+               "file and say which version you run.");
 
     QTest::newRow("terminal listing, a paragraph per command")
         << layout({{{{51, 43, 218, 25, "$ ls -1L ~/notes"}},
@@ -115,12 +116,11 @@ void TestTextLayout::engineLayouts_data()
         << QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。识别文字功能会把"
                           "选中区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成其他语言。");
 
-    QTest::newRow("menu of short lines")
-        << layout({{{{12, 10, 40, 14, "File"},
-                     {12, 30, 38, 14, "Edit"},
-                     {12, 50, 44, 14, "View"},
-                     {12, 70, 80, 14, "Selection"}}}})
-        << QStringLiteral("File\nEdit\nView\nSelection");
+    QTest::newRow("menu of short lines") << layout({{{{12, 10, 40, 14, "File"},
+                                                      {12, 30, 38, 14, "Edit"},
+                                                      {12, 50, 44, 14, "View"},
+                                                      {12, 70, 80, 14, "Selection"}}}})
+                                         << QStringLiteral("File\nEdit\nView\nSelection");
 
     QTest::newRow("heading of another size above a paragraph")
         << layout({{{{10, 10, 560, 30, "Release notes for"},
@@ -160,10 +160,11 @@ void TestTextLayout::serverLines_data()
                           "and run modified versions of it.\n"
                           "Before you report a problem, check whether it is already known.\n"
                           "Attach the log file and say which version you run.")
-        << QStringLiteral("The licence lets you share and change the program, and pass on copies to others, as "
-                          "long as they receive the same freedom to share and run modified versions of it.\n\n"
-                          "Before you report a problem, check whether it is already known. Attach the log "
-                          "file and say which version you run.");
+        << QStringLiteral(
+               "The licence lets you share and change the program, and pass on copies to others, as "
+               "long as they receive the same freedom to share and run modified versions of it.\n\n"
+               "Before you report a problem, check whether it is already known. Attach the log "
+               "file and say which version you run.");
     QTest::newRow("terminal listing")
         << QStringLiteral("$ ls -l ~/notes\ntotal 48\n-rw-r--r-- 1 ada ada 2210 Mar 12 09:14 agenda.md\n"
                           "-rw-r--r-- 1 ada ada 418 Mar 12 09:15 todo.txt\n"
@@ -183,8 +184,9 @@ void TestTextLayout::serverLines_data()
                           "• Open a terminal in the folder that holds it and run the installer with "
                           "administrator rights.\n• Start the program from the menu.");
     QTest::newRow("chinese paragraph")
-        << QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形\n、箭头、文字和马赛克。识别文字功能会把选中区\n"
-                          "域里的内容转换成可以编辑和复制的文本，也可以\n继续翻译成其他语言。")
+        << QStringLiteral(
+               "截图完成后可以在选区上直接添加标注，例如矩形\n、箭头、文字和马赛克。识别文字功能会把选中区\n"
+               "域里的内容转换成可以编辑和复制的文本，也可以\n继续翻译成其他语言。")
         << QStringLiteral("截图完成后可以在选区上直接添加标注，例如矩形、箭头、文字和马赛克。识别文字功能会把"
                           "选中区域里的内容转换成可以编辑和复制的文本，也可以继续翻译成其他语言。");
     QTest::newRow("short lines stay lines") << "a.\nb\nc"
@@ -237,11 +239,12 @@ void TestTextLayout::code_data()
     QTest::newRow("ls -l") << QStringLiteral("-rw-r--r-- 1 ada ada 418 Mar 12 09:15 todo.txt") << true;
     QTest::newRow("brace") << QStringLiteral("int main(int argc, char **argv) {") << true;
     QTest::newRow("statement") << QStringLiteral("return 0;") << true;
-    QTest::newRow("prose") << QStringLiteral("Open the settings dialog to change the capture hotkeys") << false;
+    QTest::newRow("prose") << QStringLiteral("Open the settings dialog to change the capture hotkeys")
+                           << false;
     QTest::newRow("prose with figures")
         << QStringLiteral("Version 1.3.0 build 2718, released on 12 March 2024") << false;
-    QTest::newRow("prose with a path") << QStringLiteral("Saved 3 files to /home/user/Pictures (2.4 MB)")
-                                       << false;
+    QTest::newRow("prose with a path")
+        << QStringLiteral("Saved 3 files to /home/user/Pictures (2.4 MB)") << false;
 }
 
 void TestTextLayout::code()
