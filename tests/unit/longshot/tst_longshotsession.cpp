@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,6 +77,7 @@ private slots:
     void secondStartIsRefused();
     void nullGrabsAreDropped();
     void gapIsShownInThePreview();
+    void repeatedPieceIsSaidToRepeat();
     void autoScrollsToTheEnd();
     void autoScrollStopsAtTheHeightLimit();
     void autoScrollButtonStopsIt();
@@ -317,6 +319,30 @@ void TestLongShotSession::gapIsShownInThePreview()
     QVERIFY(reader.notice.contains(QStringLiteral("1 处未能拼接")));
     QCOMPARE(session.result().gapRows, QVector<int>{400});
     QCOMPARE(reader.shown.height(), 400 + 400);
+}
+
+// A piece half made of rows recorded already is said to repeat them, not to miss a part.
+void TestLongShotSession::repeatedPieceIsSaidToRepeat()
+{
+    const QImage page = noisePage(120, 3000);
+    QImage mixed = page.copy(0, 60, 120, 300);
+    QPainter(&mixed).drawImage(0, 150, noisePage(120, 500).copy(0, 321, 120, 150));
+    LongShotSession session;
+    int calls = 0;
+    session.setGrabFunction([&](const QRect &rect) {
+        const int tops[] = {0, 100, 200, 300};
+        const int k = calls++;
+        return k < 4 ? page.copy(0, tops[k], rect.width(), rect.height()) : mixed;
+    });
+    QSignalSpy finished(&session, &LongShotSession::finished);
+    QVERIFY(session.start(QRect(0, 0, 120, 300)));
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 6, 3000);
+    PreviewReader reader;
+    session.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QVERIFY(reader.notice.contains(QStringLiteral("重复出现")));
+    QVERIFY(!reader.notice.contains(QStringLiteral("缺少")));
+    QCOMPARE(session.result().repeatedRows, QVector<int>{600});
 }
 
 void TestLongShotSession::autoScrollsToTheEnd()
