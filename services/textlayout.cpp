@@ -236,10 +236,13 @@ bool TextLayout::isEmpty() const
 
 bool TextLayout::startsListItem(const QString &line)
 {
-    static const QRegularExpression marker(QStringLiteral(
-        "^(?:[•·●○◦▪■□►▶✓✔*+\\-–—]|\\(?\\d{1,3}[.)]|\\(?[A-Za-z][.)]|\\d{1,3}、|[一二三四五六七八九十]{1,3}"
-        "、)"
-        "(?:\\s|$)|^[•●○◦▪■□►▶✓✔]|^[*](?=\\p{Lu})|^\\d{1,3}、|^[一二三四五六七八九十]{1,3}、"));
+    // Bullets, "1." "(2)" "a)", and Chinese "1、" "一、" (numerals written as code points).
+    static const QRegularExpression marker(
+        QStringLiteral("^(?:[•·●○◦▪■□►▶✓✔*+\\-–—]|\\(?\\d{1,3}[.)]|\\(?[A-Za-z][.)]|\\d{1,3}、|[\\x{4E00}\\x{"
+                       "4E8C}\\x{4E09}\\x{56DB}\\x{4E94}\\x{516D}\\x{4E03}\\x{516B}\\x{4E5D}\\x{5341}]{1,3}"
+                       "、)"
+                       "(?:\\s|$)|^[•●○◦▪■□►▶✓✔]|^[*](?=\\p{Lu})|^\\d{1,3}、|^[\\x{4E00}\\x{4E8C}\\x{4E09}"
+                       "\\x{56DB}\\x{4E94}\\x{516D}\\x{4E03}\\x{516B}\\x{4E5D}\\x{5341}]{1,3}、"));
     return marker.match(line).hasMatch();
 }
 

@@ -22,7 +22,7 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
@@ -77,7 +77,7 @@
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -125,7 +125,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+131"/>
+        <location filename="../capture/captureoutput.cpp" line="+127"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -199,12 +199,12 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+225"/>
+        <location filename="../capture/capturepaint.cpp" line="+235"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+272"/>
+        <location filename="../capture/capturetools.cpp" line="+273"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
@@ -214,7 +214,7 @@
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+50"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -352,7 +352,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+33"/>
+        <location filename="../longshot/longshotsession.cpp" line="+39"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -362,7 +362,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+205"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -372,12 +372,27 @@ Reason: %2</translation>
         <translation>Stop and stitch</translation>
     </message>
     <message>
-        <location line="+138"/>
-        <source>正在拼接长图…</source>
-        <translation>Stitching…</translation>
+        <location line="+152"/>
+        <source>已达到高度上限（%1 像素），正在生成长图…</source>
+        <translation>Height limit reached (%1 px), making the picture…</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+1"/>
+        <source>正在生成长图…</source>
+        <translation>Making the picture…</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>有 %1 处未能拼接：断开处之后的一段内容在长图中重复出现。</source>
+        <translation>%1 place(s) could not be joined: the part after the break repeats content already in the picture.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>已达到高度上限（%1 像素），长图在此停止；页面在下方还有内容。</source>
+        <translation>Stopped at the height limit (%1 px); the page goes on below.</translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>有 %1 处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容不相连，中间可能缺少一段。</source>
         <translation>%1 places could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of a break does not connect, and a part may be missing.</translation>
     </message>
@@ -385,7 +400,7 @@ Reason: %2</translation>
 <context>
     <name>Loupe</name>
     <message>
-        <location filename="../capture/loupe.cpp" line="+47"/>
+        <location filename="../capture/loupe.cpp" line="+49"/>
         <source>RGB：</source>
         <translation>RGB: </translation>
     </message>
@@ -407,7 +422,7 @@ C / right-click: copy</translation>
 <context>
     <name>OcrEngine</name>
     <message>
-        <location filename="../services/ocrengine.cpp" line="+47"/>
+        <location filename="../services/ocrengine.cpp" line="+49"/>
         <source>未安装语言 %1 的识别数据，请安装软件包 %2。</source>
         <translation>No recognition data for language %1 is installed. Install the package %2.</translation>
     </message>
@@ -422,7 +437,7 @@ C / right-click: copy</translation>
         <translation>The text recognition engine could not start. Check the language data in %1.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+188"/>
         <source>文字识别引擎尚未加载。</source>
         <translation>The text recognition engine is not loaded yet.</translation>
     </message>
@@ -508,7 +523,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+309"/>
+        <location filename="../pin/pinannotate.cpp" line="+310"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -538,12 +553,12 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+174"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -849,7 +864,7 @@ C / right-click: copy</translation>
     <message>
         <location line="+10"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
-        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+        <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1097,7 +1112,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>TextServicesFlow</name>
     <message>
-        <location filename="../services/textservicesflow.cpp" line="+96"/>
+        <location filename="../services/textservicesflow.cpp" line="+97"/>
         <source>正在识别…</source>
         <translation>Recognizing…</translation>
     </message>
@@ -1107,7 +1122,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Translating…</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+47"/>
         <location filename="../services/textservicesflowlocal.cpp" line="+30"/>
         <source>识别结果</source>
         <translation>Recognized text</translation>
