@@ -13,17 +13,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
 
 constexpr int PanelGap = 15;
+// A window's vertical scroll bar usually lies just right of a selection of its page: the panel keeps
+// off a strip this wide there, so that the user can still drag the bar.
+constexpr int ScrollBarStrip = 30;
 constexpr int EscapeHotkeyId = 0x4c53;
 // Automatic scrolling: how often the region is looked at after a step, how long the page may take to
 // start moving before it counts as stopped, and how long it may take to settle.
@@ -37,6 +42,15 @@ const char *const AutoStopText = QT_TRANSLATE_NOOP("LongShotSession", "停止自
 QRect placedAt(const QPoint &topLeft, const QSize &size)
 {
     return QRect(topLeft, size);
+}
+
+// The picture's rows were many separate blocks; hand the pages back to the system now that they are
+// free, not whenever the allocator next trims.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 qint64 overlapArea(const QRect &a, const QRect &b)
@@ -60,7 +74,7 @@ QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const
     const int right = screen.right() - sel.right(), left = sel.left() - screen.left();
     const int below = screen.bottom() - sel.bottom(), above = sel.top() - screen.top();
     QVector<QPoint> outside;
-    if (right >= w) outside.append({sel.right() + 1 + qMin(PanelGap - 1, right - w), clampY(sel.top())});
+    if (right >= w + ScrollBarStrip) outside.append({sel.right() + 1 + ScrollBarStrip, clampY(sel.top())});
     if (left >= w) outside.append({sel.left() - w - qMin(PanelGap - 1, left - w), clampY(sel.top())});
     if (below >= h)
         outside.append({clampX(sel.right() - w + 1), sel.bottom() + 1 + qMin(PanelGap - 1, below - h)});
@@ -170,12 +184,14 @@ bool LongShotSession::start(const QRect &globalSelectionRect, const QImage &firs
     emit aboutToStart();
 
     selection = globalSelectionRect;
-    frameList.clear();
+    stitcher = std::make_shared<LongShotStitcher>(heightLimit);
+    grabbed = 0;
+    firstGrab = QImage();
     lastResult = StitchResult();
     // The frozen picture shows the region before any input could reach the page.
     if (!firstFrame.isNull() &&
         firstFrame.size() == frameSize(selection.size(), firstFrame.devicePixelRatio()))
-        frameList.append(firstFrame);
+        offer(firstFrame);
 
     scrollPanel = buildScrollPanel();
     scrollPanel->adjustSize();
@@ -234,10 +250,6 @@ QWidget *LongShotSession::buildScrollPanel()
     autoButton = new QPushButton(tr(AutoText), panel);
     autoButton->setStyleSheet(QStringLiteral("background-color: white; padding: 5px;"));
     layout->addWidget(autoButton);
-    progressBar = new QProgressBar(panel);
-    progressBar->setRange(0, 100);
-    progressBar->hide();
-    layout->addWidget(progressBar);
     // Queued: stop() deletes the panel, so let the click finish first.
     connect(stopButton, &QPushButton::clicked, this, &LongShotSession::stop, Qt::QueuedConnection);
     connect(autoButton, &QPushButton::clicked, this, [this] {
@@ -263,7 +275,23 @@ bool LongShotSession::eventFilter(QObject *watched, QEvent *event)
 void LongShotSession::grabFrame()
 {
     const QImage frame = grab(selection);
-    if (!frame.isNull()) frameList.append(frame);
+    if (!frame.isNull()) offer(frame);
+    if (isRecording() && stitcher && stitcher->heightLimitReached()) stop();
+}
+
+void LongShotSession::offer(const QImage &frame)
+{
+    if (frame.isNull() || !stitcher) return;
+    if (grabbed == 0) firstGrab = frame;
+    ++grabbed;
+    stitcher->add(frame);
+}
+
+qint64 LongShotSession::bytesHeld() const
+{
+    qint64 bytes = stitcher ? stitcher->bytesHeld() : 0;
+    if (!lastResult.image.isNull()) bytes += lastResult.image.sizeInBytes();
+    return bytes;
 }
 
 void LongShotSession::updateAutoButton()
@@ -280,14 +308,13 @@ void LongShotSession::startAutoScroll()
     updateAutoButton();
     emit autoScrollChanged(true);
     notchesPerStep = 1;
-    scrolledRows = 0;
     slowestAnswer = 0;
     stepBase = grab(selection);
     if (stepBase.isNull()) {
         stopAutoScroll();
         return;
     }
-    frameList.append(stepBase);
+    offer(stepBase);
     autoStep();
 }
 
@@ -338,10 +365,9 @@ void LongShotSession::autoPoll()
         autoTimer->start(PollMs);
         return;
     }
-    frameList.append(frame);
+    offer(frame);
     const ShiftEstimate e = estimateShift(stepBase, frame);
     if (e.confident && e.shift > 0) {
-        scrolledRows += e.shift;
         // Steps of about half the region keep a wide overlap whatever a notch scrolls.
         const int perNotch = qMax(1, e.shift / notchesPerStep);
         notchesPerStep = qBound(1, selection.height() / 2 / perNotch, 10);
@@ -349,7 +375,7 @@ void LongShotSession::autoPoll()
         notchesPerStep = 1;
     }
     stepBase = frame;
-    if (selection.height() + scrolledRows >= heightLimit) {
+    if (stitcher && stitcher->heightLimitReached()) {
         stopAutoScroll();
         stop();
         return;
@@ -365,25 +391,29 @@ void LongShotSession::stop()
     frameTimer->deleteLater();
     frameTimer.clear();
     previewing = true;
+    stepBase = QImage();
+    lastPoll = QImage();
 
-    if (panelLabel) panelLabel->setText(tr("正在拼接长图…"));
+    const bool atLimit = stitcher && stitcher->heightLimitReached();
+    if (panelLabel)
+        panelLabel->setText(atLimit ? tr("已达到高度上限（%1 像素），正在生成长图…").arg(heightLimit)
+                                    : tr("正在生成长图…"));
     if (scrollPanel) {
+        panelLabel->show();
         for (QPushButton *b : scrollPanel->findChildren<QPushButton *>())
             b->hide();
-        if (progressBar) progressBar->show();
         scrollPanel->adjustSize();
     }
 
-    auto progress = std::make_shared<std::atomic<int>>(0);
+    // The frames are joined already: what is left is to copy the rows into one picture.
     auto result = std::make_shared<StitchResult>();
-    const QList<QImage> frames = frameList;
+    auto joined = std::move(stitcher);
+    const qreal ratio = firstGrab.isNull() ? 1.0 : firstGrab.devicePixelRatio();
     const bool logical = logicalOutput;
-    worker = QThread::create([frames, progress, result, logical] {
-        *result = stitchLongShot(
-            frames, [progress](int done, int total) { progress->store(total ? done * 100 / total : 100); });
+    worker = QThread::create([joined, result, ratio, logical] {
+        if (joined) *result = joined->takeResult();
         // Frames of a high-density screen hold its own pixels; the picture keeps them (shown at its
         // logical size in the preview) unless logical-size outputs were asked for.
-        const qreal ratio = frames.isEmpty() ? 1.0 : frames.first().devicePixelRatio();
         if (ratio > 1.0 && !result->image.isNull()) {
             if (logical)
                 result->image = result->image.scaled(qRound(result->image.width() / ratio),
@@ -393,16 +423,13 @@ void LongShotSession::stop()
                 result->image.setDevicePixelRatio(ratio);
         }
     });
-    auto *ticker = new QTimer(worker);
-    connect(ticker, &QTimer::timeout, this, [this, progress] {
-        if (progressBar) progressBar->setValue(progress->load());
-    });
-    ticker->start(50);
-    connect(worker, &QThread::finished, this, [this, result, ticker] {
-        ticker->stop();
+    connect(worker, &QThread::finished, this, [this, result] {
         worker->deleteLater();
         worker.clear();
-        stitchDone(*result);
+        // The connection outlives this call until the thread object goes: it keeps no picture.
+        const StitchResult done = std::move(*result);
+        *result = StitchResult();
+        stitchDone(done);
     });
     worker->start();
 }
@@ -417,13 +444,25 @@ void LongShotSession::stitchDone(const StitchResult &result)
     }
     {
         PreviewDialog dialog(result.image);
-        if (!result.complete())
-            dialog.setNotice(tr("有 %1 "
-                                "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
-                                "不相连，中间可能缺少一段。")
-                                 .arg(result.gapRows.size()));
+        QStringList notices;
+        const int repeated = result.repeatedRows.size();
+        const int missing = result.gapRows.size() - repeated;
+        if (missing > 0)
+            notices << tr("有 %1 "
+                          "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
+                          "不相连，中间可能缺少一段。")
+                           .arg(missing);
+        if (repeated > 0)
+            notices << tr("有 %1 处未能拼接：断开处之后的一段内容在长图中重复出现。").arg(repeated);
+        if (result.heightLimitReached)
+            notices << tr("已达到高度上限（%1 像素），长图在此停止；页面在下方还有内容。").arg(heightLimit);
+        if (!notices.isEmpty()) dialog.setNotice(notices.join(QLatin1Char('\n')));
         dialog.exec();
     }
+    // Nothing of the recording outlives its preview.
+    lastResult.image = QImage();
+    firstGrab = QImage();
+    releaseFreedMemory();
     previewing = false;
     emit finished();
 }

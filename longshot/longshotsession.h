@@ -16,12 +16,12 @@
 #include <memory>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QThread;
 
 // Top-left of the stop panel, fully on `screen` (the screen holding the selection): beside the
-// selection (right, then left), else below or above it, 15 px away where there is room; when none of
+// selection (right, beyond the strip where a scroll bar lies, then left), else below or above it,
+// 15 px away where there is room; when none of
 // these fits, in the screen corner that covers the fewest of the selection's pixels (top right first).
 QPoint scrollPanelPosition(const QRect &selection, const QSize &panelSize, const QRect &screen);
 
@@ -54,18 +54,23 @@ public:
     void startAutoScroll();
     // Back to recording by hand.
     void stopAutoScroll();
-    void setAutoScrollHeightLimit(int pixels) { heightLimit = pixels; }
-    int autoScrollHeightLimit() const { return heightLimit; }
+    // Recording by hand and automatic scrolling both stop once the picture is this high (pixels).
+    void setHeightLimit(int pixels) { heightLimit = pixels; }
+    int heightLimitPixels() const { return heightLimit; }
 
     bool isActive() const;
     bool isRecording() const;
     bool isAutoScrolling() const { return autoScrolling; }
     bool isStitching() const { return !worker.isNull(); }
 
-    const QList<QImage> &frames() const { return frameList; }
+    // Frames grabbed since the start; each is joined as it arrives, only the rows it adds are kept.
+    int frameCount() const { return grabbed; }
+    QImage firstFrame() const { return firstGrab; }
+    // Bytes of pixels the recording holds now (nothing once the preview has closed).
+    qint64 bytesHeld() const;
     QTimer *timer() const { return frameTimer; }
     QWidget *panel() const { return scrollPanel; }
-    // What the last stop produced.
+    // What the last stop produced; the picture itself is let go when the preview closes.
     const StitchResult &result() const { return lastResult; }
 
     void setGrabFunction(GrabFunction grab);
@@ -89,18 +94,20 @@ protected:
 
 private:
     void grabFrame();
+    void offer(const QImage &frame);
     QWidget *buildScrollPanel();
     void autoStep();
     void autoPoll();
     void stitchDone(const StitchResult &result);
     void updateAutoButton();
 
-    QList<QImage> frameList;
+    std::shared_ptr<LongShotStitcher> stitcher;
+    int grabbed = 0;
+    QImage firstGrab;
     QPointer<QTimer> frameTimer;
     QPointer<QWidget> scrollPanel;
     QPointer<QPushButton> autoButton;
     QPointer<QLabel> panelLabel;
-    QPointer<QProgressBar> progressBar;
     QPointer<QThread> worker;
     QRect selection;
     GrabFunction grab;
@@ -113,7 +120,6 @@ private:
     bool autoScrolling = false;
     int heightLimit = 20000;
     int notchesPerStep = 1;
-    int scrolledRows = 0;
     QImage stepBase; // the frame before the current step
     QImage lastPoll; // the last grab while waiting for the page to settle
     QElapsedTimer stepClock;

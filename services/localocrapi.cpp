@@ -33,6 +33,7 @@ void LocalOcrWorker::run(quint64 id, const QImage &image, const QString &languag
         return true;
     });
     result.lines = outcome.lines;
+    result.text = outcome.layout.text();
     // Codes alone are a result; "no text" is only an error when nothing at all was found.
     if (!outcome.error.isEmpty() &&
         !(outcome.lines.isEmpty() && !result.codes.isEmpty() && outcome.error == OcrEngine::noTextError()))

@@ -19,6 +19,7 @@ class LocalOcrWorker;
 // with codes but no text is a success.
 struct LocalOcrResult {
     QStringList lines;
+    QString text; // the lines as laid out, for reading and copying
     QVector<DecodedCode> codes;
     QString error;
 };

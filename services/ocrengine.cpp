@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVector>
+#include <algorithm>
 #include <dlfcn.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -128,6 +130,117 @@ bool cancelCheck(void *context, int)
     return !(*monitor->progress)(percent);
 }
 
+struct Word {
+    QString text;
+    QRect box;
+    float confidence;
+};
+
+// A word the engine is barely sure of that stands apart from the words of its line (far from them,
+// or much taller than they are) is most often an icon or a picture read as letters.
+void dropStrayWords(QVector<Word> &words)
+{
+    constexpr float Doubtful = 45.0f;
+    QVector<int> heights;
+    for (const Word &w : qAsConst(words))
+        if (w.confidence >= Doubtful) heights << w.box.height();
+    std::sort(heights.begin(), heights.end());
+    const int textHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+    QVector<Word> kept;
+    for (int i = 0; i < words.size(); ++i) {
+        const Word &w = words.at(i);
+        if (w.confidence < Doubtful) {
+            const int h = std::max(1, textHeight ? textHeight : w.box.height());
+            const bool nearBefore = i > 0 && w.box.left() - words.at(i - 1).box.right() < 2 * h;
+            const bool nearAfter = i + 1 < words.size() && words.at(i + 1).box.left() - w.box.right() < 2 * h;
+            // An icon sits at an end of the line, a little apart; a tall word inside Chinese text is
+            // no icon.
+            const int gapBefore = i > 0 ? w.box.left() - words.at(i - 1).box.right() : 0;
+            const int gapAfter = i + 1 < words.size() ? words.at(i + 1).box.left() - w.box.right() : 0;
+            const bool atEnd = (i == 0 && gapAfter * 2 >= textHeight) ||
+                               (i + 1 == words.size() && gapBefore * 2 >= textHeight);
+            const bool oversized = textHeight > 0 && atEnd && w.box.height() * 10 > textHeight * 16;
+            if ((!nearBefore && !nearAfter) || oversized) continue;
+        }
+        kept << w;
+    }
+    words = kept;
+}
+
+TextLayout readLayout(tesseract::TessBaseAPI *api)
+{
+    TextLayout layout;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (!it || it->Empty(tesseract::RIL_WORD)) return layout;
+    QVector<Word> words;
+    auto endLine = [&] {
+        dropStrayWords(words);
+        QStringList texts;
+        QRect box;
+        for (const Word &w : words) {
+            texts << w.text;
+            box |= w.box;
+        }
+        words.clear();
+        const QString text = OcrEngine::tidyLine(texts.join(QLatin1Char(' ')));
+        if (text.isEmpty() || layout.blocks.isEmpty()) return;
+        layout.blocks.last().paragraphs.last().lines.append({text, box});
+    };
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+            endLine();
+            layout.blocks.append(TextBlock{{TextParagraph()}});
+        } else if (it->IsAtBeginningOf(tesseract::RIL_PARA)) {
+            endLine();
+            layout.blocks.last().paragraphs.append(TextParagraph());
+        } else if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            endLine();
+        }
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        const QString word = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+        int l = 0, t = 0, r = 0, b = 0;
+        if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
+        words.append({word, QRect(QPoint(l, t), QPoint(r - 1, b - 1)), it->Confidence(tesseract::RIL_WORD)});
+    } while (it->Next(tesseract::RIL_WORD));
+    endLine();
+    // Blocks and paragraphs left without lines go.
+    for (TextBlock &block : layout.blocks)
+        block.paragraphs.erase(std::remove_if(block.paragraphs.begin(), block.paragraphs.end(),
+                                              [](const TextParagraph &p) { return p.lines.isEmpty(); }),
+                               block.paragraphs.end());
+    layout.blocks.erase(std::remove_if(layout.blocks.begin(), layout.blocks.end(),
+                                       [](const TextBlock &b) { return b.paragraphs.isEmpty(); }),
+                        layout.blocks.end());
+    return layout;
+}
+
+// Blocks side by side (sharing most of their height) in text that is mostly terminal output or code.
+bool splitColumnsOfCode(const TextLayout &layout)
+{
+    QVector<QRect> boxes;
+    for (const TextBlock &b : layout.blocks) {
+        QRect box;
+        for (const TextParagraph &p : b.paragraphs)
+            for (const TextLine &l : p.lines)
+                box |= l.box;
+        boxes << box;
+    }
+    bool sideBySide = false;
+    for (int i = 0; i < boxes.size() && !sideBySide; ++i)
+        for (int j = i + 1; j < boxes.size() && !sideBySide; ++j) {
+            const QRect &a = boxes.at(i), &b = boxes.at(j);
+            const int shared = qMin(a.bottom(), b.bottom()) - qMax(a.top(), b.top());
+            sideBySide =
+                shared * 2 > qMin(a.height(), b.height()) && (a.right() < b.left() || b.right() < a.left());
+        }
+    if (!sideBySide) return false;
+    const QStringList lines = layout.lines();
+    int code = 0;
+    for (const QString &l : lines)
+        code += TextLayout::looksLikeCode(l);
+    return code * 3 >= lines.size();
+}
+
 bool isCjk(QChar c)
 {
     const ushort u = c.unicode();
@@ -187,16 +300,20 @@ OcrEngine::Outcome OcrEngine::recognize(const QImage &prepared, const std::funct
         return outcome;
     }
 
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
-        do {
-            if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            const QString line = tidyLine(QString::fromUtf8(text.get()).trimmed());
-            if (!line.isEmpty()) outcome.lines << line;
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+    outcome.layout = readLayout(api.get());
+    if (splitColumnsOfCode(outcome.layout)) {
+        // Terminal output with aligned columns: the page analysis cuts the columns into blocks of
+        // their own and reads them one after the other. Read as one block, the rows stay rows.
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        Monitor again;
+        again.desc.cancel = &cancelCheck;
+        again.desc.cancel_this = &again;
+        const std::function<bool(int)> goOn = [&progress](int) { return !progress || progress(100); };
+        again.progress = &goOn;
+        if (api->Recognize(&again.desc) == 0) outcome.layout = readLayout(api.get());
+        api->SetPageSegMode(tesseract::PSM_AUTO);
     }
+    outcome.lines = outcome.layout.lines();
     api->Clear();
     if (outcome.lines.isEmpty()) outcome.error = noTextError();
     return outcome;

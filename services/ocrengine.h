@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/textlayout.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,8 @@ public:
     OcrEngine &operator=(const OcrEngine &) = delete;
 
     struct Outcome {
-        QStringList lines; // in reading order, without line feeds
+        TextLayout layout;
+        QStringList lines; // the layout's lines in reading order, without line feeds
         QString error;     // a sentence for the user; empty on success
         bool cancelled = false;
     };

@@ -7,7 +7,9 @@
 // text from 95.8 % to 100 % character accuracy; taller targets were no more accurate and cost up to
 // 1.6 times the engine time (bench/ocr/bench_ocr_speed). Inverting a dark selection here halved the
 // engine time on light-on-dark text; the engine's own per-line inversion stays on for selections
-// that mix both (a whole screen).
+// that mix both (a whole screen). Bitmap terminal fonts too read best scaled smoothly: whole-number
+// factors by nearest pixels lost 1 to 4 points of accuracy at 11 to 16 px; what spoiled them was the
+// page analysis cutting aligned columns apart (see OcrEngine::recognize).
 struct OcrPrep {
     bool invertDark = true;
     // Scale so that a text line is about this many pixels tall; 0 keeps the size.

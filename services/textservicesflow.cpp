@@ -2,6 +2,7 @@
 
 #include "services/libretranslateapi.h"
 #include "services/resultwindow.h"
+#include "services/textlayout.h"
 #include "services/textrecognizer.h"
 
 #include <QImage>
@@ -107,11 +108,7 @@ TextServicesFlow::Running TextServicesFlow::finish()
 
 QString TextServicesFlow::cleanResultText(const QString &allText)
 {
-    QString text = allText;
-    text.replace(QStringLiteral(".\n"), QStringLiteral("||"));
-    text.remove(QLatin1Char('\n'));
-    text.replace(QStringLiteral("||"), QStringLiteral(".\n\n<p>"));
-    return text;
+    return TextLayout::fromLines(allText.split(QLatin1Char('\n'))).text();
 }
 
 QString TextServicesFlow::translationTarget(const QString &language, const QString &interfaceLanguage)

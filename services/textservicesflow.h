@@ -46,7 +46,7 @@ public:
     ResultWindow *showResultWindow(const QString &title, const QString &text, const QString &previousText,
                                    quint64 capture = 0);
 
-    // Lines ending in ".\n" end a paragraph; all other line breaks are dropped.
+    // A server's recognised lines (one per line feed) as readable text: see TextLayout::text().
     static QString cleanResultText(const QString &allText);
     // Target for a detected source language: the interface's language ("zh" or "en"), or the other
     // of the two when the text is already in it; empty when no language was detected.

@@ -65,7 +65,7 @@ void TextServicesFlow::onLocalFinished(quint64 id, const LocalOcrResult &result)
         window->editor()->setPlainText(result.error);
         return finishLocalWindow(window);
     }
-    resultText = cleanResultText(result.lines.join(QLatin1Char('\n')));
+    resultText = result.text;
     if (translateAfterRecognition && !resultText.isEmpty()) {
         window->close();
         start(Stage::Detect, translator->detectLanguage(resultText), localCapture);

@@ -63,7 +63,7 @@ const QVector<SettingDef> &table()
         {SettingKey::TranslateServerUrl, "translateServerUrl", QStringLiteral("http://127.0.0.1:8199/")},
         {SettingKey::MaxImageSide, "maxImageSide", 16384},
         {SettingKey::MaxImageMegapixels, "maxImageMegapixels", 256},
-        // Long screenshot: automatic scrolling stops once the joined image is this high (px).
+        // Long screenshot: recording by hand and automatic scrolling stop once the picture is this high (px).
         {SettingKey::LongShotHeightLimit, "longShotHeightLimit", 20000},
         {SettingKey::ServiceTimeout, "serviceTimeout", 30},
         {SettingKey::OcrLanguages, "ocrLanguages", QStringLiteral("chi_sim+eng")},

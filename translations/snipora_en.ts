@@ -396,12 +396,27 @@ Reason: %2</translation>
         <translation>Stop and stitch</translation>
     </message>
     <message>
-        <location line="+138"/>
-        <source>正在拼接长图…</source>
-        <translation>Stitching…</translation>
+        <location line="+152"/>
+        <source>已达到高度上限（%1 像素），正在生成长图…</source>
+        <translation>Height limit reached (%1 px), making the picture…</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+1"/>
+        <source>正在生成长图…</source>
+        <translation>Making the picture…</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>有 %1 处未能拼接：断开处之后的一段内容在长图中重复出现。</source>
+        <translation>%1 place(s) could not be joined: the part after the break repeats content already in the picture.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>已达到高度上限（%1 像素），长图在此停止；页面在下方还有内容。</source>
+        <translation>Stopped at the height limit (%1 px); the page goes on below.</translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>有 %1 处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容不相连，中间可能缺少一段。</source>
         <translation>%1 places could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of a break does not connect, and a part may be missing.</translation>
     </message>
@@ -431,7 +446,7 @@ C / right-click: copy</translation>
 <context>
     <name>OcrEngine</name>
     <message>
-        <location filename="../services/ocrengine.cpp" line="+47"/>
+        <location filename="../services/ocrengine.cpp" line="+49"/>
         <source>未安装语言 %1 的识别数据，请安装软件包 %2。</source>
         <translation>No recognition data for language %1 is installed. Install the package %2.</translation>
     </message>
@@ -446,7 +461,7 @@ C / right-click: copy</translation>
         <translation>The text recognition engine could not start. Check the language data in %1.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+188"/>
         <source>文字识别引擎尚未加载。</source>
         <translation>The text recognition engine is not loaded yet.</translation>
     </message>

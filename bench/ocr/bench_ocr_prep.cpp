@@ -50,7 +50,8 @@ int main(int argc, char **argv)
         for (const Hard &h : hard) {
             QRect r = h.rect;
             r.setHeight(OcrFixtures::drawLines(p, r, h.lines, h.family, {h.size}, h.ink, h.background));
-            fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString()};
+            fixtures << OcrFixtures::Fixture{QString::fromLatin1(h.name), r, h.lines, QString(),
+                                             h.lines.join(QLatin1Char('\n'))};
         }
     }
 
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
             const qint64 ms = timer.elapsed();
             const long cpuMs = long((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
             const double acc =
-                OcrFixtures::accuracy(OcrFixtures::cleaned(f.lines), OcrFixtures::cleaned(outcome.lines));
+                OcrFixtures::accuracy(f.lines.join(QLatin1Char('\n')), outcome.lines.join(QLatin1Char('\n')));
             sum += acc;
             ++count;
             std::printf("%-28s %-18s %8.2f %8lld %8ld\n", v.name, qPrintable(f.name), acc, ms, cpuMs);

@@ -123,12 +123,12 @@ int main(int argc, char **argv)
             totalWall << p.wallMs + e.wallMs;
         }
         const double screenAcc =
-            OcrFixtures::accuracy(OcrFixtures::cleaned(screenTruth), OcrFixtures::cleaned(outcome.lines));
+            OcrFixtures::accuracy(screenTruth.join(QLatin1Char('\n')), outcome.lines.join(QLatin1Char('\n')));
         QVector<double> acc;
         for (const auto &f : fixtures) {
             if (f.lines.isEmpty()) continue;
             const OcrEngine::Outcome o = engine.recognize(OcrImagePrep::prepare(scene.copy(f.rect), prep));
-            acc << OcrFixtures::accuracy(OcrFixtures::cleaned(f.lines), OcrFixtures::cleaned(o.lines));
+            acc << OcrFixtures::accuracy(f.lines.join(QLatin1Char('\n')), o.lines.join(QLatin1Char('\n')));
         }
         const double p = median(prepCpu), e = median(engineCpu);
         std::printf("%-34s %8.0f %8.0f %8.0f %8.0f %9.0f | %7.2f %7.2f %7.2f %7.2f %7.2f\n", v.name, codes, p,

@@ -158,7 +158,7 @@ record_scroll_page() {
   PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"
   read -r PX PY PW PH < <(client_geometry "$PANEL")
   hlog "panel ${PW}x${PH} at $PX,$PY"
-  check "panel 15 px right of the selection, level with its top" test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
+  check "panel right of the selection beyond the scroll-bar strip, level with its top" test "$PX" -eq $((SR + 31)) -a "$PY" -eq "$SY"
 }
 
 # lens_window: the id of the magnifier's lens, found by its exact 300 x 300 (an overlay of ours is

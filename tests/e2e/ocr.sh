@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Text recognition: the toolbar's OCR button uploads the selection to a loopback OCR server and the
-# "识别结果" window shows its lines cleaned; "复制全部" copies that text. With the server gone, the
+# "识别结果" window shows its lines as laid out; "复制全部" copies that text. With the server gone, the
 # error window appears instead; either way the overlay closes.
 source "$(dirname "$0")/common.sh"
 e2e_begin 800 600
@@ -50,8 +50,8 @@ screenshot "$HARNESS_RUN/result.png"
 copy_all "$RESULT"
 check "复制全部 closes the window" wait_no_window '^识别结果$' 5
 text=$(clipboard_text)
-expected=$'Snipora OCR check.\n\n<p>第一行second line'
-check "lines cleaned: paragraph after the full stop, other lines joined" test "$text" = "$expected"
+expected=$'Snipora OCR check.\n第一行\nsecond line'
+check "short lines keep their line breaks, without markup" test "$text" = "$expected"
 
 # Server gone: the upload fails.
 _stop_pid "$PEER_PID"

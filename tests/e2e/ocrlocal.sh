@@ -85,6 +85,12 @@ next_capture
 text_fixture chinese 95
 next_capture
 text_fixture mixed 95
+next_capture
+text_fixture prose 97
+# Wrapped lines are joined with a space and the two paragraphs stay apart by one empty line.
+check "prose: two paragraphs, no line break inside them" \
+  test "$(grep -c . "$HARNESS_RUN/result-prose.txt") $(grep -c '^$' "$HARNESS_RUN/result-prose.txt")" = "2 1"
+check "prose: no markup in the text" bash -c "! grep -q '<p>' '$HARNESS_RUN/result-prose.txt'"
 
 # The QR code: its payload is listed first, with "复制" and, for a web address, "打开".
 next_capture

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,9 +77,11 @@ private slots:
     void secondStartIsRefused();
     void nullGrabsAreDropped();
     void gapIsShownInThePreview();
+    void repeatedPieceIsSaidToRepeat();
     void autoScrollsToTheEnd();
     void autoScrollStopsAtTheHeightLimit();
     void autoScrollButtonStopsIt();
+    void heightLimitStopsRecordingByHand();
 
 private:
     LongShotSession::GrabFunction scrollingPage(QList<QRect> *requested);
@@ -103,7 +106,10 @@ void TestLongShotSession::panelPosition_data()
     const QSize panel(200, 110);
     const QRect screen(0, 0, 1920, 1080);
     // right() is inclusive: x + width - 1.
-    QTest::newRow("room on the right") << QRect(100, 50, 400, 300) << screen << QPoint(514, 50);
+    // On the right the panel keeps off the 30 px where the window's scroll bar is.
+    QTest::newRow("room on the right") << QRect(100, 50, 400, 300) << screen << QPoint(530, 50);
+    QTest::newRow("room on the right only over the scroll bar")
+        << QRect(300, 50, 1400, 300) << screen << QPoint(86, 50);
     QTest::newRow("room on the left only") << QRect(600, 50, 1320, 300) << screen << QPoint(386, 50);
     QTest::newRow("full width, room below") << QRect(0, 100, 1920, 600) << screen << QPoint(1720, 714);
     QTest::newRow("full width, room above only") << QRect(0, 400, 1920, 680) << screen << QPoint(1720, 276);
@@ -115,7 +121,7 @@ void TestLongShotSession::panelPosition_data()
     QTest::newRow("second screen, full width")
         << QRect(1920, 0, 1280, 800) << QRect(1920, 0, 1280, 1024) << QPoint(3000, 814);
     QTest::newRow("low on the screen: raised to fit")
-        << QRect(100, 1040, 300, 40) << screen << QPoint(414, 970);
+        << QRect(100, 1040, 300, 40) << screen << QPoint(430, 970);
 }
 
 void TestLongShotSession::panelPosition()
@@ -156,7 +162,7 @@ void TestLongShotSession::recordsAndStops()
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, 1000);
     QCOMPARE(requested.first(), selection);
-    QCOMPARE(session.frames().size(), 1);
+    QCOMPARE(session.frameCount(), 1);
 
     QPointer<QWidget> panel = session.panel();
     QVERIFY(panel && panel->isVisible());
@@ -181,7 +187,7 @@ void TestLongShotSession::recordsAndStops()
     QVERIFY(session.timer());
     QCOMPARE(session.timer()->interval(), 250);
     QVERIFY(session.timer()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 3, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 3, 2000);
 
     PreviewReader reader;
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
@@ -195,19 +201,18 @@ void TestLongShotSession::recordsAndStops()
     QTRY_VERIFY(panel.isNull()); // deleted later
     QVERIFY(!session.isActive());
 
-    const int grabbed = session.frames().size();
+    const int grabbed = session.frameCount();
     QVERIFY(grabbed >= 3);
-    const QImage stitched = stitchFrames(session.frames());
-    QCOMPARE(stitched.height(), 300 + (grabbed - 1) * 90);
-    QCOMPARE(reader.shown.size(), stitched.size());
+    QCOMPARE(reader.shown.size(), QSize(120, 300 + (grabbed - 1) * 90));
     QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
-            stitched.convertToFormat(QImage::Format_RGB32));
+            noisePage(120, 4000).copy(0, 0, 120, reader.shown.height()));
 
-    // Frames stay until the next start, which empties them.
+    // Nothing of the recording is held once the preview has closed; the next start begins afresh.
+    QCOMPARE(session.bytesHeld(), 0);
     QTest::qWait(300);
-    QCOMPARE(session.frames().size(), grabbed);
+    QCOMPARE(session.frameCount(), grabbed);
     QVERIFY(session.start(selection));
-    QVERIFY(session.frames().size() <= 1);
+    QVERIFY(session.frameCount() <= 1);
 }
 
 // A full-width region with a strip of screen left below: the panel becomes one row of buttons there,
@@ -239,12 +244,12 @@ void TestLongShotSession::firstFrameIsTheFrozenPicture()
         session.setGrabFunction(scrollingPage(&requested));
         QVERIFY(session.start(QRect(0, 0, 120, 300), given));
         if (given.size() == QSize(120, 300)) {
-            QCOMPARE(session.frames().size(), 1);
-            QVERIFY(session.frames().first() == frozen);
+            QCOMPARE(session.frameCount(), 1);
+            QVERIFY(session.firstFrame() == frozen);
             QVERIFY(requested.isEmpty());
         } else {
-            QVERIFY(session.frames().isEmpty());
-            QTRY_COMPARE_WITH_TIMEOUT(session.frames().size(), 1, 1000);
+            QCOMPARE(session.frameCount(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(session.frameCount(), 1, 1000);
             QCOMPARE(requested.size(), 1);
         }
         delete session.panel();
@@ -257,16 +262,16 @@ void TestLongShotSession::secondStartIsRefused()
     session.setGrabFunction(scrollingPage(nullptr));
     QSignalSpy started(&session, &LongShotSession::aboutToStart);
     QVERIFY(session.start(QRect(0, 0, 120, 200)));
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 2, 2000);
     QWidget *panel = session.panel();
     QTimer *timer = session.timer();
-    const int frames = session.frames().size();
+    const int frames = session.frameCount();
 
     QVERIFY(!session.start(QRect(10, 10, 120, 200)));
     QCOMPARE(started.count(), 1);
     QCOMPARE(session.panel(), panel);
     QCOMPARE(session.timer(), timer);
-    QVERIFY(session.frames().size() >= frames);
+    QVERIFY(session.frameCount() >= frames);
     int panels = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         panels += w->isVisible() && w->findChild<QPushButton *>() ? 1 : 0;
@@ -284,7 +289,7 @@ void TestLongShotSession::nullGrabsAreDropped()
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(QRect(0, 0, 100, 100)));
     QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 2000);
-    QVERIFY(session.frames().isEmpty());
+    QCOMPARE(session.frameCount(), 0);
 
     // No frame at all: the preview gets a null image.
     PreviewReader reader;
@@ -307,13 +312,37 @@ void TestLongShotSession::gapIsShownInThePreview()
     });
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(QRect(0, 0, 120, 300)));
-    QTRY_VERIFY_WITH_TIMEOUT(session.frames().size() >= 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 5, 3000);
     PreviewReader reader;
     session.stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QVERIFY(reader.notice.contains(QStringLiteral("1 处未能拼接")));
     QCOMPARE(session.result().gapRows, QVector<int>{400});
     QCOMPARE(reader.shown.height(), 400 + 400);
+}
+
+// A piece half made of rows recorded already is said to repeat them, not to miss a part.
+void TestLongShotSession::repeatedPieceIsSaidToRepeat()
+{
+    const QImage page = noisePage(120, 3000);
+    QImage mixed = page.copy(0, 60, 120, 300);
+    QPainter(&mixed).drawImage(0, 150, noisePage(120, 500).copy(0, 321, 120, 150));
+    LongShotSession session;
+    int calls = 0;
+    session.setGrabFunction([&](const QRect &rect) {
+        const int tops[] = {0, 100, 200, 300};
+        const int k = calls++;
+        return k < 4 ? page.copy(0, tops[k], rect.width(), rect.height()) : mixed;
+    });
+    QSignalSpy finished(&session, &LongShotSession::finished);
+    QVERIFY(session.start(QRect(0, 0, 120, 300)));
+    QTRY_VERIFY_WITH_TIMEOUT(session.frameCount() >= 6, 3000);
+    PreviewReader reader;
+    session.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QVERIFY(reader.notice.contains(QStringLiteral("重复出现")));
+    QVERIFY(!reader.notice.contains(QStringLiteral("缺少")));
+    QCOMPARE(session.result().repeatedRows, QVector<int>{600});
 }
 
 void TestLongShotSession::autoScrollsToTheEnd()
@@ -350,7 +379,7 @@ void TestLongShotSession::autoScrollStopsAtTheHeightLimit()
     const QRect selection(0, 0, 120, 300);
     session.setGrabFunction([&](const QRect &rect) { return window.grab(rect); });
     session.setWheelFunction([&](const QPoint &, int notches) { return window.wheel(notches, 300); });
-    session.setAutoScrollHeightLimit(1000);
+    session.setHeightLimit(1000);
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(selection, window.grab(selection)));
     PreviewReader reader;
@@ -358,6 +387,8 @@ void TestLongShotSession::autoScrollStopsAtTheHeightLimit()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QVERIFY(reader.shown.height() >= 1000);
     QVERIFY(reader.shown.height() < 1000 + 300);
+    QVERIFY(reader.notice.contains(QStringLiteral("已达到高度上限（1000 像素）")));
+    QVERIFY(session.result().heightLimitReached);
     QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
             window.page.copy(0, 0, 120, reader.shown.height()));
 }
@@ -384,6 +415,24 @@ void TestLongShotSession::autoScrollButtonStopsIt()
     QTest::qWait(300);
     QCOMPARE(window.wheelCalls, calls);
     delete session.panel();
+}
+
+// Recording by hand stops by itself at the same limit, and says so.
+void TestLongShotSession::heightLimitStopsRecordingByHand()
+{
+    LongShotSession session;
+    session.setGrabFunction(scrollingPage(nullptr));
+    session.setHeightLimit(800);
+    QSignalSpy finished(&session, &LongShotSession::finished);
+    QVERIFY(session.start(QRect(0, 0, 120, 300)));
+    PreviewReader reader;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QVERIFY(!session.isRecording());
+    QVERIFY(reader.notice.contains(QStringLiteral("已达到高度上限（800 像素）")));
+    QVERIFY(reader.shown.height() >= 800);
+    QVERIFY(reader.shown.height() < 800 + 90);
+    QVERIFY(reader.shown.convertToFormat(QImage::Format_RGB32) ==
+            noisePage(120, 4000).copy(0, 0, 120, reader.shown.height()));
 }
 
 QTEST_MAIN(TestLongShotSession)

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -94,14 +95,23 @@ struct Scene {
     QImage header;
     QImage footer;
     bool scrollBar = false;
+    // Rows of the page under the header darkened by its shadow.
+    int shadow = 0;
+    // A footer whose text changes with the scroll position (a pager's status line).
+    std::function<QImage(int top)> statusLine;
+
+    QImage footerAt(int top) const { return statusLine ? statusLine(top) : footer; }
 
     QImage frame(int top) const
     {
-        QImage f(Width, header.height() + Band + footer.height(), QImage::Format_RGB32);
+        const QImage foot = footerAt(top);
+        QImage f(Width, header.height() + Band + foot.height(), QImage::Format_RGB32);
         QPainter p(&f);
         p.drawImage(0, 0, header);
         p.drawImage(QPoint(0, header.height()), page, QRect(0, top, Width, Band));
-        p.drawImage(0, header.height() + Band, footer);
+        for (int y = 0; y < shadow; ++y)
+            p.fillRect(0, header.height() + y, Width, 1, QColor(0, 0, 0, 90 - 40 * y));
+        p.drawImage(0, header.height() + Band, foot);
         if (scrollBar) {
             const QRect track(Width - BarWidth, header.height(), BarWidth, Band);
             p.fillRect(track, QColor(230, 230, 230));
@@ -133,6 +143,27 @@ Scene scene(const QString &name)
         s.page = textPage(4000, 60, 160, 6);
         s.header = bar(44, QColor(30, 60, 120), QStringLiteral("Sticky header"));
         s.footer = bar(32, QColor(90, 90, 90), QStringLiteral("footer"));
+    }
+    if (name == "pager") {
+        // A pager's status line in the page's own colours: a file name first, then ":", "(END)" at
+        // the end; only its text changes.
+        s.page = textPage(4000, 22, 40, 8);
+        s.statusLine = [](int top) {
+            QImage line(Width, 17, QImage::Format_RGB32);
+            line.fill(Qt::white);
+            QPainter p(&line);
+            p.setPen(Qt::black);
+            const QString text = top == 200    ? QStringLiteral("notes.txt")
+                                 : top >= 2000 ? QStringLiteral("(END)")
+                                               : QStringLiteral(":");
+            p.drawText(QRect(4, 0, Width, 17), Qt::AlignVCenter, text);
+            return line;
+        };
+    }
+    if (name == "shadow") {
+        s.page = textPage(4000, 30, 70, 12);
+        s.header = bar(50, QColor(250, 250, 250), QStringLiteral("Documentation"));
+        s.shadow = 2;
     }
     if (name == "scroll bar") {
         s.page = textPage(4000, 60, 120, 7);
@@ -167,7 +198,15 @@ private slots:
     void joinsPages();
     void reportsWhatCannotBeJoined_data();
     void reportsWhatCannotBeJoined();
+    void movingBands_data();
+    void movingBands();
     void strayFrameIsHeldBack();
+    void idleRecordingAddsNothing();
+    void memoryFollowsTheHeight_data();
+    void memoryFollowsTheHeight();
+    void heightLimit();
+    void jumpBackIsPlacedNotRepeated();
+    void partlyRecordedPieceIsReportedRepeated();
     void nothingToJoin();
     void estimateShift_data();
     void estimateShift();
@@ -279,6 +318,52 @@ void TestStitch::reportsWhatCannotBeJoined()
     }
 }
 
+// Bands that stay in place while the page moves are no page, even when their content changes (a
+// pager's status line) or they shade the page under them (a sticky header's shadow): the page is
+// joined exactly, the header kept once at the top and the last footer once at the bottom.
+void TestStitch::movingBands_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QVector<int>>("steps");
+    // Wheel notches of a terminal (85 px), half pages by key, and a long run of small steps.
+    QTest::newRow("pager, wheel") << QString("pager") << QVector<int>(20, 85);
+    QTest::newRow("pager, half pages") << QString("pager") << QVector<int>(12, 150);
+    QTest::newRow("pager, mixed steps") << QString("pager") << QVector<int>{17, 34, 85, 0, 150, 51, 200, 85};
+    // Page Down steps leaving 90 rows in common.
+    QTest::newRow("shadow, page down") << QString("shadow") << QVector<int>(8, Band - 90);
+    QTest::newRow("shadow, wheel") << QString("shadow") << QVector<int>(10, 120);
+}
+
+void TestStitch::movingBands()
+{
+    QFETCH(QString, page);
+    QFETCH(QVector<int>, steps);
+    const Scene s = scene(page);
+    const int start = 200;
+    QList<QImage> frames{s.frame(start)};
+    int top = start;
+    for (int step : steps) {
+        top += step;
+        frames.append(s.frame(top));
+    }
+    const StitchResult result = stitchLongShot(frames);
+    QVERIFY(result.complete());
+    QVERIFY(result.repeatedRows.isEmpty());
+
+    // The first frame down to the end of its shadow, the page below it, the last footer.
+    const int head = s.header.height() + s.shadow;
+    const QImage foot = s.footerAt(top);
+    QImage expected(Width, head + (top + Band - start - s.shadow) + foot.height(), QImage::Format_RGB32);
+    QPainter p(&expected);
+    p.drawImage(QPoint(0, 0), frames.first(), QRect(0, 0, Width, head));
+    p.drawImage(QPoint(0, head), s.page, QRect(0, start + s.shadow, Width, top + Band - start - s.shadow));
+    p.drawImage(0, expected.height() - foot.height(), foot);
+    p.end();
+    QCOMPARE(result.image.size(), expected.size());
+    QVERIFY(samePixels(result.image, expected, false));
+    QCOMPARE(result.staticBottom, foot.height());
+}
+
 // A frame that shows something else for a moment (a tooltip or dialog over the whole region) matches
 // nothing; it is held back and the next frame joins past it.
 void TestStitch::strayFrameIsHeldBack()
@@ -289,6 +374,100 @@ void TestStitch::strayFrameIsHeldBack()
     const StitchResult result = stitchLongShot(frames);
     QVERIFY(result.complete());
     QVERIFY(samePixels(result.image, s.truth(0, 380 + Band), false));
+}
+
+// A page at rest, or with only a blinking caret, keeps nothing more than its first frame.
+void TestStitch::idleRecordingAddsNothing()
+{
+    const Scene s = scene("text");
+    const QImage still = s.frame(300);
+    QImage caret = still;
+    QPainter(&caret).fillRect(100, 120, 2, 16, Qt::black);
+    LongShotStitcher stitcher;
+    stitcher.add(s.frame(200));
+    stitcher.add(still);
+    const qint64 held = stitcher.bytesHeld();
+    for (int k = 0; k < 400; ++k)
+        QVERIFY(stitcher.add(k % 3 ? still : caret));
+    QVERIFY(stitcher.bytesHeld() <= held);
+    QCOMPARE(stitcher.height(), Band + 100);
+    QVERIFY(samePixels(stitcher.result().image, s.truth(200, 300 + Band), false));
+}
+
+// Small steps and large ones hold the same: the rows of the picture and a few frames to match with.
+void TestStitch::memoryFollowsTheHeight_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("wheel, 8 px a grab") << 8;
+    QTest::newRow("keys, 150 px a grab") << 150;
+}
+
+void TestStitch::memoryFollowsTheHeight()
+{
+    QFETCH(int, step);
+    const Scene s = scene("photo");
+    LongShotStitcher stitcher;
+    int top = 0;
+    for (; top + Band <= 3000; top += step)
+        stitcher.add(s.frame(top));
+    const qint64 picture = qint64(Width) * stitcher.height() * 4;
+    const qint64 frame = qint64(Width) * Band * 4;
+    QVERIFY2(stitcher.bytesHeld() <= picture + 3 * frame + stitcher.height() * 8,
+             qPrintable(
+                 QStringLiteral("%1 bytes held for a picture of %2").arg(stitcher.bytesHeld()).arg(picture)));
+    const StitchResult result = stitcher.takeResult();
+    QVERIFY(result.complete());
+    QVERIFY(samePixels(result.image, s.truth(0, top - step + Band), false));
+    QCOMPARE(stitcher.bytesHeld(), 0);
+}
+
+// Past the height limit frames are refused and the result says the limit stopped it.
+void TestStitch::heightLimit()
+{
+    const Scene s = scene("text");
+    LongShotStitcher stitcher(1000);
+    int top = 0, accepted = 0;
+    for (; top <= 3000; top += 100)
+        accepted += stitcher.add(s.frame(top));
+    QVERIFY(stitcher.heightLimitReached());
+    const StitchResult result = stitcher.result();
+    QVERIFY(result.heightLimitReached);
+    QVERIFY(result.image.height() >= 1000);
+    QVERIFY(result.image.height() < 1000 + 100);
+    QCOMPARE(accepted, (result.image.height() - Band) / 100 + 1);
+    QVERIFY(samePixels(result.image, s.truth(0, result.image.height()), false));
+}
+
+// Scrolled back by more than a frame: the frames there are found in the page already and add
+// nothing; the page goes on where it left off.
+void TestStitch::jumpBackIsPlacedNotRepeated()
+{
+    const Scene s = scene("text");
+    QList<QImage> frames;
+    for (int top : {0, 100, 200, 300, 400, 500, 600, 100, 110, 130, 400, 500, 700, 800})
+        frames.append(s.frame(top));
+    const StitchResult result = stitchLongShot(frames);
+    QVERIFY(result.complete());
+    QVERIFY(samePixels(result.image, s.truth(0, 800 + Band), false));
+}
+
+// A frame half of which was recorded already and half of which joins nothing: a gap, said to repeat
+// what is above it.
+void TestStitch::partlyRecordedPieceIsReportedRepeated()
+{
+    const Scene s = scene("photo");
+    const Scene other = scene("text");
+    QImage mixed = s.frame(60);
+    QPainter(&mixed).drawImage(0, Band / 2, other.frame(900), 0, 0, Width, Band / 2);
+    const StitchResult result = stitchLongShot({s.frame(0), s.frame(100), s.frame(200), s.frame(300),
+                                                s.frame(400), s.frame(500), s.frame(600), mixed});
+    QCOMPARE(result.gapRows.size(), 1);
+    QCOMPARE(result.repeatedRows, result.gapRows);
+
+    // A jump forward past the overlap is a gap that may miss a part, not a repeat.
+    const StitchResult forward = stitchLongShot({s.frame(0), s.frame(100), s.frame(900), s.frame(1000)});
+    QCOMPARE(forward.gapRows.size(), 1);
+    QVERIFY(forward.repeatedRows.isEmpty());
 }
 
 // Blank pages, a text page resting in a gap taller than the region, and degenerate inputs.

@@ -225,6 +225,57 @@ private slots:
         QCOMPARE(outcome.lines.size(), lines.size()); // line breaks kept
     }
 
+    // The text of real pages keeps their structure: the same line breaks and empty lines as the
+    // expected text, and the characters nearly all right.
+    void laidOutText_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto samples = OcrFixtures::textSamples();
+        for (int i = 0; i < samples.size(); ++i)
+            QTest::newRow(qPrintable(samples.at(i).name)) << i;
+    }
+
+    void laidOutText()
+    {
+        QFETCH(int, index);
+        const OcrFixtures::TextSample sample = OcrFixtures::textSamples().at(index);
+        OcrEngine engine;
+        QCOMPARE(engine.load(QStringLiteral("chi_sim+eng")), QString());
+        const QString text = engine.recognize(OcrImagePrep::prepare(sample.image)).layout.text();
+        const double accuracy = OcrFixtures::accuracy(sample.expected, text);
+        qInfo("accuracy %.2f %%", accuracy);
+        QVERIFY2(accuracy >= 95.0, qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("\n\n")), sample.expected.count(QStringLiteral("\n\n")));
+        QCOMPARE(text.count(QLatin1Char('\n')), sample.expected.count(QLatin1Char('\n')));
+        QVERIFY(!text.contains(QLatin1String("<p>")));
+    }
+
+    // A dialog's icon beside its message is no text: the engine's doubtful reading of it goes.
+    void dialogIconIsNoText()
+    {
+        QImage image(560, 110, QImage::Format_RGB32);
+        image.fill(QColor(0xf0, 0xf0, 0xf0));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0xcc, 0x22, 0x22));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(70, 26, 20, 20);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawLine(75, 31, 85, 41);
+        p.drawLine(85, 31, 75, 41);
+        p.setPen(Qt::black);
+        p.setFont(OcrFixtures::pixelFont(QStringLiteral("DejaVu Sans"), 14));
+        p.drawText(100, 40, QStringLiteral("The file could not be saved because the disk is full."));
+        p.drawText(100, 64, QStringLiteral("Free some space and try again."));
+        p.end();
+        OcrEngine engine;
+        QCOMPARE(engine.load(QStringLiteral("chi_sim+eng")), QString());
+        const QString text = engine.recognize(OcrImagePrep::prepare(image)).layout.text();
+        QCOMPARE(text, QStringLiteral(
+                           "The file could not be saved because the disk is full. Free some space and try "
+                           "again."));
+    }
+
     void blankImageHasNoText()
     {
         OcrEngine engine;

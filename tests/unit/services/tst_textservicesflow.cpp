@@ -16,8 +16,6 @@ class TestTextServicesFlow : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanResultText_data();
-    void cleanResultText();
     void translationTarget_data();
     void translationTarget();
     void sourcePart_data();
@@ -41,30 +39,6 @@ void TestTextServicesFlow::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<ResultWindow *>(w)) w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void TestTextServicesFlow::cleanResultText_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("full stop ends paragraph") << "a.\nb\nc"
-                                              << "a.\n\n<p>bc";
-    QTest::newRow("every full stop line") << "A.\nB.\nC"
-                                          << "A.\n\n<p>B.\n\n<p>C";
-    QTest::newRow("chinese lines joined")
-        << QStringLiteral("第一行。\n第二行\n第三行") << QStringLiteral("第一行。第二行第三行");
-    QTest::newRow("stop then blank is no paragraph") << "a. \nb"
-                                                     << "a. b";
-    QTest::newRow("single line") << "hello world"
-                                 << "hello world";
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void TestTextServicesFlow::cleanResultText()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QCOMPARE(TextServicesFlow::cleanResultText(input), expected);
 }
 
 void TestTextServicesFlow::translationTarget_data()
@@ -209,12 +183,12 @@ void TestTextServicesFlow::detectionChain()
     const QByteArray detectRequest = peer.requests.at(1);
     QCOMPARE(HttpPeer::path(detectRequest), QByteArray("/detect"));
     QCOMPARE(QJsonDocument::fromJson(HttpPeer::body(detectRequest)).object().value("q").toString(),
-             QStringLiteral("a.\n\n<p>bc"));
+             QStringLiteral("a.\nb\nc"));
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
     QCOMPARE(peer.requests.size(), 3);
     const QJsonObject body = QJsonDocument::fromJson(HttpPeer::body(peer.requests.at(2))).object();
-    QCOMPARE(body.value("q").toString(), QStringLiteral("a.\n\n<p>bc"));
+    QCOMPARE(body.value("q").toString(), QStringLiteral("a.\nb\nc"));
     QCOMPARE(body.value("source").toString(), QStringLiteral("auto"));
     QCOMPARE(body.value("target").toString(), target);
     QVERIFY(!flow.translateAfterRecognition);

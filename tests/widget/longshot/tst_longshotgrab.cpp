@@ -67,8 +67,8 @@ void TestLongShotGrab::recordsScrollingWindow()
     });
     QSignalSpy finished(&session, &LongShotSession::finished);
     QVERIFY(session.start(global));
-    QTRY_COMPARE_WITH_TIMEOUT(session.frames().size(), frames, 5000);
-    QCOMPARE(session.frames().first().size(), global.size());
+    QTRY_COMPARE_WITH_TIMEOUT(session.frameCount(), frames, 5000);
+    QCOMPARE(session.firstFrame().size(), global.size());
 
     QImage shown;
     QTimer closer;
@@ -84,7 +84,7 @@ void TestLongShotGrab::recordsScrollingWindow()
     session.stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
 
-    const int grabbed = session.frames().size();
+    const int grabbed = session.frameCount();
     const QImage expected =
         page.copy(0, 0, 200, 300 + (grabbed - 1) * step).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown.size(), expected.size());

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("识别结果"));
         QVERIFY(window->editor()->isEnabled());
         QCOMPARE(window->editor()->toPlainText(),
-                 QStringLiteral("Scan the code to download.\n\n<p>Version 1.3"));
+                 QStringLiteral("Scan the code to download.\n\nVersion 1.3"));
         const auto payloads = window->findChildren<QLineEdit *>(QStringLiteral("codePayload"));
         QCOMPARE(payloads.size(), 1);
         QCOMPARE(payloads.first()->text(), OcrFixtures::qrPayload());

@@ -143,7 +143,7 @@ void TestResultWindow::windowKinds_data()
     QTest::newRow("recognition") << false
                                  << QByteArray("{\"code\":200,\"data\":{\"raw_out\":[[0,\"a.\"],[1,\"b\"]]}}")
                                  << ok.detectBody << ok.translateBody << QStringLiteral("识别结果")
-                                 << QStringLiteral("a.\n\n<p>b") << three;
+                                 << QStringLiteral("a.\nb") << three;
     QTest::newRow("recognition error")
         << false << QByteArray("{\"code\":500}") << ok.detectBody << ok.translateBody
         << QStringLiteral("错误提示") << QStringLiteral("识别过程出错，请重新操作！") << three;
