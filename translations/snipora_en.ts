@@ -376,7 +376,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+34"/>
+        <location filename="../longshot/longshotsession.cpp" line="+39"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -386,7 +386,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+194"/>
+        <location line="+205"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -1152,7 +1152,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>TextServicesFlow</name>
     <message>
-        <location filename="../services/textservicesflow.cpp" line="+97"/>
+        <location filename="../services/textservicesflow.cpp" line="+98"/>
         <source>正在识别…</source>
         <translation>Recognizing…</translation>
     </message>
@@ -1162,7 +1162,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Translating…</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+51"/>
         <location filename="../services/textservicesflowlocal.cpp" line="+30"/>
         <source>识别结果</source>
         <translation>Recognized text</translation>
