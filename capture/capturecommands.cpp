@@ -3,6 +3,7 @@
 #include "imagefile/imagefile.h"
 #include "magnifier/magnifierwidget.h"
 #include "pin/pinwidget.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
@@ -17,10 +18,23 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace
 {
 constexpr int kLauncherHideTimeoutMs = 100;
+
+// The screen a command means without naming one: the one under the pointer, or where the pointer
+// is not known outside our own windows, the one of our window with the keyboard, else the primary.
+QScreen *defaultScreen()
+{
+    QScreen *screen = nullptr;
+    if (Session::has(Session::Capability::GlobalPointer))
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    else if (QWindow *focused = QGuiApplication::focusWindow())
+        screen = focused->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
 
 CommandReply failure(int status, const QString &message)
 {
@@ -47,6 +61,7 @@ CaptureCommands::CaptureCommands(CaptureWidget *c) : QObject(c), controller(c)
 {
     connect(c, &CaptureWidget::pictureDelivered, this, &CaptureCommands::onPictureDelivered);
     connect(c, &CaptureWidget::captureEnded, this, &CaptureCommands::onCaptureEnded);
+    connect(c, &CaptureWidget::captureFailed, this, &CaptureCommands::onCaptureFailed);
 }
 
 void CaptureCommands::handle(const CaptureRequest &request, const CommandReplierPtr &replier)
@@ -103,6 +118,13 @@ void CaptureCommands::onPictureDelivered(const QPixmap &picture, const QRect &gl
                                    action == CaptureWidget::OutputAction::Pin));
 }
 
+void CaptureCommands::onCaptureFailed(const QString &why)
+{
+    if (!pending || !pending->opened) return;
+    auto waiting = std::move(pending);
+    waiting->replier->send(failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(why)));
+}
+
 void CaptureCommands::onCaptureEnded()
 {
     if (!pending || !pending->opened) return;
@@ -127,9 +149,7 @@ QRect CaptureCommands::targetArea(const CaptureRequest &request, QString *error)
                          .arg(screens.size() - 1);
             return QRect();
         }
-        QScreen *screen =
-            request.screen >= 0 ? screens[request.screen] : QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
+        QScreen *screen = request.screen >= 0 ? screens[request.screen] : defaultScreen();
         return screen ? screen->geometry() : QRect();
     }
     case CommandKind::Region:
@@ -183,6 +203,11 @@ void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandRep
         const QVector<ScreenShot> shots = grabAllScreens();
         if (lens) lens->show();
         if (launcherShown) launcher->show();
+        const QString grabError = grabFailure(shots);
+        if (!grabError.isEmpty()) {
+            replier->send(failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(grabError)));
+            return;
+        }
         QVector<QRect> geometries;
         for (const ScreenShot &s : shots)
             geometries << s.geometry;
@@ -232,8 +257,7 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         replier->send(failure(CommandUsage, QStringLiteral("%1 is not an image").arg(request.file)));
         return;
     }
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen *screen = defaultScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, image.width(), image.height());
     QSize size = image.size();
     if (image.devicePixelRatio() > 0) size /= image.devicePixelRatio();

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QList>
 #include <QSize>
+#include <QString>
 #include <QVector>
 
 class QScreen;
@@ -37,6 +38,8 @@ QImage grabScreen(QScreen *screen);
 QVector<QImage> grabScreens(const QList<QScreen *> &screens);
 // How the last grabScreen call got its pixels.
 Method lastScreenGrabMethod();
+// Why the last grabScreen or grabScreens call left a screen without a picture; empty otherwise.
+QString lastScreenGrabError();
 // How the last grabDesktopArea call got its pixels.
 Method lastMethod();
 // Makes grabs ignore shared memory as on a remote display; false restores the normal choice.

@@ -10,6 +10,7 @@
 namespace
 {
 ScreenGrab::Method lastScreenMethod = ScreenGrab::Method::None;
+QString lastScreenError;
 
 // SNIPORA_WAYLAND_GRAB=portal or =screencopy restricts the grab to one way, for a compositor
 // whose screen-copy misbehaves (and for comparing the two).
@@ -29,6 +30,7 @@ QVector<QImage> throughPortal(const QList<QScreen *> &screens)
     const QImage whole = PortalScreenshot::grabDesktop(10000, &error);
     if (whole.isNull()) {
         qWarning("snipora: screen grab through the desktop portal failed: %s", qPrintable(error));
+        lastScreenError = error;
         return QVector<QImage>(screens.size());
     }
     QVector<QImage> images;
@@ -45,6 +47,7 @@ namespace ScreenGrab
 QVector<QImage> grabScreens(const QList<QScreen *> &screens)
 {
     lastScreenMethod = Method::None;
+    lastScreenError.clear();
     QVector<QImage> images(screens.size());
     if (!Session::isWayland()) return images;
     QList<QScreen *> missing;
@@ -54,12 +57,19 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
         if (images[i].isNull() && screens[i]) missing << screens[i];
         else if (!images[i].isNull()) lastScreenMethod = Method::ScreenCopy;
     }
-    if (missing.isEmpty() || !allowed("portal")) return images;
+    if (missing.isEmpty()) return images;
+    if (!allowed("portal")) {
+        lastScreenError = QStringLiteral("the compositor's screen copy failed");
+        return images;
+    }
     const QVector<QImage> fromPortal = throughPortal(missing);
     for (int i = 0, m = 0; i < screens.size(); ++i) {
         if (!images[i].isNull() || !screens[i]) continue;
         images[i] = fromPortal.value(m++);
         if (!images[i].isNull()) lastScreenMethod = Method::Portal;
+        else if (lastScreenError.isEmpty())
+            lastScreenError = QStringLiteral("the desktop portal's picture does not cover the screen %1")
+                                  .arg(screens[i]->name());
     }
     return images;
 }
@@ -72,5 +82,10 @@ QImage grabScreen(QScreen *screen)
 Method lastScreenGrabMethod()
 {
     return lastScreenMethod;
+}
+
+QString lastScreenGrabError()
+{
+    return lastScreenError;
 }
 } // namespace ScreenGrab

@@ -7,6 +7,9 @@
 
 Q_DECLARE_METATYPE(Session::Kind)
 Q_DECLARE_METATYPE(Session::Capability)
+Q_DECLARE_METATYPE(PortalScreenshot::Permission)
+using PermissionTable = QMap<QString, QStringList>;
+Q_DECLARE_METATYPE(PermissionTable)
 
 class TestSession : public QObject
 {
@@ -16,6 +19,12 @@ private slots:
     void kindForPlatform();
     void capabilities_data();
     void capabilities();
+    void platformPlugins_data();
+    void platformPlugins();
+    void permission_data();
+    void permission();
+    void stillAsking_data();
+    void stillAsking();
     void requestPath_data();
     void requestPath();
     void localFile_data();
@@ -52,7 +61,7 @@ void TestSession::capabilities_data()
     QTest::addColumn<Session::Capability>("capability");
     QTest::addColumn<bool>("available");
     using C = Session::Capability;
-    for (C c : {C::GlobalHotkeys, C::GlobalPointer, C::AlwaysOnTop}) {
+    for (C c : {C::GlobalHotkeys, C::GlobalPointer, C::AlwaysOnTop, C::ToolkitGrab}) {
         const QByteArray n = QByteArray::number(int(c));
         QTest::newRow("x11 " + n) << Session::Kind::X11 << c << true;
         QTest::newRow("wayland " + n) << Session::Kind::Wayland << c << false;
@@ -65,6 +74,83 @@ void TestSession::capabilities()
     QFETCH(Session::Capability, capability);
     QFETCH(bool, available);
     QCOMPARE(Session::has(capability, kind), available);
+}
+
+void TestSession::platformPlugins_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("plugins");
+    // A compositor's key binding: a Wayland display and nothing else said.
+    QTest::newRow("key binding") << QByteArray() << QByteArray("wayland-1") << QStringList{"gui"}
+                                 << QByteArray("wayland;xcb");
+    QTest::newRow("no arguments") << QByteArray() << QByteArray("wayland-0") << QStringList()
+                                  << QByteArray("wayland;xcb");
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QStringList() << QByteArray();
+    QTest::newRow("forced X11") << QByteArray("xcb") << QByteArray("wayland-1") << QStringList() << QByteArray();
+    QTest::newRow("forced Wayland") << QByteArray("wayland") << QByteArray("wayland-1") << QStringList()
+                                    << QByteArray();
+    QTest::newRow("-platform") << QByteArray() << QByteArray("wayland-1")
+                               << QStringList{"-platform", "xcb"} << QByteArray();
+    QTest::newRow("-platform=") << QByteArray() << QByteArray("wayland-1")
+                                << QStringList{"--resident", "-platform=offscreen"} << QByteArray();
+    QTest::newRow("a file named like it") << QByteArray() << QByteArray("wayland-1")
+                                          << QStringList{"pin", "platform.png"} << QByteArray("wayland;xcb");
+}
+
+void TestSession::platformPlugins()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, plugins);
+    QCOMPARE(Session::platformPluginsFor(qpaPlatform, waylandDisplay, arguments), plugins);
+}
+
+void TestSession::permission_data()
+{
+    using P = PortalScreenshot::Permission;
+    QTest::addColumn<PermissionTable>("table");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<P>("permission");
+    QTest::newRow("empty table") << PermissionTable() << QString() << P::Unset;
+    QTest::newRow("granted") << PermissionTable{{"", {"yes"}}} << QString() << P::Granted;
+    QTest::newRow("denied") << PermissionTable{{"", {"no"}}} << QString() << P::Denied;
+    QTest::newRow("another program's") << PermissionTable{{"org.gnome.Other", {"yes"}}} << QString() << P::Unset;
+    QTest::newRow("by desktop id") << PermissionTable{{"org.snipora.Snipora", {"yes"}}}
+                                   << QString("org.snipora.Snipora") << P::Granted;
+    QTest::newRow("no answers") << PermissionTable{{"", {}}} << QString() << P::Unset;
+    QTest::newRow("unknown answer") << PermissionTable{{"", {"ask"}}} << QString() << P::Unset;
+}
+
+void TestSession::permission()
+{
+    QFETCH(PermissionTable, table);
+    QFETCH(QString, appId);
+    QFETCH(PortalScreenshot::Permission, permission);
+    QCOMPARE(PortalScreenshot::permissionFor(table, appId), permission);
+}
+
+void TestSession::stillAsking_data()
+{
+    using P = PortalScreenshot::Permission;
+    QTest::addColumn<P>("permission");
+    QTest::addColumn<bool>("backendAsks");
+    QTest::addColumn<bool>("asking");
+    QTest::newRow("question up") << P::Unset << true << true;
+    QTest::newRow("answered yes") << P::Granted << true << false;
+    QTest::newRow("answered no") << P::Denied << true << false;
+    // A backend that never asks has no question to wait for: the request has failed.
+    QTest::newRow("backend never asks") << P::Unset << false << false;
+}
+
+void TestSession::stillAsking()
+{
+    QFETCH(PortalScreenshot::Permission, permission);
+    QFETCH(bool, backendAsks);
+    QFETCH(bool, asking);
+    QCOMPARE(PortalScreenshot::mayStillBeAsking(permission, backendAsks), asking);
 }
 
 void TestSession::requestPath_data()
