@@ -26,13 +26,17 @@ constexpr int kLauncherHideTimeoutMs = 100;
 
 // The screen a command means without naming one: the one under the pointer, or where the pointer
 // is not known outside our own windows, the one of our window with the keyboard, else the primary.
-QScreen *defaultScreen()
+// The launcher does not count: it comes back wherever the compositor puts it after each capture.
+QScreen *defaultScreen(const QWidget *launcher)
 {
     QScreen *screen = nullptr;
-    if (Session::has(Session::Capability::GlobalPointer))
+    const QWindow *launcherWindow = launcher ? launcher->windowHandle() : nullptr;
+    if (Session::has(Session::Capability::GlobalPointer)) {
         screen = QGuiApplication::screenAt(QCursor::pos());
-    else if (QWindow *focused = QGuiApplication::focusWindow())
-        screen = focused->screen();
+    } else if (QWindow *focused = QGuiApplication::focusWindow()) {
+        // Qt may still name a window that has been hidden since.
+        if (focused->isVisible() && focused != launcherWindow) screen = focused->screen();
+    }
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
@@ -122,7 +126,8 @@ void CaptureCommands::onCaptureFailed(const QString &why)
 {
     if (!pending || !pending->opened) return;
     auto waiting = std::move(pending);
-    waiting->replier->send(failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(why)));
+    waiting->replier->send(
+        failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(why)));
 }
 
 void CaptureCommands::onCaptureEnded()
@@ -149,7 +154,8 @@ QRect CaptureCommands::targetArea(const CaptureRequest &request, QString *error)
                          .arg(screens.size() - 1);
             return QRect();
         }
-        QScreen *screen = request.screen >= 0 ? screens[request.screen] : defaultScreen();
+        QScreen *screen =
+            request.screen >= 0 ? screens[request.screen] : defaultScreen(controller->floatWindowWidget());
         return screen ? screen->geometry() : QRect();
     }
     case CommandKind::Region:
@@ -205,7 +211,8 @@ void CaptureCommands::takeDirect(const CaptureRequest &request, const CommandRep
         if (launcherShown) launcher->show();
         const QString grabError = grabFailure(shots);
         if (!grabError.isEmpty()) {
-            replier->send(failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(grabError)));
+            replier->send(
+                failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(grabError)));
             return;
         }
         QVector<QRect> geometries;
@@ -257,7 +264,7 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         replier->send(failure(CommandUsage, QStringLiteral("%1 is not an image").arg(request.file)));
         return;
     }
-    QScreen *screen = defaultScreen();
+    QScreen *screen = defaultScreen(controller->floatWindowWidget());
     const QRect area = screen ? screen->geometry() : QRect(0, 0, image.width(), image.height());
     QSize size = image.size();
     if (image.devicePixelRatio() > 0) size /= image.devicePixelRatio();

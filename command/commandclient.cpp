@@ -112,7 +112,8 @@ int runCommandClient(CaptureRequest request)
     if (!connectTo(socket, path)) {
         const QString logPath = residentLogPath(folder);
         qint64 pid = 0;
-        if (!startInstance(logPath, &pid)) return report(CommandFailed, QStringLiteral("could not start Snipora"));
+        if (!startInstance(logPath, &pid))
+            return report(CommandFailed, QStringLiteral("could not start Snipora"));
         QElapsedTimer clock;
         clock.start();
         while (!connectTo(socket, path)) {

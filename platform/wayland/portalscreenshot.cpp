@@ -1,13 +1,13 @@
 #include "platform/wayland/portalscreenshot.h"
 
 #include <QAtomicInt>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QDBusArgument>
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
@@ -179,9 +179,10 @@ QImage grabDesktop(int timeoutMs, QString *error, int questionTimeoutMs)
         const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage) {
             bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &response, slot);
-            failure = reply.errorMessage().isEmpty()
-                          ? QStringLiteral("the desktop portal did not answer")
-                          : QStringLiteral("the desktop portal offers no screenshot: %1").arg(reply.errorMessage());
+            failure =
+                reply.errorMessage().isEmpty()
+                    ? QStringLiteral("the desktop portal did not answer")
+                    : QStringLiteral("the desktop portal offers no screenshot: %1").arg(reply.errorMessage());
             return;
         }
         // Portals older than the handle token answer on a path of their own choosing.
@@ -229,9 +230,10 @@ QImage grabDesktop(int timeoutMs, QString *error, int questionTimeoutMs)
         }
         const QString file = localFileFromUri(response.results.value(QStringLiteral("uri")).toString());
         if (response.code != 0 || file.isEmpty()) {
-            failure = response.code == 1 ? QStringLiteral("the screenshot was declined at the desktop")
-                                         : QStringLiteral("the desktop portal refused the screenshot (%1)")
-                                               .arg(response.code);
+            failure =
+                response.code == 1
+                    ? QStringLiteral("the screenshot was declined at the desktop")
+                    : QStringLiteral("the desktop portal refused the screenshot (%1)").arg(response.code);
             return;
         }
         image = QImage(file);

@@ -2,9 +2,9 @@
 
 #include <QImage>
 #include <QMap>
-#include <QStringList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 // The desktop portal's Screenshot interface (org.freedesktop.portal.Screenshot), asked without
 // its dialog. The portal writes the whole desktop into a file and names it in the answer; the

@@ -54,8 +54,10 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
     for (int i = 0; i < screens.size(); ++i) {
         if (screens[i] && allowed("screencopy"))
             images[i] = ScreenCopy::grabOutput(screens[i]->geometry().topLeft(), 5000);
-        if (images[i].isNull() && screens[i]) missing << screens[i];
-        else if (!images[i].isNull()) lastScreenMethod = Method::ScreenCopy;
+        if (images[i].isNull() && screens[i])
+            missing << screens[i];
+        else if (!images[i].isNull())
+            lastScreenMethod = Method::ScreenCopy;
     }
     if (missing.isEmpty()) return images;
     if (!allowed("portal")) {
@@ -66,7 +68,8 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
     for (int i = 0, m = 0; i < screens.size(); ++i) {
         if (!images[i].isNull() || !screens[i]) continue;
         images[i] = fromPortal.value(m++);
-        if (!images[i].isNull()) lastScreenMethod = Method::Portal;
+        if (!images[i].isNull())
+            lastScreenMethod = Method::Portal;
         else if (lastScreenError.isEmpty())
             lastScreenError = QStringLiteral("the desktop portal's picture does not cover the screen %1")
                                   .arg(screens[i]->name());

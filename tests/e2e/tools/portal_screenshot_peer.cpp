@@ -38,8 +38,8 @@ void say(const QString &line)
 
 void sendResponse(QDBusConnection bus, const QString &request, uint code, const QVariantMap &results)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
-                                                     QStringLiteral("Response"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     signal << code << results;
     bus.send(signal);
 }
@@ -68,8 +68,9 @@ public:
             if (args.value(0).toString() == kScreenshot)
                 connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(2)))));
             else
-                connection.send(message.createErrorReply(
-                    QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), QStringLiteral("no such property")));
+                connection.send(
+                    message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                             QStringLiteral("no such property")));
             return true;
         }
         if (iface == QLatin1String("org.freedesktop.portal.Request") && member == QLatin1String("Close")) {
@@ -81,8 +82,9 @@ public:
             QString sender = message.service().mid(1);
             sender.replace(QLatin1Char('.'), QLatin1Char('_'));
             const QVariantMap options = qdbus_cast<QVariantMap>(args.value(1));
-            const QString request = QStringLiteral("%1/request/%2/%3")
-                                        .arg(kPath, sender, options.value(QStringLiteral("handle_token")).toString());
+            const QString request =
+                QStringLiteral("%1/request/%2/%3")
+                    .arg(kPath, sender, options.value(QStringLiteral("handle_token")).toString());
             newestRequest = request;
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             say(QStringLiteral("screenshot %1").arg(request));
@@ -92,7 +94,8 @@ public:
             }
             return true;
         }
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
+        connection.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
         return true;
     }
 };
@@ -113,8 +116,8 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         if (message.interface() != kStore || message.member() != QLatin1String("Lookup")) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                                     message.member()));
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
             return true;
         }
         say(QStringLiteral("lookup"));
@@ -141,7 +144,8 @@ int main(int argc, char **argv)
     portal.mode = app.arguments().value(1);
     Store store;
     const QString asker = QStringLiteral("org.freedesktop.impl.portal.desktop.gnome");
-    const bool ok = bus.isConnected() && bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) &&
+    const bool ok = bus.isConnected() &&
+                    bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) &&
                     bus.registerService(kService) && bus.registerVirtualObject(kStorePath, &store) &&
                     bus.registerService(kStore);
     auto setMode = [&](const QString &mode) {

@@ -88,11 +88,12 @@ void TestSession::platformPlugins_data()
     QTest::newRow("no arguments") << QByteArray() << QByteArray("wayland-0") << QStringList()
                                   << QByteArray("wayland;xcb");
     QTest::newRow("X11 session") << QByteArray() << QByteArray() << QStringList() << QByteArray();
-    QTest::newRow("forced X11") << QByteArray("xcb") << QByteArray("wayland-1") << QStringList() << QByteArray();
+    QTest::newRow("forced X11") << QByteArray("xcb") << QByteArray("wayland-1") << QStringList()
+                                << QByteArray();
     QTest::newRow("forced Wayland") << QByteArray("wayland") << QByteArray("wayland-1") << QStringList()
                                     << QByteArray();
-    QTest::newRow("-platform") << QByteArray() << QByteArray("wayland-1")
-                               << QStringList{"-platform", "xcb"} << QByteArray();
+    QTest::newRow("-platform") << QByteArray() << QByteArray("wayland-1") << QStringList{"-platform", "xcb"}
+                               << QByteArray();
     QTest::newRow("-platform=") << QByteArray() << QByteArray("wayland-1")
                                 << QStringList{"--resident", "-platform=offscreen"} << QByteArray();
     QTest::newRow("a file named like it") << QByteArray() << QByteArray("wayland-1")
@@ -117,7 +118,8 @@ void TestSession::permission_data()
     QTest::newRow("empty table") << PermissionTable() << QString() << P::Unset;
     QTest::newRow("granted") << PermissionTable{{"", {"yes"}}} << QString() << P::Granted;
     QTest::newRow("denied") << PermissionTable{{"", {"no"}}} << QString() << P::Denied;
-    QTest::newRow("another program's") << PermissionTable{{"org.gnome.Other", {"yes"}}} << QString() << P::Unset;
+    QTest::newRow("another program's")
+        << PermissionTable{{"org.gnome.Other", {"yes"}}} << QString() << P::Unset;
     QTest::newRow("by desktop id") << PermissionTable{{"org.snipora.Snipora", {"yes"}}}
                                    << QString("org.snipora.Snipora") << P::Granted;
     QTest::newRow("no answers") << PermissionTable{{"", {}}} << QString() << P::Unset;
