@@ -22,7 +22,7 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
@@ -77,7 +77,7 @@
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -125,7 +125,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+131"/>
+        <location filename="../capture/captureoutput.cpp" line="+127"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -199,12 +199,12 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+225"/>
+        <location filename="../capture/capturepaint.cpp" line="+235"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+272"/>
+        <location filename="../capture/capturetools.cpp" line="+273"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
@@ -214,7 +214,7 @@
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+50"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -247,6 +247,11 @@
         <location line="+1"/>
         <source>长截图</source>
         <translation>Scrolling capture</translation>
+    </message>
+    <message>
+        <location filename="../capture/capturelifecycle.cpp" line="+231"/>
+        <source>截屏失败：</source>
+        <translation>Screenshot failed: </translation>
     </message>
 </context>
 <context>
@@ -352,7 +357,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+33"/>
+        <location filename="../longshot/longshotsession.cpp" line="+34"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -362,7 +367,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+194"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -385,7 +390,7 @@ Reason: %2</translation>
 <context>
     <name>Loupe</name>
     <message>
-        <location filename="../capture/loupe.cpp" line="+47"/>
+        <location filename="../capture/loupe.cpp" line="+49"/>
         <source>RGB：</source>
         <translation>RGB: </translation>
     </message>
@@ -508,7 +513,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+309"/>
+        <location filename="../pin/pinannotate.cpp" line="+310"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -538,12 +543,12 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+174"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -849,7 +854,7 @@ C / right-click: copy</translation>
     <message>
         <location line="+10"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
-        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+        <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1084,7 +1089,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>Snipora</name>
     <message>
-        <location filename="../app/main.cpp" line="+35"/>
+        <location filename="../app/main.cpp" line="+37"/>
         <source>Snipora运行中，请勿重复启动！</source>
         <translation>Snipora is already running.</translation>
     </message>
