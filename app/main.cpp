@@ -27,6 +27,7 @@ int runInstance(int argc, char *argv[], bool resident)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    Session::adaptToolkit();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     UiLanguageChoice::install(app);
 

@@ -1,5 +1,6 @@
 #include "platform/session.h"
 
+#include "platform/wayland/dialogfocus.h"
 #include "platform/wayland/portalshortcuts.h"
 
 #include <QByteArray>
@@ -58,6 +59,16 @@ void choosePlatformPlugin(int argc, char *argv[])
     const QByteArray plugins =
         platformPluginsFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), arguments);
     if (!plugins.isEmpty()) qputenv("QT_QPA_PLATFORM", plugins);
+}
+
+void adaptToolkit()
+{
+    // The desktop's own file and colour dialogs (GTK's, the portal's) cannot be tied to our windows
+    // on Wayland: a compositor then shows them behind the full-screen overlay, without the
+    // keyboard. Qt's own dialogs are children of the window that opens them.
+    if (!isWayland()) return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    DialogFocus::install(QCoreApplication::instance());
 }
 
 bool has(Capability capability)

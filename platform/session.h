@@ -37,4 +37,6 @@ QByteArray platformPluginsFor(const QByteArray &qpaPlatform, const QByteArray &w
                               const QStringList &arguments);
 // Applies platformPluginsFor to this process; call before the application object exists.
 void choosePlatformPlugin(int argc, char *argv[]);
+// Adapts the toolkit to the windowing system in use; call once the application object exists.
+void adaptToolkit();
 } // namespace Session

@@ -1,9 +1,11 @@
 #include "platform/hotkeyparse.h"
 #include "platform/session.h"
+#include "platform/wayland/dialogfocus.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/portalshortcuts.h"
 
 #include <QtTest>
+#include <cstring>
 
 Q_DECLARE_METATYPE(Session::Kind)
 Q_DECLARE_METATYPE(Session::Capability)
@@ -25,6 +27,11 @@ private slots:
     void permission();
     void stillAsking_data();
     void stillAsking();
+    void focusCommand_data();
+    void focusCommand();
+    void ipcMessage();
+    void commandAnswer_data();
+    void commandAnswer();
     void requestPath_data();
     void requestPath();
     void localFile_data();
@@ -153,6 +160,54 @@ void TestSession::stillAsking()
     QFETCH(bool, backendAsks);
     QFETCH(bool, asking);
     QCOMPARE(PortalScreenshot::mayStillBeAsking(permission, backendAsks), asking);
+}
+
+void TestSession::focusCommand_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("plain") << "Save image" << QByteArray("[pid=42 title=\"^Save image$\"] focus");
+    QTest::newRow("Chinese") << "保存图片" << QByteArray("[pid=42 title=\"^保存图片$\"] focus");
+    // Characters of regular expressions and of sway's quoting stay themselves.
+    QTest::newRow("special") << "a.b\"c" << QByteArray("[pid=42 title=\"^a\\.b\\\"c$\"] focus");
+}
+
+void TestSession::focusCommand()
+{
+    QFETCH(QString, title);
+    QFETCH(QByteArray, command);
+    QCOMPARE(DialogFocus::focusCommand(42, title), command);
+}
+
+void TestSession::ipcMessage()
+{
+    const QByteArray m = DialogFocus::ipcMessage(0, "focus");
+    QCOMPARE(m.left(6), QByteArray("i3-ipc"));
+    QCOMPARE(m.size(), 14 + 5);
+    quint32 numbers[2];
+    std::memcpy(numbers, m.constData() + 6, sizeof numbers);
+    QCOMPARE(numbers[0], 5u);
+    QCOMPARE(numbers[1], 0u);
+    QCOMPARE(m.mid(14), QByteArray("focus"));
+}
+
+void TestSession::commandAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("focused") << QByteArray(R"([{"success":true}])") << true;
+    QTest::newRow("not mapped yet")
+        << QByteArray(R"([{"success":false,"parse_error":false,"error":"No matching node."}])") << false;
+    QTest::newRow("one of two failed") << QByteArray(R"([{"success":true},{"success":false}])") << false;
+    QTest::newRow("empty") << QByteArray("[]") << false;
+    QTest::newRow("garbage") << QByteArray("not json") << false;
+}
+
+void TestSession::commandAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, succeeded);
+    QCOMPARE(DialogFocus::commandSucceeded(answer), succeeded);
 }
 
 void TestSession::requestPath_data()
