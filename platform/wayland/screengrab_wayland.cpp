@@ -1,5 +1,6 @@
 #include "platform/screengrab.h"
 #include "platform/session.h"
+#include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/screencopy.h"
 
@@ -12,7 +13,7 @@ namespace
 ScreenGrab::Method lastScreenMethod = ScreenGrab::Method::None;
 QString lastScreenError;
 
-// SNIPORA_WAYLAND_GRAB=portal or =screencopy restricts the grab to one way, for a compositor
+// SNIPORA_WAYLAND_GRAB=portal, =kwin or =screencopy restricts the grab to one way, for a compositor
 // whose screen-copy misbehaves (and for comparing the two).
 bool allowed(const char *way)
 {
@@ -50,20 +51,41 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
     lastScreenError.clear();
     QVector<QImage> images(screens.size());
     if (!Session::isWayland()) return images;
+    // wlroots' screen copy, then KWin's own interface, then the portal for what is still missing.
+    const bool kwin = allowed("kwin") && KWinScreenShot::isAvailable();
     QList<QScreen *> missing;
     for (int i = 0; i < screens.size(); ++i) {
-        if (screens[i] && allowed("screencopy"))
+        if (!screens[i]) continue;
+        if (allowed("screencopy")) {
             images[i] = ScreenCopy::grabOutput(screens[i]->geometry().topLeft(), 5000);
-        if (images[i].isNull() && screens[i])
-            missing << screens[i];
-        else if (!images[i].isNull())
-            lastScreenMethod = Method::ScreenCopy;
+            if (!images[i].isNull()) {
+                lastScreenMethod = Method::ScreenCopy;
+                continue;
+            }
+            lastScreenError = QStringLiteral("the compositor's screen copy failed");
+        }
+        if (kwin) {
+            QString error;
+            images[i] = KWinScreenShot::grabOutput(screens[i]->name(), 5000, &error);
+            if (!images[i].isNull()) {
+                lastScreenMethod = Method::KWin;
+                continue;
+            }
+            qWarning("snipora: screen grab through KWin failed: %s", qPrintable(error));
+            lastScreenError = error;
+        }
+        missing << screens[i];
     }
-    if (missing.isEmpty()) return images;
-    if (!allowed("portal")) {
-        lastScreenError = QStringLiteral("the compositor's screen copy failed");
+    if (missing.isEmpty()) {
+        lastScreenError.clear();
         return images;
     }
+    if (!allowed("portal")) {
+        if (lastScreenError.isEmpty())
+            lastScreenError = QStringLiteral("no way to read the screen is allowed");
+        return images;
+    }
+    lastScreenError.clear();
     const QVector<QImage> fromPortal = throughPortal(missing);
     for (int i = 0, m = 0; i < screens.size(); ++i) {
         if (!images[i].isNull() || !screens[i]) continue;

@@ -1,6 +1,7 @@
 #include "platform/hotkeyparse.h"
 #include "platform/session.h"
 #include "platform/wayland/dialogfocus.h"
+#include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/portalshortcuts.h"
 
@@ -32,6 +33,8 @@ private slots:
     void ipcMessage();
     void commandAnswer_data();
     void commandAnswer();
+    void kwinAnswer_data();
+    void kwinAnswer();
     void requestPath_data();
     void requestPath();
     void localFile_data();
@@ -208,6 +211,56 @@ void TestSession::commandAnswer()
     QFETCH(QByteArray, answer);
     QFETCH(bool, succeeded);
     QCOMPARE(DialogFocus::commandSucceeded(answer), succeeded);
+}
+
+void TestSession::kwinAnswer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("readable");
+    const int argb = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("as KWin sends it") << 3 << 2 << 12 << argb << 24 << true;
+    QTest::newRow("padded rows") << 3 << 2 << 16 << argb << 32 << true;
+    QTest::newRow("RGB888") << 3 << 2 << 12 << int(QImage::Format_RGB888) << 24 << true;
+    QTest::newRow("short of bytes") << 3 << 2 << 12 << argb << 23 << false;
+    QTest::newRow("rows too short") << 3 << 2 << 8 << argb << 24 << false;
+    QTest::newRow("no format") << 3 << 2 << 12 << int(QImage::Format_Invalid) << 24 << false;
+    QTest::newRow("unknown format") << 3 << 2 << 12 << 999 << 24 << false;
+    QTest::newRow("no size") << 0 << 2 << 12 << argb << 24 << false;
+}
+
+void TestSession::kwinAnswer()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    QFETCH(int, format);
+    QFETCH(int, bytes);
+    QFETCH(bool, readable);
+    // Each row: red, green, blue pixels (as 32-bit ARGB, or packed RGB888), then padding.
+    QByteArray data(bytes, char(0x7f));
+    for (int y = 0; y < height && format == QImage::Format_ARGB32_Premultiplied; ++y)
+        for (int x = 0; x < 3 && y * stride + x * 4 + 4 <= bytes; ++x) {
+            const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+            std::memcpy(data.data() + y * stride + x * 4, &colours[x], 4);
+        }
+    const QVariantMap answer{{"width", uint(width)},
+                             {"height", uint(height)},
+                             {"stride", uint(stride)},
+                             {"format", uint(format)},
+                             {"type", "raw"}};
+    const QImage image = KWinScreenShot::imageFromAnswer(data, answer);
+    QCOMPARE(!image.isNull(), readable);
+    if (!readable) return;
+    QCOMPARE(image.size(), QSize(width, height));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    if (format == QImage::Format_ARGB32_Premultiplied) {
+        QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(2, 1), qRgb(0, 0, 255));
+    }
 }
 
 void TestSession::requestPath_data()
