@@ -52,7 +52,8 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
     QVector<QImage> images(screens.size());
     if (!Session::isWayland()) return images;
     // wlroots' screen copy, then KWin's own interface, then the portal for what is still missing.
-    const bool kwin = allowed("kwin") && KWinScreenShot::isAvailable();
+    // Asked only when needed: a bus round trip.
+    int kwin = allowed("kwin") ? -1 : 0;
     QList<QScreen *> missing;
     for (int i = 0; i < screens.size(); ++i) {
         if (!screens[i]) continue;
@@ -64,6 +65,7 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
             }
             lastScreenError = QStringLiteral("the compositor's screen copy failed");
         }
+        if (kwin < 0) kwin = KWinScreenShot::isAvailable() ? 1 : 0;
         if (kwin) {
             QString error;
             images[i] = KWinScreenShot::grabOutput(screens[i]->name(), 5000, &error);
