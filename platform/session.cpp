@@ -71,6 +71,11 @@ void adaptToolkit()
     DialogFocus::install(QCoreApplication::instance());
 }
 
+bool desktopLeftHotkeysUnbound()
+{
+    return isWayland() && PortalShortcuts::binding() == PortalShortcuts::Binding::NotBound;
+}
+
 bool has(Capability capability)
 {
     const Kind current = kind();

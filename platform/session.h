@@ -23,6 +23,9 @@ Kind kind();
 bool isWayland();
 // Global hotkeys on Wayland: when the desktop portal offers GlobalShortcuts.
 bool has(Capability capability);
+// True when the desktop's shortcut service answered our hotkeys without binding them: the user
+// then binds the commands in the desktop's own settings.
+bool desktopLeftHotkeysUnbound();
 
 // What the windowing system allows by itself, without a desktop service.
 bool has(Capability capability, Kind kind);

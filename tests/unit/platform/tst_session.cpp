@@ -46,6 +46,8 @@ private slots:
     void preferredTriggerOfKeys();
     void shortcutId_data();
     void shortcutId();
+    void binding_data();
+    void binding();
 };
 
 void TestSession::kindForPlatform_data()
@@ -386,6 +388,30 @@ void TestSession::shortcutId()
     QFETCH(int, id);
     QCOMPARE(PortalShortcuts::hotkeyId(name), id);
     if (id >= 0) QCOMPARE(PortalShortcuts::shortcutId(id), name);
+}
+
+Q_DECLARE_METATYPE(PortalShortcuts::Binding)
+
+void TestSession::binding_data()
+{
+    using B = PortalShortcuts::Binding;
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<B>("binding");
+    QTest::newRow("bound") << 0u << QStringList{"hotkey101", "hotkey107"} << B::Bound;
+    QTest::newRow("some of them") << 0u << QStringList{"hotkey101"} << B::Bound;
+    // KDE's portal without an application id: success, and nothing bound.
+    QTest::newRow("success, none bound") << 0u << QStringList() << B::NotBound;
+    QTest::newRow("cancelled by the user") << 1u << QStringList() << B::NotBound;
+    QTest::newRow("ended otherwise") << 2u << QStringList{"hotkey101"} << B::NotBound;
+}
+
+void TestSession::binding()
+{
+    QFETCH(uint, code);
+    QFETCH(QStringList, bound);
+    QFETCH(PortalShortcuts::Binding, binding);
+    QCOMPARE(PortalShortcuts::bindingFrom(code, bound), binding);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
