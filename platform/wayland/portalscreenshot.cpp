@@ -133,6 +133,14 @@ Permission permissionFor(const QMap<QString, QStringList> &table, const QString 
     return Permission::Unset;
 }
 
+int settleDelayMs(qint64 msSinceHidden, qreal refreshRate)
+{
+    if (msSinceHidden < 0) return 0;
+    const qreal rate = refreshRate >= 24 && refreshRate <= 500 ? refreshRate : 60;
+    const qint64 twoFrames = qint64(std::ceil(2000.0 / rate));
+    return int(qMax<qint64>(0, twoFrames - msSinceHidden));
+}
+
 bool mayStillBeAsking(Permission permission, bool backendAsks)
 {
     return backendAsks && permission == Permission::Unset;

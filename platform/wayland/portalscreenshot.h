@@ -19,6 +19,11 @@ QString localFileFromUri(const QString &uri);
 // Where a screen (logical geometry) lies in a grab of the whole desktop (logical geometry
 // desktop) that came back as imageSize pixels, at the grab's own scale; clipped to the image.
 QRect screenArea(const QSize &imageSize, const QRect &desktop, const QRect &screen);
+// How long to wait before asking the portal for a picture, msSinceHidden after one of our windows
+// left the screen (-1: none did) on a screen refreshing refreshRate times a second: the portal
+// reads what the compositor last showed, which may still hold that window for a frame, so two
+// frames are let pass first.
+int settleDelayMs(qint64 msSinceHidden, qreal refreshRate);
 // True when the session bus has a portal with the Screenshot interface.
 bool isAvailable();
 

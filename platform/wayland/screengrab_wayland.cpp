@@ -3,9 +3,11 @@
 #include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/screencopy.h"
+#include "platform/wayland/waylandplatform.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QtDebug>
 
 namespace
@@ -27,6 +29,11 @@ QVector<QImage> throughPortal(const QList<QScreen *> &screens)
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens())
         desktop |= s->geometry();
+    qreal rate = 0;
+    for (const QScreen *s : screens)
+        rate = qMax(rate, s->refreshRate());
+    if (const int wait = PortalScreenshot::settleDelayMs(WaylandPlatform::msSinceLastHide(), rate))
+        QThread::msleep(ulong(wait));
     QString error;
     const QImage whole = PortalScreenshot::grabDesktop(10000, &error);
     if (whole.isNull()) {

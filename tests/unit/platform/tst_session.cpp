@@ -48,6 +48,8 @@ private slots:
     void shortcutId();
     void binding_data();
     void binding();
+    void settleDelay_data();
+    void settleDelay();
 };
 
 void TestSession::kindForPlatform_data()
@@ -391,6 +393,27 @@ void TestSession::shortcutId()
 }
 
 Q_DECLARE_METATYPE(PortalShortcuts::Binding)
+
+void TestSession::settleDelay_data()
+{
+    QTest::addColumn<qint64>("since");
+    QTest::addColumn<qreal>("rate");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("nothing hidden") << qint64(-1) << 60.0 << 0;
+    QTest::newRow("just hidden, 60 Hz") << qint64(0) << 60.0 << 34;
+    QTest::newRow("a frame ago") << qint64(17) << 60.0 << 17;
+    QTest::newRow("long ago") << qint64(500) << 60.0 << 0;
+    QTest::newRow("144 Hz") << qint64(0) << 144.0 << 14;
+    QTest::newRow("unknown rate") << qint64(0) << 0.0 << 34;
+}
+
+void TestSession::settleDelay()
+{
+    QFETCH(qint64, since);
+    QFETCH(qreal, rate);
+    QFETCH(int, delay);
+    QCOMPARE(PortalScreenshot::settleDelayMs(since, rate), delay);
+}
 
 void TestSession::binding_data()
 {
