@@ -5,6 +5,7 @@
 #include "command/commandline.h"
 #include "command/commandserver.h"
 #include "platform/processmemory.h"
+#include "platform/session.h"
 #include "platform/termination.h"
 #include "settings/uilanguage.h"
 #include "shell/autoclosemessage.h"
@@ -22,9 +23,11 @@ int runInstance(int argc, char *argv[], bool resident)
 {
     ProcessMemory::keepBigBuffersSeparate();
     ProcessMemory::skipOpenGl();
+    Session::choosePlatformPlugin(argc, argv);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    Session::adaptToolkit();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     UiLanguageChoice::install(app);
 

@@ -5,6 +5,7 @@
 #include "magnifier/magnifierwidget.h"
 #include "pin/pinview.h"
 #include "pin/pinwidget.h"
+#include "platform/session.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
@@ -19,10 +20,27 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace
 {
 constexpr int kLauncherHideTimeoutMs = 100;
+
+// The screen a command means without naming one: the one under the pointer, or where the pointer
+// is not known outside our own windows, the one of our window with the keyboard, else the primary.
+// The launcher does not count: it comes back wherever the compositor puts it after each capture.
+QScreen *defaultScreen(const QWidget *launcher)
+{
+    QScreen *screen = nullptr;
+    const QWindow *launcherWindow = launcher ? launcher->windowHandle() : nullptr;
+    if (Session::has(Session::Capability::GlobalPointer)) {
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    } else if (QWindow *focused = QGuiApplication::focusWindow()) {
+        // Qt may still name a window that has been hidden since.
+        if (focused->isVisible() && focused != launcherWindow) screen = focused->screen();
+    }
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
 
 CommandReply failure(int status, const QString &message)
 {
@@ -55,6 +73,7 @@ CaptureCommands::CaptureCommands(CaptureWidget *c) : QObject(c), controller(c)
 {
     connect(c, &CaptureWidget::pictureDelivered, this, &CaptureCommands::onPictureDelivered);
     connect(c, &CaptureWidget::captureEnded, this, &CaptureCommands::onCaptureEnded);
+    connect(c, &CaptureWidget::captureFailed, this, &CaptureCommands::onCaptureFailed);
 }
 
 void CaptureCommands::handle(const CaptureRequest &request, const CommandReplierPtr &replier)
@@ -131,6 +150,14 @@ void CaptureCommands::onPictureDelivered(const QPixmap &picture, const QRect &gl
                                    action == CaptureWidget::OutputAction::Pin));
 }
 
+void CaptureCommands::onCaptureFailed(const QString &why)
+{
+    if (!pending || !pending->opened) return;
+    auto waiting = std::move(pending);
+    waiting->replier->send(
+        failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(why)));
+}
+
 void CaptureCommands::onCaptureEnded()
 {
     if (!afterOverlay.isEmpty()) QTimer::singleShot(0, this, &CaptureCommands::runQueuedDirect);
@@ -157,8 +184,7 @@ QRect CaptureCommands::targetArea(const CaptureRequest &request, QString *error)
             return QRect();
         }
         QScreen *screen =
-            request.screen >= 0 ? screens[request.screen] : QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
+            request.screen >= 0 ? screens[request.screen] : defaultScreen(controller->floatWindowWidget());
         return screen ? screen->geometry() : QRect();
     }
     case CommandKind::Region:
@@ -230,6 +256,12 @@ void CaptureCommands::grabDirect(const CaptureRequest &request, const CommandRep
     const QVector<ScreenShot> shots = grabAllScreens();
     if (lens) lens->show();
     if (launcherShown) launcher->show();
+    const QString grabError = grabFailure(shots);
+    if (!grabError.isEmpty()) {
+        replier->send(
+            failure(CommandFailed, QStringLiteral("the screen could not be grabbed: %1").arg(grabError)));
+        return;
+    }
     QVector<QRect> geometries;
     for (const ScreenShot &s : shots)
         geometries << s.geometry;
@@ -301,8 +333,7 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         replier->send(failure(CommandUsage, why));
         return;
     }
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen *screen = defaultScreen(controller->floatWindowWidget());
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, image.width(), image.height());
     QSize size = image.size();
     if (image.devicePixelRatio() > 0) size /= image.devicePixelRatio();

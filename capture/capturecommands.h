@@ -27,6 +27,7 @@ private:
     void onPictureDelivered(const QPixmap &picture, const QRect &globalRect,
                             CaptureWidget::OutputAction action);
     void onCaptureEnded();
+    void onCaptureFailed(const QString &why);
     // The area a direct capture takes, in global logical pixels; empty with a reason when not on
     // the desktop.
     QRect targetArea(const CaptureRequest &request, QString *error) const;

@@ -9,6 +9,7 @@
 #include "platform/windowhelpers.h"
 #include "services/textservicesflow.h"
 #include "settings/settingsstore.h"
+#include "shell/autoclosemessage.h"
 #include "shell/floatwindow.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ constexpr int kLauncherHideTimeoutMs = 100;
 // afresh (a few milliseconds on common hardware, far more where page faults are dear).
 constexpr int kBackingStoreKeptMs = 30000;
 
+// Long enough to read a reason of a line or two.
+constexpr int kGrabFailureMessageMs = 4000;
+
 void hideLauncherBeforeGrab(QWidget *launcher)
 {
     WindowHelpers::hideAndWait(launcher, kLauncherHideTimeoutMs);
@@ -50,12 +54,16 @@ void CaptureWidget::grabDesktop()
     closeCovers();
     outputShots.clear();
     activeOutput = -1;
+    grabError.clear();
     if (Session::isWayland()) {
         grabOutputs(QGuiApplication::screens());
+        if (!grabError.isEmpty()) return;
         grabWindowRects();
         return;
     }
     const QVector<ScreenShot> shots = grabAllScreens();
+    grabError = grabFailure(shots);
+    if (!grabError.isEmpty()) return;
     QVector<QRect> geometries;
     for (const ScreenShot &s : shots)
         geometries << s.geometry;
@@ -153,6 +161,10 @@ void CaptureWidget::startCapture()
 {
     highlighter = false;
     const QPointer<QWidget> lens = freezeDesktop();
+    if (!grabError.isEmpty()) {
+        failCapture(lens);
+        return;
+    }
 
     freeForm = false;
     phase = Selecting;
@@ -186,6 +198,10 @@ void CaptureWidget::startCapture()
 void CaptureWidget::startFullScreenCapture()
 {
     const QPointer<QWidget> lens = freezeDesktop();
+    if (!grabError.isEmpty()) {
+        failCapture(lens);
+        return;
+    }
 
     phase = Selected;
     freeForm = false;
@@ -202,6 +218,17 @@ void CaptureWidget::startFullScreenCapture()
     placeFullScreenToolbar();
     setCursor(Qt::ArrowCursor);
     update();
+}
+
+void CaptureWidget::failCapture(const QPointer<QWidget> &lens)
+{
+    // A picture that is not the screen would be worse than none: the user is told why instead.
+    const QString why = grabError;
+    qWarning("snipora: the screen could not be grabbed: %s", qPrintable(why));
+    if (lens) lens->show();
+    emit captureFailed(why);
+    endCapture();
+    showAutoCloseMessage(tr("截屏失败：") + why, kGrabFailureMessageMs);
 }
 
 void CaptureWidget::endCapture()

@@ -17,6 +17,11 @@ constexpr int kCoverHideTimeoutMs = 100;
 void CaptureWidget::grabOutputs(const QList<QScreen *> &screens)
 {
     outputShots = grabScreens(screens);
+    grabError = grabFailure(outputShots);
+    if (!grabError.isEmpty()) {
+        outputShots.clear();
+        return;
+    }
     // The pointer as far as the compositor let us see it; the covers correct a wrong guess.
     QScreen *under = QGuiApplication::screenAt(QCursor::pos());
     int index = screens.indexOf(under ? under : QGuiApplication::primaryScreen());

@@ -103,6 +103,8 @@ signals:
     void pictureDelivered(const QPixmap &picture, const QRect &globalRect,
                           CaptureWidget::OutputAction action);
     void captureEnded();
+    // A capture start could not read the screen (why: for the user); no overlay was shown.
+    void captureFailed(const QString &why);
 
 public slots:
     // --- output (captureoutput.cpp)
@@ -140,6 +142,8 @@ private:
     // What every capture start shares: the last capture's requests and gestures dropped, our own
     // windows off the screen, the desktop grabbed. Returns the lens to show again over the overlay.
     QPointer<QWidget> freezeDesktop();
+    // Ends a start whose grab failed: no overlay, the reason to whoever asked and to the user.
+    void failCapture(const QPointer<QWidget> &lens);
     void resetAnnotations();
     void releaseCapturePictures();
     void showOverlay();
@@ -305,6 +309,7 @@ private:
     QPixmap canvasPixmap;
     QRect desktopRect;
     QVector<ScreenArea> frozenScreens; // each screen's place and scale in the frozen desktop
+    QString grabError;                 // why the last grab failed; empty after a good one
     QVector<ScreenShot> outputShots;   // every output, where each is covered on its own
     int activeOutput = -1;             // the one the overlay holds, -1 for the whole desktop
     QVector<QPointer<OutputCover>> covers; // by output; the active one's is hidden

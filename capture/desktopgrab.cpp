@@ -1,6 +1,7 @@
 #include "capture/desktopgrab.h"
 #include "annotate/pixelscale.h"
 #include "platform/screengrab.h"
+#include "platform/session.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -172,7 +173,11 @@ QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
             image = compositorGrabs.value(i);
         }
         if (image.isNull()) {
-            shots.push_back({geometry, screen->grabWindow(0, 0, 0, -1, -1)});
+            // Where only the compositor may read the screen, the toolkit's grab is all black: no
+            // picture is better than a wrong one.
+            shots.push_back({geometry, Session::has(Session::Capability::ToolkitGrab)
+                                           ? screen->grabWindow(0, 0, 0, -1, -1)
+                                           : QPixmap()});
             continue;
         }
         // The X11 grab carries the ratio already (its kept buffer would be copied here); a
@@ -182,4 +187,15 @@ QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens)
         shots.push_back({geometry, QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection)});
     }
     return shots;
+}
+
+QString grabFailure(const QVector<ScreenShot> &shots)
+{
+    if (shots.isEmpty()) return QStringLiteral("there is no screen to grab");
+    for (const ScreenShot &s : shots) {
+        if (!s.pixmap.isNull()) continue;
+        const QString why = ScreenGrab::lastScreenGrabError();
+        return why.isEmpty() ? QStringLiteral("the screen could not be read") : why;
+    }
+    return QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <QString>
 #include <QVector>
 
 class QPainter;
@@ -56,5 +57,8 @@ QPixmap renderFrozenArea(const QPixmap &frozen, const QVector<ScreenArea> &scree
 
 // Grabs every screen of the application, in the application's screen order.
 QVector<ScreenShot> grabAllScreens();
-// Grabs the given screens, in that order.
+// Grabs the given screens, in that order. A screen that could not be read has a null pixmap.
 QVector<ScreenShot> grabScreens(const QList<QScreen *> &screens);
+// Why the grab is incomplete (the first screen without a picture), for the user; empty when every
+// screen has its picture.
+QString grabFailure(const QVector<ScreenShot> &shots);

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
@@ -60,16 +64,35 @@ bool connectTo(QLocalSocket &socket, const QString &path)
     return socket.waitForConnected(2000);
 }
 
-bool startInstance()
+// The instance's own diagnostics go to a file of the runtime folder, so that a start that fails
+// can be explained by the command that made it.
+bool startInstance(const QString &logPath, qint64 *pid)
 {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({QStringLiteral("--resident")});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardErrorFile(logPath);
     process.setWorkingDirectory(QDir::rootPath());
-    return process.startDetached();
+    return process.startDetached(pid);
+}
+
+// The instance's last words, for the command's own standard error.
+QString startLog(const QString &logPath)
+{
+    constexpr qint64 kTail = 4000;
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    if (file.size() > kTail) file.seek(file.size() - kTail);
+    return QString::fromLocal8Bit(file.readAll()).trimmed();
+}
+
+int startFailure(const QString &what, const QString &logPath)
+{
+    const QString log = startLog(logPath);
+    if (log.isEmpty()) return report(CommandFailed, what);
+    return report(CommandFailed, QStringLiteral("%1; it said:\n%2").arg(what, log));
 }
 } // namespace
 
@@ -86,14 +109,20 @@ int runCommandClient(CaptureRequest request)
 
     QLocalSocket socket;
     if (!connectTo(socket, path)) {
-        if (!startInstance()) return report(CommandFailed, QStringLiteral("could not start Snipora"));
+        const QString logPath = residentLogPath(folder);
+        qint64 pid = 0;
+        if (!startInstance(logPath, &pid))
+            return report(CommandFailed, QStringLiteral("could not start Snipora"));
         QElapsedTimer clock;
         clock.start();
         while (!connectTo(socket, path)) {
+            // One that ended quietly may have lost a race with another start, which will listen
+            // soon; one that said something has failed.
+            if (!UserRuntime::processRunning(pid) && !startLog(logPath).isEmpty() && !connectTo(socket, path))
+                return startFailure(QStringLiteral("Snipora ended while starting"), logPath);
             if (clock.elapsed() > kStartTimeoutMs)
-                return report(
-                    CommandFailed,
-                    QStringLiteral("Snipora did not start within %1 s").arg(kStartTimeoutMs / 1000));
+                return startFailure(
+                    QStringLiteral("Snipora did not start within %1 s").arg(kStartTimeoutMs / 1000), logPath);
             QThread::msleep(50);
         }
     }

@@ -82,7 +82,9 @@ QString commandHelp(CommandKind kind)
     case CommandKind::Screen:
         return QStringLiteral("Usage: snipora screen [--number N] [OPTIONS]\n"
                               "Takes one screen without the overlay: screen N (counted from 0 in the\n"
-                              "system's order), or the screen under the mouse pointer.\n"
+                              "system's order), or the screen under the mouse pointer. On Wayland,\n"
+                              "where the pointer is not known outside Snipora's windows: the screen\n"
+                              "of the Snipora window that has the keyboard, else the primary one.\n"
                               "  --number N        the screen to take\n") +
                QLatin1String(kOutputHelp);
     case CommandKind::Region:

@@ -25,6 +25,11 @@ QString commandSocketPath(const QString &runtimeDirectory)
     return runtimeDirectory + QStringLiteral("/snipora.sock");
 }
 
+QString residentLogPath(const QString &runtimeDirectory)
+{
+    return runtimeDirectory + QStringLiteral("/snipora-resident.log");
+}
+
 CommandReplier::CommandReplier(QLocalSocket *s) : socket(s) {}
 
 void CommandReplier::send(const CommandReply &reply)

@@ -64,3 +64,5 @@ private:
 
 // Socket of the running instance in the user's runtime folder.
 QString commandSocketPath(const QString &runtimeDirectory);
+// Where an instance started by a command writes its diagnostics, in the same folder.
+QString residentLogPath(const QString &runtimeDirectory);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
 #include <QList>
+#include <QRect>
 #include <QSize>
+#include <QString>
 #include <QVector>
 
 class QScreen;
@@ -13,7 +14,7 @@ class QScreen;
 namespace ScreenGrab
 {
 // How a grab got its pixels.
-enum class Method { None, SharedMemory, GetImage, ScreenCopy, Portal };
+enum class Method { None, SharedMemory, GetImage, ScreenCopy, KWin, Portal };
 
 // The part of nativeRect (root-window coordinates, device pixels) that lies on the desktop, as
 // an opaque Format_RGB32 image carrying devicePixelRatio. Its pixels may be the grab's shared
@@ -28,15 +29,17 @@ bool isAvailable();
 // so that the first real grab costs no more than the later ones.
 void warmUp(const QSize &nativeSize);
 // One whole screen in device pixels where only the compositor may read the screen (Wayland):
-// through wlroots' screen-copy protocol where the compositor offers it, else through the desktop
-// portal's Screenshot interface; null elsewhere or when both fail. Blocks until the compositor or
-// the portal answers (at most a few seconds).
+// through wlroots' screen-copy protocol where the compositor offers it, else through KWin's own
+// screenshot interface, else through the desktop portal's Screenshot interface; null elsewhere or
+// when all fail (lastScreenGrabError says why). Blocks until the compositor or the portal answers.
 QImage grabScreen(QScreen *screen);
 // Several screens at once, in that order (a null image for each that failed): the portal is asked
 // once for all of them.
 QVector<QImage> grabScreens(const QList<QScreen *> &screens);
 // How the last grabScreen call got its pixels.
 Method lastScreenGrabMethod();
+// Why the last grabScreen or grabScreens call left a screen without a picture; empty otherwise.
+QString lastScreenGrabError();
 // How the last grabDesktopArea call got its pixels.
 Method lastMethod();
 // Makes grabs ignore shared memory as on a remote display; false restores the normal choice.

@@ -1,5 +1,6 @@
 #include "platform/session.h"
 
+#include "platform/wayland/dialogfocus.h"
 #include "platform/wayland/portalshortcuts.h"
 
 #include <QByteArray>
@@ -32,9 +33,47 @@ bool has(Capability capability, Kind kind)
     case Capability::GlobalHotkeys:
     case Capability::GlobalPointer:
     case Capability::AlwaysOnTop:
+    // Qt's grab of a Wayland screen is black: the compositor keeps the pixels to itself.
+    case Capability::ToolkitGrab:
         return false;
     }
     return false;
+}
+
+QByteArray platformPluginsFor(const QByteArray &qpaPlatform, const QByteArray &waylandDisplay,
+                              const QStringList &arguments)
+{
+    if (!qpaPlatform.isEmpty() || waylandDisplay.isEmpty()) return QByteArray();
+    for (const QString &a : arguments)
+        if (a == QLatin1String("-platform") || a == QLatin1String("--platform") ||
+            a.startsWith(QLatin1String("-platform=")) || a.startsWith(QLatin1String("--platform=")))
+            return QByteArray();
+    return QByteArrayLiteral("wayland;xcb");
+}
+
+void choosePlatformPlugin(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QByteArray plugins =
+        platformPluginsFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), arguments);
+    if (!plugins.isEmpty()) qputenv("QT_QPA_PLATFORM", plugins);
+}
+
+void adaptToolkit()
+{
+    // The desktop's own file and colour dialogs (GTK's, the portal's) cannot be tied to our windows
+    // on Wayland: a compositor then shows them behind the full-screen overlay, without the
+    // keyboard. Qt's own dialogs are children of the window that opens them.
+    if (!isWayland()) return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    DialogFocus::install(QCoreApplication::instance());
+}
+
+bool desktopLeftHotkeysUnbound()
+{
+    return isWayland() && PortalShortcuts::binding() == PortalShortcuts::Binding::NotBound;
 }
 
 bool has(Capability capability)

@@ -18,6 +18,8 @@ QString directory(const QByteArray &xdgRuntimeDir, const QString &runUserBase, c
                   QString *error);
 // True when the other end of a connected local socket runs as this user.
 bool peerIsCurrentUser(qintptr socketDescriptor);
+// True while the process runs (not ended, not a zombie awaiting its parent).
+bool processRunning(qint64 pid);
 } // namespace UserRuntime
 
 // An exclusive lock on a file, held until the object goes. The kernel drops it when the process

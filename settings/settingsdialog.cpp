@@ -159,12 +159,14 @@ void SettingsDialog::buildLayout()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 0);
     grid->setColumnStretch(3, 1);
-    if (!Session::has(Session::Capability::GlobalHotkeys)) {
+    const bool unbound = Session::desktopLeftHotkeysUnbound();
+    if (!Session::has(Session::Capability::GlobalHotkeys) || unbound) {
         // The fields stay: the same settings serve again in an X11 session.
         auto *note = new QLabel(
-            tr("此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。"
-               "请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 <b>snipora gui</b>（快速截图）、"
-               "<b>snipora gui --freeform</b>（任意截图）或 <b>snipora full</b>（全屏截图到剪贴板）。"),
+            (unbound ? tr("桌面的全局快捷键服务没有绑定以上组合键，它们在这里不起作用。")
+                     : tr("此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。")) +
+                tr("请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 <b>snipora gui</b>（快速截图）、"
+                   "<b>snipora gui --freeform</b>（任意截图）或 <b>snipora full</b>（全屏截图到剪贴板）。"),
             hotkeyGroup);
         note->setObjectName(QStringLiteral("waylandHotkeyNote"));
         note->setWordWrap(true);

@@ -254,6 +254,11 @@
         <source>长截图</source>
         <translation>Scrolling capture</translation>
     </message>
+    <message>
+        <location filename="../capture/capturelifecycle.cpp" line="+231"/>
+        <source>截屏失败：</source>
+        <translation>Screenshot failed: </translation>
+    </message>
 </context>
 <context>
     <name>FloatWindow</name>
@@ -881,12 +886,22 @@ C / right-click: copy</translation>
         <translation>Quick capture:</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
-        <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
+        <location line="+21"/>
+        <source>桌面的全局快捷键服务没有绑定以上组合键，它们在这里不起作用。</source>
+        <translation>The desktop&apos;s global shortcut service did not bind the keys above, so they do not work here. </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+1"/>
+        <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。</source>
+        <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
+        <translation>Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
         <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
@@ -1139,7 +1154,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>Snipora</name>
     <message>
-        <location filename="../app/main.cpp" line="+35"/>
+        <location filename="../app/main.cpp" line="+38"/>
         <source>Snipora运行中，请勿重复启动！</source>
         <translation>Snipora is already running.</translation>
     </message>

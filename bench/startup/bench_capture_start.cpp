@@ -78,8 +78,8 @@ int main(int argc, char *argv[])
     const double rssOpen = residentMb();
     // Read now: the overlay's picture is gone once the capture below ends.
     const QSize frozenSize = w->frozenScreen().size();
-    const double frozenMb = double(frozenSize.width()) * frozenSize.height() * w->frozenScreen().depth() / 8 /
-                            (1024.0 * 1024.0);
+    const double frozenMb =
+        double(frozenSize.width()) * frozenSize.height() * w->frozenScreen().depth() / 8 / (1024.0 * 1024.0);
 
     // A full-screen copy: the whole desktop rendered at the screens' density, as an image.
     QVector<double> renders;
@@ -127,6 +127,8 @@ int main(int argc, char *argv[])
     const ScreenGrab::Method method = ScreenGrab::lastScreenGrabMethod();
     if (method == ScreenGrab::Method::ScreenCopy)
         out << "  screen read through wlroots screen-copy\n";
+    else if (method == ScreenGrab::Method::KWin)
+        out << "  screen read through KWin's screenshot interface\n";
     else if (method == ScreenGrab::Method::Portal)
         out << "  screen read through the desktop portal\n";
     delete w;

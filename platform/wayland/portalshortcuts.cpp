@@ -237,6 +237,7 @@ private:
         closeSession();
         if (entries.isEmpty()) return;
         busy = true;
+        state = PortalShortcuts::Binding::Pending;
         const QVector<Entry> offered = entries;
         const QString token = nextToken();
         QDBusMessage call =
@@ -248,6 +249,7 @@ private:
             [this, offered](uint code, const QVariantMap &results) {
                 const QString session = pathOf(results.value(QStringLiteral("session_handle")));
                 if (code != 0 || session.isEmpty()) {
+                    state = PortalShortcuts::Binding::NotBound;
                     if (code != 2) warn(QStringLiteral("the desktop refused a session (%1)").arg(code));
                     settle();
                     return;
@@ -274,11 +276,20 @@ private:
              << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
         new PortalRequest(
             call, token,
-            [this, offered](uint code, const QVariantMap &) {
-                if (code == 0)
-                    bound = offered;
-                else if (code != 2)
-                    warn(QStringLiteral("the desktop did not bind the shortcuts (%1)").arg(code));
+            [this, offered](uint code, const QVariantMap &results) {
+                QStringList ids;
+                const QList<PortalShortcut> answered =
+                    qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
+                for (const PortalShortcut &s : answered)
+                    ids << s.id;
+                state = PortalShortcuts::bindingFrom(code, ids);
+                // Not offered again as it is: the desktop may still bind them through its settings.
+                bound = offered;
+                if (state != PortalShortcuts::Binding::Bound && code != 2)
+                    warn(QStringLiteral("the desktop did not bind the shortcuts (response %1, %2 bound); "
+                                        "bind the commands in the desktop's keyboard settings instead")
+                             .arg(code)
+                             .arg(ids.size()));
                 settle();
             },
             this);
@@ -313,6 +324,10 @@ private:
 
     QString nextToken() { return QStringLiteral("snipora_hotkeys%1").arg(++serial); }
 
+public:
+    PortalShortcuts::Binding state = PortalShortcuts::Binding::NotOffered;
+
+private:
     QSet<const QWidget *> watched;
     QString sessionPath;
     QVector<Entry> bound;
@@ -402,6 +417,16 @@ int hotkeyId(const QString &shortcut)
     bool ok = false;
     const int id = shortcut.midRef(6).toInt(&ok);
     return ok && id >= 0 && shortcutId(id) == shortcut ? id : -1;
+}
+
+Binding bindingFrom(uint code, const QStringList &boundIds)
+{
+    return code == 0 && !boundIds.isEmpty() ? Binding::Bound : Binding::NotBound;
+}
+
+Binding binding()
+{
+    return sessionInstance ? sessionInstance->state : Binding::NotOffered;
 }
 
 bool isAvailable()

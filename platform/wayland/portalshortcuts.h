@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -21,6 +22,14 @@ int hotkeyId(const QString &shortcutId);
 
 // True when the session bus has a portal offering GlobalShortcuts (asked once, then remembered).
 bool isAvailable();
+
+// How the desktop took the set last offered.
+enum class Binding { NotOffered, Pending, Bound, NotBound };
+Binding binding();
+// From the desktop's answer to a bind: its response code and the ids of the shortcuts its answer
+// lists. A desktop that answers success but binds nothing (KDE's portal without an application
+// id opens its settings and leaves it there) has not bound them.
+Binding bindingFrom(uint code, const QStringList &boundIds);
 
 // False when the combination has no trigger notation, the description is empty (combinations that
 // only make sense for a moment, such as Esc during a long screenshot, are not offered to the

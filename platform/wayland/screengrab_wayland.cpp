@@ -1,17 +1,21 @@
 #include "platform/screengrab.h"
 #include "platform/session.h"
+#include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/screencopy.h"
+#include "platform/wayland/waylandplatform.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QtDebug>
 
 namespace
 {
 ScreenGrab::Method lastScreenMethod = ScreenGrab::Method::None;
+QString lastScreenError;
 
-// SNIPORA_WAYLAND_GRAB=portal or =screencopy restricts the grab to one way, for a compositor
+// SNIPORA_WAYLAND_GRAB=portal, =kwin or =screencopy restricts the grab to one way, for a compositor
 // whose screen-copy misbehaves (and for comparing the two).
 bool allowed(const char *way)
 {
@@ -25,10 +29,16 @@ QVector<QImage> throughPortal(const QList<QScreen *> &screens)
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens())
         desktop |= s->geometry();
+    qreal rate = 0;
+    for (const QScreen *s : screens)
+        rate = qMax(rate, s->refreshRate());
+    if (const int wait = PortalScreenshot::settleDelayMs(WaylandPlatform::msSinceLastHide(), rate))
+        QThread::msleep(ulong(wait));
     QString error;
     const QImage whole = PortalScreenshot::grabDesktop(10000, &error);
     if (whole.isNull()) {
         qWarning("snipora: screen grab through the desktop portal failed: %s", qPrintable(error));
+        lastScreenError = error;
         return QVector<QImage>(screens.size());
     }
     QVector<QImage> images;
@@ -45,21 +55,55 @@ namespace ScreenGrab
 QVector<QImage> grabScreens(const QList<QScreen *> &screens)
 {
     lastScreenMethod = Method::None;
+    lastScreenError.clear();
     QVector<QImage> images(screens.size());
     if (!Session::isWayland()) return images;
+    // wlroots' screen copy, then KWin's own interface, then the portal for what is still missing.
+    // Asked only when needed: a bus round trip.
+    int kwin = allowed("kwin") ? -1 : 0;
     QList<QScreen *> missing;
     for (int i = 0; i < screens.size(); ++i) {
-        if (screens[i] && allowed("screencopy"))
+        if (!screens[i]) continue;
+        if (allowed("screencopy")) {
             images[i] = ScreenCopy::grabOutput(screens[i]->geometry().topLeft(), 5000);
-        if (images[i].isNull() && screens[i]) missing << screens[i];
-        else if (!images[i].isNull()) lastScreenMethod = Method::ScreenCopy;
+            if (!images[i].isNull()) {
+                lastScreenMethod = Method::ScreenCopy;
+                continue;
+            }
+            lastScreenError = QStringLiteral("the compositor's screen copy failed");
+        }
+        if (kwin < 0) kwin = KWinScreenShot::isAvailable() ? 1 : 0;
+        if (kwin) {
+            QString error;
+            images[i] = KWinScreenShot::grabOutput(screens[i]->name(), 5000, &error);
+            if (!images[i].isNull()) {
+                lastScreenMethod = Method::KWin;
+                continue;
+            }
+            qWarning("snipora: screen grab through KWin failed: %s", qPrintable(error));
+            lastScreenError = error;
+        }
+        missing << screens[i];
     }
-    if (missing.isEmpty() || !allowed("portal")) return images;
+    if (missing.isEmpty()) {
+        lastScreenError.clear();
+        return images;
+    }
+    if (!allowed("portal")) {
+        if (lastScreenError.isEmpty())
+            lastScreenError = QStringLiteral("no way to read the screen is allowed");
+        return images;
+    }
+    lastScreenError.clear();
     const QVector<QImage> fromPortal = throughPortal(missing);
     for (int i = 0, m = 0; i < screens.size(); ++i) {
         if (!images[i].isNull() || !screens[i]) continue;
         images[i] = fromPortal.value(m++);
-        if (!images[i].isNull()) lastScreenMethod = Method::Portal;
+        if (!images[i].isNull())
+            lastScreenMethod = Method::Portal;
+        else if (lastScreenError.isEmpty())
+            lastScreenError = QStringLiteral("the desktop portal's picture does not cover the screen %1")
+                                  .arg(screens[i]->name());
     }
     return images;
 }
@@ -72,5 +116,10 @@ QImage grabScreen(QScreen *screen)
 Method lastScreenGrabMethod()
 {
     return lastScreenMethod;
+}
+
+QString lastScreenGrabError()
+{
+    return lastScreenError;
 }
 } // namespace ScreenGrab

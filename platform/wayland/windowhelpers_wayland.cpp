@@ -2,6 +2,7 @@
 
 #include "platform/wayland/portalshortcuts.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -16,12 +17,28 @@ void makeUnmanaged(QWidget *window)
     window->setWindowState(window->windowState() | Qt::WindowFullScreen);
 }
 
+namespace
+{
+QElapsedTimer &lastHide()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+} // namespace
+
 void hideAndWait(QWidget *window)
 {
     const bool wasVisible = window->isVisible();
     window->hide();
     // A round trip: the compositor has handled the unmap before anyone grabs the screen.
-    if (wasVisible) QGuiApplication::sync();
+    if (!wasVisible) return;
+    QGuiApplication::sync();
+    lastHide().start();
+}
+
+qint64 msSinceLastHide()
+{
+    return lastHide().isValid() ? lastHide().elapsed() : -1;
 }
 
 bool registerHotkey(QWidget *owner, int id, unsigned modifiers, unsigned virtualKey,

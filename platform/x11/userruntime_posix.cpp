@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -100,6 +101,18 @@ bool UserRuntime::peerIsCurrentUser(qintptr socketDescriptor)
     socklen_t len = sizeof cred;
     if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
     return cred.uid == ::getuid();
+}
+
+bool UserRuntime::processRunning(qint64 pid)
+{
+    if (pid <= 0) return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
+    // A detached process that died waits for its adopter to reap it: dead all the same.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) != "Z";
 }
 
 ProcessLock::~ProcessLock()

@@ -58,6 +58,7 @@ done
 check "the magnifier's hotkey is not offered (no global pointer)" \
   bash -c "! grep -q ' hotkey108 ' '$PEER_LOG'"
 check "one session, bound once" test "$(grep -c '^session ' "$PEER_LOG")" -eq 1
+check "the desktop's answer counts as bound" bash -c "! grep -q 'did not bind' '$APP_LOG'"
 
 # 2. The desktop reports the shortcut: the overlay opens, and its copy is the background.
 activate() {

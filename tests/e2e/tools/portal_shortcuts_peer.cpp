@@ -7,12 +7,14 @@
 //   bound PATH ID TRIGGER DESCRIPTION      (one line per shortcut of a bind)
 //   closed PATH
 // Commands on stdin: "activate ID" sends Activated and Deactivated for the newest session; it
-// answers "activated ID" or "no-session".
+// answers "activated ID" or "no-session". A bind is answered with the shortcuts bound, as the
+// portal does; with the argument --bind-none, with none (as KDE's portal without an app id).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -29,6 +31,31 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
+struct Shortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+} // namespace
+Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(QList<Shortcut>)
+namespace
+{
 void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -46,6 +73,7 @@ class Portal : public QDBusVirtualObject
 {
 public:
     QString newestSession;
+    bool bindNone = false;
 
     QString introspect(const QString &) const override
     {
@@ -107,6 +135,7 @@ public:
             const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
             const QString request = requestPath(sender, options);
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            QList<Shortcut> bound;
             list.beginArray();
             while (!list.atEnd()) {
                 QString id;
@@ -117,9 +146,12 @@ public:
                 say(QStringLiteral("bound %1 %2 %3 %4")
                         .arg(session, id, shortcut.value(QStringLiteral("preferred_trigger")).toString(),
                              shortcut.value(QStringLiteral("description")).toString()));
+                shortcut.insert(QStringLiteral("trigger_description"),
+                                shortcut.value(QStringLiteral("preferred_trigger")));
+                if (!bindNone) bound << Shortcut{id, shortcut};
             }
             list.endArray();
-            respond(connection, request, 0, {});
+            respond(connection, request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
             return true;
         }
         connection.send(
@@ -152,7 +184,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
     Portal portal;
+    portal.bindNone = app.arguments().contains(QStringLiteral("--bind-none"));
     if (!bus.isConnected() || !bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
         !bus.registerService(kService)) {
         std::fprintf(stderr, "portal_shortcuts_peer: cannot own %s\n", qPrintable(kService));

@@ -1,12 +1,18 @@
 #include "platform/hotkeyparse.h"
 #include "platform/session.h"
+#include "platform/wayland/dialogfocus.h"
+#include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/portalscreenshot.h"
 #include "platform/wayland/portalshortcuts.h"
 
 #include <QtTest>
+#include <cstring>
 
 Q_DECLARE_METATYPE(Session::Kind)
 Q_DECLARE_METATYPE(Session::Capability)
+Q_DECLARE_METATYPE(PortalScreenshot::Permission)
+using PermissionTable = QMap<QString, QStringList>;
+Q_DECLARE_METATYPE(PermissionTable)
 
 class TestSession : public QObject
 {
@@ -16,6 +22,19 @@ private slots:
     void kindForPlatform();
     void capabilities_data();
     void capabilities();
+    void platformPlugins_data();
+    void platformPlugins();
+    void permission_data();
+    void permission();
+    void stillAsking_data();
+    void stillAsking();
+    void focusCommand_data();
+    void focusCommand();
+    void ipcMessage();
+    void commandAnswer_data();
+    void commandAnswer();
+    void kwinAnswer_data();
+    void kwinAnswer();
     void requestPath_data();
     void requestPath();
     void localFile_data();
@@ -27,6 +46,10 @@ private slots:
     void preferredTriggerOfKeys();
     void shortcutId_data();
     void shortcutId();
+    void binding_data();
+    void binding();
+    void settleDelay_data();
+    void settleDelay();
 };
 
 void TestSession::kindForPlatform_data()
@@ -52,7 +75,7 @@ void TestSession::capabilities_data()
     QTest::addColumn<Session::Capability>("capability");
     QTest::addColumn<bool>("available");
     using C = Session::Capability;
-    for (C c : {C::GlobalHotkeys, C::GlobalPointer, C::AlwaysOnTop}) {
+    for (C c : {C::GlobalHotkeys, C::GlobalPointer, C::AlwaysOnTop, C::ToolkitGrab}) {
         const QByteArray n = QByteArray::number(int(c));
         QTest::newRow("x11 " + n) << Session::Kind::X11 << c << true;
         QTest::newRow("wayland " + n) << Session::Kind::Wayland << c << false;
@@ -65,6 +88,183 @@ void TestSession::capabilities()
     QFETCH(Session::Capability, capability);
     QFETCH(bool, available);
     QCOMPARE(Session::has(capability, kind), available);
+}
+
+void TestSession::platformPlugins_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("plugins");
+    // A compositor's key binding: a Wayland display and nothing else said.
+    QTest::newRow("key binding") << QByteArray() << QByteArray("wayland-1") << QStringList{"gui"}
+                                 << QByteArray("wayland;xcb");
+    QTest::newRow("no arguments") << QByteArray() << QByteArray("wayland-0") << QStringList()
+                                  << QByteArray("wayland;xcb");
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QStringList() << QByteArray();
+    QTest::newRow("forced X11") << QByteArray("xcb") << QByteArray("wayland-1") << QStringList()
+                                << QByteArray();
+    QTest::newRow("forced Wayland") << QByteArray("wayland") << QByteArray("wayland-1") << QStringList()
+                                    << QByteArray();
+    QTest::newRow("-platform") << QByteArray() << QByteArray("wayland-1") << QStringList{"-platform", "xcb"}
+                               << QByteArray();
+    QTest::newRow("-platform=") << QByteArray() << QByteArray("wayland-1")
+                                << QStringList{"--resident", "-platform=offscreen"} << QByteArray();
+    QTest::newRow("a file named like it") << QByteArray() << QByteArray("wayland-1")
+                                          << QStringList{"pin", "platform.png"} << QByteArray("wayland;xcb");
+}
+
+void TestSession::platformPlugins()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, plugins);
+    QCOMPARE(Session::platformPluginsFor(qpaPlatform, waylandDisplay, arguments), plugins);
+}
+
+void TestSession::permission_data()
+{
+    using P = PortalScreenshot::Permission;
+    QTest::addColumn<PermissionTable>("table");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<P>("permission");
+    QTest::newRow("empty table") << PermissionTable() << QString() << P::Unset;
+    QTest::newRow("granted") << PermissionTable{{"", {"yes"}}} << QString() << P::Granted;
+    QTest::newRow("denied") << PermissionTable{{"", {"no"}}} << QString() << P::Denied;
+    QTest::newRow("another program's")
+        << PermissionTable{{"org.gnome.Other", {"yes"}}} << QString() << P::Unset;
+    QTest::newRow("by desktop id") << PermissionTable{{"org.snipora.Snipora", {"yes"}}}
+                                   << QString("org.snipora.Snipora") << P::Granted;
+    QTest::newRow("no answers") << PermissionTable{{"", {}}} << QString() << P::Unset;
+    QTest::newRow("unknown answer") << PermissionTable{{"", {"ask"}}} << QString() << P::Unset;
+}
+
+void TestSession::permission()
+{
+    QFETCH(PermissionTable, table);
+    QFETCH(QString, appId);
+    QFETCH(PortalScreenshot::Permission, permission);
+    QCOMPARE(PortalScreenshot::permissionFor(table, appId), permission);
+}
+
+void TestSession::stillAsking_data()
+{
+    using P = PortalScreenshot::Permission;
+    QTest::addColumn<P>("permission");
+    QTest::addColumn<bool>("backendAsks");
+    QTest::addColumn<bool>("asking");
+    QTest::newRow("question up") << P::Unset << true << true;
+    QTest::newRow("answered yes") << P::Granted << true << false;
+    QTest::newRow("answered no") << P::Denied << true << false;
+    // A backend that never asks has no question to wait for: the request has failed.
+    QTest::newRow("backend never asks") << P::Unset << false << false;
+}
+
+void TestSession::stillAsking()
+{
+    QFETCH(PortalScreenshot::Permission, permission);
+    QFETCH(bool, backendAsks);
+    QFETCH(bool, asking);
+    QCOMPARE(PortalScreenshot::mayStillBeAsking(permission, backendAsks), asking);
+}
+
+void TestSession::focusCommand_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("plain") << "Save image" << QByteArray("[pid=42 title=\"^Save image$\"] focus");
+    QTest::newRow("Chinese") << "保存图片" << QByteArray("[pid=42 title=\"^保存图片$\"] focus");
+    // Characters of regular expressions and of sway's quoting stay themselves.
+    QTest::newRow("special") << "a.b\"c" << QByteArray("[pid=42 title=\"^a\\.b\\\"c$\"] focus");
+}
+
+void TestSession::focusCommand()
+{
+    QFETCH(QString, title);
+    QFETCH(QByteArray, command);
+    QCOMPARE(DialogFocus::focusCommand(42, title), command);
+}
+
+void TestSession::ipcMessage()
+{
+    const QByteArray m = DialogFocus::ipcMessage(0, "focus");
+    QCOMPARE(m.left(6), QByteArray("i3-ipc"));
+    QCOMPARE(m.size(), 14 + 5);
+    quint32 numbers[2];
+    std::memcpy(numbers, m.constData() + 6, sizeof numbers);
+    QCOMPARE(numbers[0], 5u);
+    QCOMPARE(numbers[1], 0u);
+    QCOMPARE(m.mid(14), QByteArray("focus"));
+}
+
+void TestSession::commandAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("focused") << QByteArray(R"([{"success":true}])") << true;
+    QTest::newRow("not mapped yet")
+        << QByteArray(R"([{"success":false,"parse_error":false,"error":"No matching node."}])") << false;
+    QTest::newRow("one of two failed") << QByteArray(R"([{"success":true},{"success":false}])") << false;
+    QTest::newRow("empty") << QByteArray("[]") << false;
+    QTest::newRow("garbage") << QByteArray("not json") << false;
+}
+
+void TestSession::commandAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, succeeded);
+    QCOMPARE(DialogFocus::commandSucceeded(answer), succeeded);
+}
+
+void TestSession::kwinAnswer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("readable");
+    const int argb = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("as KWin sends it") << 3 << 2 << 12 << argb << 24 << true;
+    QTest::newRow("padded rows") << 3 << 2 << 16 << argb << 32 << true;
+    QTest::newRow("RGB888") << 3 << 2 << 12 << int(QImage::Format_RGB888) << 24 << true;
+    QTest::newRow("short of bytes") << 3 << 2 << 12 << argb << 23 << false;
+    QTest::newRow("rows too short") << 3 << 2 << 8 << argb << 24 << false;
+    QTest::newRow("no format") << 3 << 2 << 12 << int(QImage::Format_Invalid) << 24 << false;
+    QTest::newRow("unknown format") << 3 << 2 << 12 << 999 << 24 << false;
+    QTest::newRow("no size") << 0 << 2 << 12 << argb << 24 << false;
+}
+
+void TestSession::kwinAnswer()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    QFETCH(int, format);
+    QFETCH(int, bytes);
+    QFETCH(bool, readable);
+    // Each row: red, green, blue pixels (as 32-bit ARGB, or packed RGB888), then padding.
+    QByteArray data(bytes, char(0x7f));
+    for (int y = 0; y < height && format == QImage::Format_ARGB32_Premultiplied; ++y)
+        for (int x = 0; x < 3 && y * stride + x * 4 + 4 <= bytes; ++x) {
+            const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+            std::memcpy(data.data() + y * stride + x * 4, &colours[x], 4);
+        }
+    const QVariantMap answer{{"width", uint(width)},
+                             {"height", uint(height)},
+                             {"stride", uint(stride)},
+                             {"format", uint(format)},
+                             {"type", "raw"}};
+    const QImage image = KWinScreenShot::imageFromAnswer(data, answer);
+    QCOMPARE(!image.isNull(), readable);
+    if (!readable) return;
+    QCOMPARE(image.size(), QSize(width, height));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    if (format == QImage::Format_ARGB32_Premultiplied) {
+        QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(2, 1), qRgb(0, 0, 255));
+    }
 }
 
 void TestSession::requestPath_data()
@@ -190,6 +390,51 @@ void TestSession::shortcutId()
     QFETCH(int, id);
     QCOMPARE(PortalShortcuts::hotkeyId(name), id);
     if (id >= 0) QCOMPARE(PortalShortcuts::shortcutId(id), name);
+}
+
+Q_DECLARE_METATYPE(PortalShortcuts::Binding)
+
+void TestSession::settleDelay_data()
+{
+    QTest::addColumn<qint64>("since");
+    QTest::addColumn<qreal>("rate");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("nothing hidden") << qint64(-1) << 60.0 << 0;
+    QTest::newRow("just hidden, 60 Hz") << qint64(0) << 60.0 << 34;
+    QTest::newRow("a frame ago") << qint64(17) << 60.0 << 17;
+    QTest::newRow("long ago") << qint64(500) << 60.0 << 0;
+    QTest::newRow("144 Hz") << qint64(0) << 144.0 << 14;
+    QTest::newRow("unknown rate") << qint64(0) << 0.0 << 34;
+}
+
+void TestSession::settleDelay()
+{
+    QFETCH(qint64, since);
+    QFETCH(qreal, rate);
+    QFETCH(int, delay);
+    QCOMPARE(PortalScreenshot::settleDelayMs(since, rate), delay);
+}
+
+void TestSession::binding_data()
+{
+    using B = PortalShortcuts::Binding;
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<B>("binding");
+    QTest::newRow("bound") << 0u << QStringList{"hotkey101", "hotkey107"} << B::Bound;
+    QTest::newRow("some of them") << 0u << QStringList{"hotkey101"} << B::Bound;
+    // KDE's portal without an application id: success, and nothing bound.
+    QTest::newRow("success, none bound") << 0u << QStringList() << B::NotBound;
+    QTest::newRow("cancelled by the user") << 1u << QStringList() << B::NotBound;
+    QTest::newRow("ended otherwise") << 2u << QStringList{"hotkey101"} << B::NotBound;
+}
+
+void TestSession::binding()
+{
+    QFETCH(uint, code);
+    QFETCH(QStringList, bound);
+    QFETCH(PortalShortcuts::Binding, binding);
+    QCOMPARE(PortalShortcuts::bindingFrom(code, bound), binding);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
