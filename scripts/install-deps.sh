@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Snipora needs to build (and, with --test, to run its tests).
+# Installs the Debian packages Snipora needs to build (and, with --test, to run its tests; with
+# --desktop, what a desktop usually has that changes what Qt loads, so tests meet a user's machine).
 # Works as root and as a user with sudo; does nothing when everything is present.
 set -euo pipefail
 
@@ -14,8 +15,18 @@ TEST_PKGS=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils x11-xkb-
            sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin pipewire pipewire-bin
            xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)
 
+# Mesa's GLX and DRI, the SVG module, the image format plug-ins and the GTK platform theme.
+DESKTOP_PKGS=(libglx-mesa0 libgl1-mesa-dri libqt5svg5 qt5-image-formats-plugins kimageformat-plugins
+              qt5-gtk-platformtheme)
+
 want=("${BUILD_PKGS[@]}")
-[ "${1:-}" = --test ] && want+=("${TEST_PKGS[@]}")
+for arg in "$@"; do
+  case $arg in
+    --test) want+=("${TEST_PKGS[@]}") ;;
+    --desktop) want+=("${DESKTOP_PKGS[@]}") ;;
+    *) echo "usage: $0 [--test] [--desktop]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do
