@@ -26,8 +26,7 @@ wayland_session_missing() {
   done
   [ -x /usr/libexec/xdg-desktop-portal ] || { echo xdg-desktop-portal; return; }
   [ -x /usr/libexec/xdg-desktop-portal-wlr ] || { echo xdg-desktop-portal-wlr; return; }
-  compgen -G "/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so" >/dev/null || { echo qtwayland5; return; }
-  [ "$(id -u)" -eq 0 ] || echo "root (to make the session's user)"
+  compgen -G "/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so" >/dev/null || echo qtwayland5
 }
 
 WL_USER=
@@ -64,6 +63,7 @@ pixel_at() { as_user grim -g "$1,$2 1x1" - 2>/dev/null | convert png:- -format '
 
 start_wayland_session() {
   local w=$1 h=$2 bin=$3 missing
+  [ "$(id -u)" -eq 0 ] || skip "needs root (to make the session's user)"
   missing=$(wayland_session_missing)
   [ -z "$missing" ] || skip "$missing is missing (scripts/install-deps.sh --test installs the packages)"
   HARNESS_RUN=$(mktemp -d /tmp/snipora-wayland.XXXXXX)
