@@ -6,6 +6,7 @@
 #include "command/commandserver.h"
 #include "platform/processmemory.h"
 #include "platform/termination.h"
+#include "platform/testsync.h"
 #include "settings/uilanguage.h"
 #include "shell/autoclosemessage.h"
 
@@ -27,6 +28,7 @@ int runInstance(int argc, char *argv[], bool resident)
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     UiLanguageChoice::install(app);
+    TestSync::installIfAsked();
 
     SingleInstance instance;
     if (instance.anotherRunning()) {

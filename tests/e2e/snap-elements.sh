@@ -41,7 +41,7 @@ check "the wheel back out returns to the window" _poll 5 not _outline_at $((bx +
 xdotool click 4
 check "and in again" _poll 5 _outline_at $((bx + bw / 2)) "$by"
 xdotool click 1
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
 check "the click selected the button: ${bw}x${bh}" test "$size" = "${bw}x${bh}"

@@ -26,7 +26,7 @@ start_app
 focus_window "$OVERLAY" || true
 clipboard_clear
 click $((fx + fw - 40)) $((fy + fh - 20)) || fail "click"
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
 # The overlay works in logical pixels, so a frame at odd physical edges widens to the logical pixels

@@ -33,7 +33,7 @@ for t in right across; do
   focus_window "$OVERLAY" || true
   clipboard_clear
   click $((fx + fw - 20)) $((fy + fh - 10)) || fail "click"
-  sleep 0.3
+  settle
   key ctrl+c
   size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
   check "$t: the copy is the window's size" test "$size" = "${fw}x${fh}"
