@@ -33,7 +33,8 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<bool>("translucent");
         QTest::newRow("managed window") << int(Qt::Window) << false;
-        QTest::newRow("frameless overlay") << int(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) << false;
+        QTest::newRow("frameless overlay")
+            << int(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) << false;
         QTest::newRow("translucent tool window") << int(Qt::Tool | Qt::FramelessWindowHint) << true;
     }
 
