@@ -6,6 +6,7 @@
 #include "platform/hotkeyparse.h"
 #include "platform/screengrab.h"
 #include "platform/session.h"
+#include "platform/testsync.h"
 #include "platform/wheelinjection.h"
 
 #include <QApplication>
@@ -263,7 +264,9 @@ bool LongShotSession::eventFilter(QObject *watched, QEvent *event)
 void LongShotSession::grabFrame()
 {
     const QImage frame = grab(selection);
-    if (!frame.isNull()) frameList.append(frame);
+    if (frame.isNull()) return;
+    frameList.append(frame);
+    TestSync::sign("long screenshot frame");
 }
 
 void LongShotSession::updateAutoButton()

@@ -8,4 +8,7 @@ namespace TestSync
 {
 // Call once the application object exists.
 void installIfAsked();
+// In the same test mode, tells the test on stderr that a step it cannot see has happened
+// ("snipora: sign: WHAT"), such as a frame of a long screenshot taken.
+void sign(const char *what);
 } // namespace TestSync

@@ -169,15 +169,17 @@ lens_window() {
   echo "${found%% *}"
 }
 
-# scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each given time to scroll
-# and to be taken as a frame.
+# scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each shown by the scroll view
+# and then taken as a frame of the long screenshot before the next.
 scroll_notches() {
-  local i
+  local i shown
   pointer_to "$1" "$2"
-  sleep 0.4
+  wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame of the page before the first notch"
   for ((i = 0; i < $3; i++)); do
+    shown=$(grep -c '^scrolled' "$HARNESS_RUN/scrollview.log")
     xdotool click 5
-    sleep 0.4
+    _poll 5 _log_has_more "$HARNESS_RUN/scrollview.log" '^scrolled' "$shown" || hlog "the scroll view did not scroll"
+    wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame after notch $((i + 1))"
   done
 }
 

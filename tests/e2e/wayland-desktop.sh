@@ -227,7 +227,7 @@ for ((i = 1; i <= NOTCHES; i++)); do
   pointer wheel 1
   # Each step shows before the next: the frames overlap (a grab every 250 ms).
   check "scrolled by $((i * 100)) px" _poll 10 page_shown $((ROW + i * 100))
-  sleep 0.6
+  check "a frame of it is taken" wait_frames 2 "$APP_LOG"
 done
 # Label, stop button, automatic-scrolling button from top to bottom: the stop button is in the middle.
 pointer move $((PX + PW / 2)) $((PY + PH / 2))
