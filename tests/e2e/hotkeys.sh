@@ -48,8 +48,9 @@ xdotool mousedown 1
 for p in 200,150 300,150 400,150 400,250 400,350 350,300 300,250 250,200 200,160 152,152; do
   xdotool mousemove "${p%,*}" "${p#*,}"; sleep 0.03
 done
-# A fixed wait: the inside is undimmed while the lasso is drawn already, before the outside settles.
-sleep 0.05; xdotool mouseup 1; sleep 0.4
+# The inside is undimmed while the lasso is drawn already, before the outside settles: look once
+# the release is drawn.
+sleep 0.05; xdotool mouseup 1; settle
 screenshot "$HARNESS_RUN/lasso.png"
 check "inside the lasso is undimmed" crop_cmp "$HARNESS_RUN/lasso.png" 330 170 50 40 "$BG"
 check "the bounding box corner outside the lasso stays dimmed" \

@@ -264,7 +264,10 @@ OLD_SESSION=$(grep -m1 '^session ' "$PEER_LOG" | cut -d' ' -f2)
 pointer move 630 400 # the launcher's middle
 pointer press 3
 pointer release 3
-sleep 0.5 # the menu maps
+# The menu is mapped once its "Settings" entry covers the desktop there.
+bg_pixel() { convert "$BG" -format '%[hex:p{'"$1,$2"'}]' info: 2>/dev/null; }
+menu_shown() { [ "$(pixel_at 690 545)" != "$(bg_pixel 690 545)" ]; }
+check "the launcher's menu shows" _poll 5 menu_shown
 pointer move 690 545 # "Settings", the fifth entry
 pointer press 1
 pointer release 1
