@@ -238,13 +238,15 @@ preview_window() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? 
 check "the preview opens" _poll 20 preview_window
 read -r DW DH DX DY < <(preview_window)
 pointer move $((W - 1)) $((H - 1))
-sleep 0.5
-as_user grim "$OUT/preview.png"
-# "复制" is the leftmost of the three white buttons in the bottom row.
+# "复制" is the leftmost of the three white buttons in the bottom row; looked for until drawn.
 BY=$((DY + DH - 20))
-BX=$(convert "$OUT/preview.png" -crop "${DW}x1+${DX}+${BY}" +repage -depth 8 txt:- |
-  awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
-check "the preview shows its buttons" test -n "$BX"
+preview_buttons() {
+  as_user grim "$OUT/preview.png" || return 1
+  BX=$(convert "$OUT/preview.png" -crop "${DW}x1+${DX}+${BY}" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
+  [ -n "$BX" ]
+}
+check "the preview shows its buttons" _poll 10 preview_buttons
 pointer move $((DX + BX + 20)) "$BY"
 pointer press 1
 pointer release 1
