@@ -15,7 +15,7 @@ frame_of() {
 }
 _framed() { [ "$(frame_of | awk '{print $3}')" -gt 400 ] 2>/dev/null; }
 _poll 5 _framed || fail "window not decorated"
-sleep 0.5
+settle "$id"
 read -r fx fy fw fh < <(frame_of)
 hlog "frame ${fw}x${fh} at $fx,$fy (physical pixels)"
 

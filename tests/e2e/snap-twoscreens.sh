@@ -21,7 +21,7 @@ frame_of() {
 }
 _framed() { [ "$(frame_of across | awk '{print $3}')" -gt 260 ] 2>/dev/null; }
 _poll 5 _framed || fail "windows not decorated"
-sleep 0.5
+for t in right across; do settle "$(window_id "$t")"; done
 
 for t in right across; do
   read -r fx fy fw fh < <(frame_of "$t")

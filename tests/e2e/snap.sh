@@ -25,7 +25,7 @@ frame_of() {
 # Stable once openbox has decorated all three.
 _framed() { [ "$(frame_of gamma | awk '{print $3}')" -gt 220 ] 2>/dev/null; }
 _poll 5 _framed || fail "windows not decorated"
-sleep 0.5
+for t in alpha beta gamma; do settle "$(window_id "$t")"; done
 
 # fresh_capture: a new app (its capture starts at once) over a reference shot of the desktop.
 fresh_capture() {
