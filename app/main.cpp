@@ -7,6 +7,7 @@
 #include "platform/processmemory.h"
 #include "platform/session.h"
 #include "platform/termination.h"
+#include "platform/testsync.h"
 #include "settings/uilanguage.h"
 #include "shell/autoclosemessage.h"
 
@@ -30,6 +31,7 @@ int runInstance(int argc, char *argv[], bool resident)
     Session::adaptToolkit();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     UiLanguageChoice::install(app);
+    TestSync::installIfAsked();
 
     SingleInstance instance;
     if (instance.anotherRunning()) {

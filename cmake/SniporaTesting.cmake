@@ -7,6 +7,9 @@ function(snipora_unit_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test Qt5::Widgets)
   add_test(NAME ${name} COMMAND ${name})
   if(T_WIDGET)
+    # Widget tests make the program's own start-up choices (no OpenGL driver).
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/programstart.cpp)
+    target_link_libraries(${name} PRIVATE snipora_platform)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay
       ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
   else()

@@ -6,6 +6,7 @@
 #include "platform/hotkeyparse.h"
 #include "platform/screengrab.h"
 #include "platform/session.h"
+#include "platform/testsync.h"
 #include "platform/wheelinjection.h"
 
 #include <QApplication>
@@ -285,6 +286,7 @@ void LongShotSession::offer(const QImage &frame)
     if (grabbed == 0) firstGrab = frame;
     ++grabbed;
     stitcher->add(frame);
+    TestSync::sign("long screenshot frame");
 }
 
 qint64 LongShotSession::bytesHeld() const

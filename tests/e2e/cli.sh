@@ -103,9 +103,9 @@ clipboard_clear
 timeout 60 "$SNIPORA_BIN" gui --path "$OUT/gui.png" >"$OUT/gui.out" 2>"$OUT/gui.err" &
 gui=$!
 OVERLAY=$(wait_window snipora 15 640 480) || fail "gui opens no overlay"
-sleep 0.3
+settle
 drag 100 80 400 300 10
-sleep 0.3
+settle
 focus_window "$OVERLAY" || true
 key ctrl+c
 wait "$gui"; RC=$?
@@ -119,7 +119,7 @@ check "the copy itself still reaches the clipboard" pixels_are "$OUT/gui-clip.pn
 timeout 60 "$SNIPORA_BIN" gui --freeform --path "$OUT/never.png" >"$OUT/esc.out" 2>"$OUT/esc.err" &
 gui=$!
 OVERLAY=$(wait_window snipora 15 640 480) || fail "second gui opens no overlay"
-sleep 0.3
+settle
 focus_window "$OVERLAY" || true
 key Escape
 wait "$gui"; RC=$?

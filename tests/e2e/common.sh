@@ -45,7 +45,7 @@ start_app() {
   spawn snipora "$SNIPORA_BIN"
   APP_PID=$SPAWNED_PID
   OVERLAY=$(wait_window snipora 15 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H") || fail "overlay did not appear"
-  sleep 0.3
+  settle "$OVERLAY"
 }
 
 # dimmed IMAGE OUT: what the overlay shows of IMAGE outside the selection (black, alpha 120).
@@ -152,7 +152,7 @@ record_scroll_page() {
   # A caller's own steps between the start and the selection (the name of a function).
   [ -z "${BEFORE_LONG_SELECTION:-}" ] || "$BEFORE_LONG_SELECTION"
   drag "$SX" "$SY" "$SR" "$SB" 10
-  sleep 0.3
+  settle
   key alt+s
   check "the overlay hides for the recording" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
   PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"
@@ -169,15 +169,17 @@ lens_window() {
   echo "${found%% *}"
 }
 
-# scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each given time to scroll
-# and to be taken as a frame.
+# scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each shown by the scroll view
+# and then taken as a frame of the long screenshot before the next.
 scroll_notches() {
-  local i
+  local i shown
   pointer_to "$1" "$2"
-  sleep 0.4
+  wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame of the page before the first notch"
   for ((i = 0; i < $3; i++)); do
+    shown=$(grep -c '^scrolled' "$HARNESS_RUN/scrollview.log")
     xdotool click 5
-    sleep 0.4
+    _poll 5 _log_has_more "$HARNESS_RUN/scrollview.log" '^scrolled' "$shown" || hlog "the scroll view did not scroll"
+    wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame after notch $((i + 1))"
   done
 }
 
@@ -191,7 +193,7 @@ copy_from_preview() {
   local preview dx dy dw dh by bx scale=${2:-1}
   preview=$(wait_window '长截图预览' "$1" 100 100) || fail "preview dialog did not appear"
   check "the stop panel is gone" _poll 3 panel_gone
-  sleep 0.3
+  settle "$preview"
   read -r dx dy dw dh < <(client_geometry "$preview")
   hlog "preview ${dw}x${dh} at $dx,$dy"
   screenshot "$HARNESS_RUN/preview.png"

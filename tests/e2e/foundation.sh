@@ -6,7 +6,7 @@ e2e_begin 640 480
 
 start_app
 # Move the loupe, which follows the pointer, to the bottom-right corner.
-pointer_to 630 470; xdotool mousemove_relative 1 1; sleep 0.3
+pointer_to 630 470; xdotool mousemove_relative 1 1; settle
 screenshot "$HARNESS_RUN/overlay.png"
 dimmed "$BG" "$HARNESS_RUN/expected.png"
 # Away from the loupe, the overlay shows exactly the dimmed background.
@@ -14,7 +14,7 @@ check "overlay shows the frozen desktop dimmed" compare_region "$HARNESS_RUN/ove
 
 key Escape
 check "Esc hides the overlay" wait_no_window snipora 5 640 480
-sleep 0.3
+settle
 check "process stays resident after Esc" app_alive
 screenshot "$HARNESS_RUN/after-esc.png"
 check "the live desktop is visible again" compare_region "$HARNESS_RUN/after-esc.png" "$BG" 0 0 640 300 0

@@ -21,7 +21,7 @@ save_as() {
   focus_window "$dialog" || return 1
   key ctrl+a
   type_text "$1"
-  sleep 0.2
+  settle
   key Return
 }
 
@@ -30,7 +30,7 @@ save_as() {
 expect_disk_full_box() {
   local box
   box=$(wait_window '^错误$' 10) || fail "no error box for a save onto a full disk"
-  sleep 0.3
+  settle "$box"
   screenshot "$HARNESS_RUN/error-$1.png"
   focus_window "$box" || true
   key Return
@@ -44,7 +44,7 @@ fill_disk
 
 start_app
 drag 100 80 159 139 10 # 60 x 60: its PNG is far below the write buffer, so it all goes at the last flush
-sleep 0.4
+settle
 focus_window "$OVERLAY" || true
 
 key ctrl+s
@@ -59,7 +59,7 @@ save_as "$MNT/old.png" || fail "save dialog"
 # The dialog asks whether to replace the existing file: a second "保存图片" window. Yes.
 two_dialogs() { [ "$(xdotool search --onlyvisible --name '^保存图片$' 2>/dev/null | wc -l)" -ge 2 ]; }
 _poll 5 two_dialogs || fail "no question about replacing old.png"
-sleep 0.2
+settle
 key y
 expect_disk_full_box old
 check "the old file keeps its bytes" test "$(md5sum <"$MNT/old.png")" = "$OLD_SUM"

@@ -13,7 +13,7 @@ wait_no_window snipora 5 1280 800 || fail "Esc did not close the overlay"
 clipboard_clear
 key alt+a
 wait_window snipora 10 1280 800 >/dev/null || fail "Alt+A did not cover the whole screen"
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/full.png") || fail "nothing copied"
 check "the full-screen copy has the screen's pixel size" test "$size" = 1280x800
@@ -23,9 +23,9 @@ check "the full-screen copy is the screen's pixels exactly" compare_region "$HAR
 clipboard_clear
 key alt+x
 wait_window snipora 10 1280 800 >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 drag 200 160 398 258 10
-sleep 0.3
+settle
 check "the selection shows the frozen screen sharp" \
   shot_until "$HARNESS_RUN/selected.png" crop_cmp "$HARNESS_RUN/selected.png" 204 164 190 90 "$BG"
 key ctrl+c
@@ -51,11 +51,11 @@ ink_width() {
 clipboard_clear
 key alt+a
 wait_window snipora 10 1280 800 >/dev/null || fail "Alt+A did not open the overlay"
-sleep 0.3
+settle
 xdotool keydown shift
 drag 300 600 900 600 10
 xdotool keyup shift
-sleep 0.3
+settle
 key ctrl+c
 clipboard_png "$HARNESS_RUN/stroke.png" >/dev/null || fail "nothing copied"
 ink=$(ink_width "$HARNESS_RUN/stroke.png" 600 580 620)
@@ -72,7 +72,7 @@ key Escape
 wait_no_window snipora 5 1280 800 || fail "Esc did not close the overlay"
 key alt+a
 wait_window snipora 10 1280 800 >/dev/null || fail "Alt+A did not open the overlay"
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/logical.png") || fail "nothing copied"
 check "with logical-size output the copy has the screen's logical size" test "$size" = 640x400

@@ -27,7 +27,7 @@ has_magenta() { screenshot "$HARNESS_RUN/after-good.png" && (( $(magenta_pixels 
 
 start_app
 drag 100 100 500 400
-sleep 0.3
+settle
 base=$(peak_rss_mb)
 hlog "peak memory before pasting: ${base} MB"
 
@@ -37,7 +37,7 @@ offer_clipboard UTF8_STRING "$HARNESS_RUN/clip-url.txt" || fail "file address on
 focus_window "$OVERLAY" || true
 key ctrl+v
 check "a warning for the bomb file" _poll 10 one_error_box
-sleep 0.5
+settle
 check "only one warning" one_error_box
 key Return
 check "the warning closes" _poll 5 no_error_box
@@ -47,7 +47,7 @@ offer_clipboard image/png "$HARNESS_RUN/bomb.png" || fail "image bytes on the cl
 focus_window "$OVERLAY" || true
 key ctrl+v
 check "a warning for the pasted bomb bytes" _poll 10 one_error_box
-sleep 0.5
+settle
 check "only one warning" one_error_box
 key Return
 check "the warning closes" _poll 5 no_error_box

@@ -48,8 +48,9 @@ xdotool mousedown 1
 for p in 200,150 300,150 400,150 400,250 400,350 350,300 300,250 250,200 200,160 152,152; do
   xdotool mousemove "${p%,*}" "${p#*,}"; sleep 0.03
 done
-# A fixed wait: the inside is undimmed while the lasso is drawn already, before the outside settles.
-sleep 0.05; xdotool mouseup 1; sleep 0.4
+# The inside is undimmed while the lasso is drawn already, before the outside settles: look once
+# the release is drawn.
+sleep 0.05; xdotool mouseup 1; settle
 screenshot "$HARNESS_RUN/lasso.png"
 check "inside the lasso is undimmed" crop_cmp "$HARNESS_RUN/lasso.png" 330 170 50 40 "$BG"
 check "the bounding box corner outside the lasso stays dimmed" \
@@ -78,7 +79,7 @@ check "focus on the other application" focus_other
 key alt+x
 check "Alt+X opens the overlay for drawing" overlay_shown
 drag "$SX" "$SY" "$SR" "$SB" 10
-sleep 0.4
+settle
 screenshot "$HARNESS_RUN/selected.png"
 read -r tl tr < <(toolbar_row "$HARNESS_RUN/selected.png" $((SB + 10 + 16)))
 check "toolbar shown below the selection" test -n "$tl"
@@ -87,11 +88,11 @@ hlog "toolbar at x=$((tl - 1))..$((tr + 1))"
 check "toolbar right-aligned with the selection" test $((tr + 1)) -eq $((SR - 1))
 # Controls: 2 px margin, buttons of 28 px plus 2 px padding each side, 3 px apart; index 2 = rectangle.
 click $((tl - 1 + 2 + 2 * 35 + 16)) $((SB + 10 + 2 + 16))
-sleep 0.2
-drag 300 110 400 180 6; sleep 0.15
-drag 450 110 550 180 6; sleep 0.15
-drag 600 200 850 340 6; sleep 0.3
-pointer_to 600 600; sleep 0.3
+settle
+drag 300 110 400 180 6; settle
+drag 450 110 550 180 6; settle
+drag 600 200 850 340 6; settle
+pointer_to 600 600; settle
 screenshot "$HARNESS_RUN/three.png"
 three_red() { is_red "$1" 300 145 && is_red "$1" 450 145 && is_red "$1" 600 270; }
 check "three red rectangles drawn" three_red "$HARNESS_RUN/three.png"
@@ -102,7 +103,7 @@ key ctrl+z
 check "one Ctrl+Z brings all three back" shot_until "$HARNESS_RUN/undone.png" \
   crop_cmp "$HARNESS_RUN/undone.png" "$SX" "$SY" $((SR - SX)) $((SB - SY)) "$HARNESS_RUN/three.png"
 key ctrl+z
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/undone-twice.png"
 check "a second Ctrl+Z changes nothing" crop_cmp "$HARNESS_RUN/undone-twice.png" "$SX" "$SY" $((SR - SX)) $((SB - SY)) "$HARNESS_RUN/three.png"
 key Escape
@@ -131,7 +132,7 @@ key Escape
 check "Esc hides the overlay of the second start" overlay_gone
 check "focus on the other application for the empty quit hotkey" focus_other
 key alt+q
-sleep 0.8
+settle
 check "an empty quit hotkey shows no quit box" not has_quit_box
 key alt+x
 check "Alt+X still opens the overlay" overlay_shown

@@ -68,16 +68,16 @@ fresh_capture alt+x || fail "region capture"
 select_region 100 80 600 450 || fail "toolbar"
 click "$(button_x "$BAR_LEFT" 9)" "$BAR_Y"
 click 150 120
-sleep 0.3
+settle
 type_text "first"
 click 150 300
-sleep 0.3
+settle
 type_text "second"
-sleep 0.3
+settle
 check "the overlay is still open after typing" wait_window snipora 1 800 600
 check "no colour code was copied" not clipboard_is "#FF0000"
 click "$(button_x "$BAR_LEFT" 0)" "$BAR_Y" # Select commits the second text
-sleep 0.2
+settle
 check "Select shows the selection's handles at once" \
   shot_until "$HARNESS_RUN/handles.png" is_cyan "$HARNESS_RUN/handles.png" 98 78
 clipboard_clear
@@ -95,13 +95,13 @@ pointer_to 250 200
 xdotool mousedown 1
 xdotool mousemove 280 230
 xdotool mousemove 300 250
-sleep 0.2
+settle
 key Escape
 xdotool mouseup 1
 wait_no_window snipora 5 800 600 || fail "Esc during the drag"
 fresh_capture alt+a || fail "full-screen capture"
 drag 450 500 650 500 10
-sleep 0.2
+settle
 clipboard_clear
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/after-esc.png") || fail "no image after Esc"
@@ -115,11 +115,11 @@ pointer_to 100 60
 xdotool mousedown 1
 for x in 130 160 190 220; do xdotool mousemove "$x" 60; sleep 0.03; done
 key alt+a
-sleep 0.5
+settle
 xdotool mousemove 250 90
 xdotool mouseup 1
 drag 450 500 650 500 10
-sleep 0.2
+settle
 clipboard_clear
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/restart.png") || fail "no image after the restart"
@@ -131,13 +131,13 @@ check "the new stroke is" test "$(red_count "$HARNESS_RUN/restart.png" 460 495 1
 fresh_capture alt+a || fail "full-screen capture"
 pointer_to 200 300
 xdotool keydown alt
-sleep 0.1
+settle
 xdotool mousedown 1
 for x in 260 320 380 440 500 560 600; do xdotool mousemove "$x" 300; sleep 0.03; done
-sleep 0.1
+settle
 xdotool mouseup 1
 xdotool keyup alt
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/alt-drag.png"
 read -r ox oy _ _ < <(client_geometry "$OVERLAY")
 check "the overlay stays at 0,0 ($ox,$oy)" test "$ox,$oy" = "0,0"
@@ -154,12 +154,12 @@ check "the process stays" app_alive
 key alt+x
 check "Alt+X opens the overlay" wait_window snipora 5 800 600 >/dev/null
 drag 100 80 400 300 10
-sleep 0.3
+settle
 key ctrl+s
 SAVE=$(wait_window '保存图片' 10) || fail "no save dialog"
-sleep 0.3
+settle "$SAVE"
 key alt+x
-sleep 0.6
+settle
 check "the save dialog is still open" wait_window '保存图片' 2 >/dev/null
 focus_window "$SAVE" || true
 key Escape
@@ -176,12 +176,12 @@ check "it holds the desktop's pixels" compare_region "$HARNESS_RUN/after-dialog.
 fresh_capture alt+x || fail "capture for the polygon"
 select_region 100 80 500 400 || fail "no toolbar for the polygon"
 click "$(button_x "$BAR_LEFT" 4)" "$BAR_Y"
-for p in "150 150" "400 150" "420 350"; do click $p; sleep 0.1; done
-sleep 0.2
+for p in "150 150" "400 150" "420 350"; do click $p; settle; done
+settle
 screenshot "$HARNESS_RUN/polygon.png"
 check "the unfinished polygon shows" test "$(red_count "$HARNESS_RUN/polygon.png" 140 140 290 220)" -gt 300
 key ctrl+z
-sleep 0.4
+settle
 screenshot "$HARNESS_RUN/polygon-undone.png"
 check "Ctrl+Z takes its lines off the screen" test "$(red_count "$HARNESS_RUN/polygon-undone.png" 140 140 290 220)" -eq 0
 key ctrl+c
@@ -195,16 +195,16 @@ EXISTING="$HARNESS_RUN/taken.png"
 convert -size 10x10 xc:white "$EXISTING"
 fresh_capture alt+x || fail "capture for the save question"
 drag 100 80 400 300 10
-sleep 0.3
+settle
 key ctrl+s
 SAVE=$(wait_window '保存图片' 10) || fail "no save dialog for the question"
-sleep 0.3
+settle "$SAVE"
 key ctrl+a
 xdotool type --delay 20 "$EXISTING"
 key Return
-sleep 0.8
+settle
 key Return # the question's default answer: No
-sleep 0.8
+settle
 eval "$(xdotool getwindowgeometry --shell "$SAVE")"
 screenshot "$HARNESS_RUN/after-question.png"
 # Most of the save dialog's area is its own light grey and white, not the dimmed overlay.

@@ -14,14 +14,15 @@ start_in() {
   spawn snipora env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" QT_SCALE_FACTOR="${2:-1}" "$SNIPORA_BIN"
   APP_PID=$SPAWNED_PID
   OVERLAY=$(wait_window snipora 15 "$W" "$H") || fail "overlay did not appear ($1)"
-  sleep 0.3
+  settle "$OVERLAY"
 }
 stop_app() { _stop_pid "$APP_PID"; wait_no_window snipora 5 "$W" "$H"; }
 
 # ocr IMAGE OUT OCRLANG: tesseract's reading of IMAGE into OUT.txt, with the spaces taken out
 # (Chinese comes out with spaces between the characters, bold English sometimes without them).
 ocr() {
-  tesseract "$1" - -l "$3" --psm 6 2>/dev/null | tr -d ' ' >"$2.txt" && [ "${PIPESTATUS[0]}" = 0 ]
+  # One thread: its OpenMP team spins and waits on a machine busy with other tests.
+  OMP_THREAD_LIMIT=1 tesseract "$1" - -l "$3" --psm 6 2>/dev/null | tr -d ' ' >"$2.txt" && [ "${PIPESTATUS[0]}" = 0 ]
 }
 # reads OUT.txt TEXT...: every TEXT is there whole (spaces aside) and, apart from them, nothing ends
 # in "…" (Qt's mark of a cut text; tesseract may read it as three dots).
@@ -62,7 +63,7 @@ _popup_reads() {
 overlay_menu_reads() {
   local lang=$1; shift
   drag 200 200 700 600 || return 1
-  sleep 0.5
+  settle
   screenshot "$HARNESS_RUN/before-menu.png"
   click 450 400 3 || return 1
   popup_reads "$HARNESS_RUN/before-menu.png" "$lang" "overlay-menu-$lang-$SCALE" "$@" || return 1
@@ -125,7 +126,7 @@ _titled() {
 window_reads() {
   local title=$1 lang=$2 id x y w h out; shift 2
   id=$(titled "$title" 20) || return 1
-  sleep 0.5
+  settle "$id"
   read -r x y w h < <(client_geometry "$id")
   out="$HARNESS_RUN/window-$id"
   screenshot "$out-shot.png"
@@ -141,7 +142,7 @@ window_reads() {
 loupe_text_fits() {
   local s=$SCALE shot="$HARNESS_RUN/loupe-$SCALE.png" left top height right
   pointer_to $((300 * s)) $((200 * s)) || return 1
-  sleep 0.5
+  settle
   screenshot "$shot"
   left=$((315 * s)) top=$((295 * s)) height=$((75 * s)) right=$(((315 + 140) * s))
   _dark "$shot" "$left" "$top" $((4 * s)) "$height" &&

@@ -22,7 +22,7 @@ launcher_menu() {
   local x y
   read -r x y < <(launcher_geometry) || return 1
   click $((x + 28)) $((y + 28)) 3 || return 1
-  sleep 0.4
+  settle
   local i
   for ((i = 0; i < $1; i++)); do key Down; done
   key Return
@@ -80,7 +80,7 @@ LX=$nx LY=$ny
 launcher_menu 5
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "参数设置 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
-sleep 0.3
+settle "$DIALOG"
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
 screenshot "$HARNESS_RUN/settings.png"
@@ -89,9 +89,9 @@ read -r ex ey < <(first_run "$HARNESS_RUN/settings.png" '#ABABAB' 100 "$DX" "$DY
 check "the quick-capture editor is found" test -n "$ex"
 hlog "quick-capture editor at $ex,$ey"
 click $((ex + 20)) $((ey + 10))
-sleep 0.2
+settle
 key alt+z
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/settings-edited.png"
 read -r bx by < <(first_run "$HARNESS_RUN/settings-edited.png" '#0078D4' 100 "$DX" "$DY" "$DW" "$DH")
 check "the save button is found" test -n "$bx"
@@ -104,7 +104,7 @@ check "the new hotkey opens the overlay at once" overlay_shown
 key Escape
 check "Esc closes it" overlay_gone
 key alt+x
-sleep 0.8
+settle
 check "the old hotkey is withdrawn" overlay_gone 0
 
 # "退出软件" → "退出": the process ends with status 0.

@@ -19,7 +19,7 @@ COL=$((SX - VX)) ROW=$((SY - VY))
 export QT_SCREEN_SCALE_FACTORS=2
 start_app
 drag "$SX" "$SY" $((SX + 358)) $((SY + 298)) 10
-sleep 0.3
+settle
 key alt+s
 check "the overlay hides for the recording" wait_no_window snipora 5 800 600
 PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"

@@ -45,7 +45,7 @@ check "one POST to /api/tr-run/" test "$(grep -c '^request POST /api/tr-run/$' "
 check "the upload is the selected region" \
   compare_region "$UPLOAD" "$BG" "$SX" "$SY" $((SR - SX + 1)) $((SB - SY + 1)) 0 >/dev/null
 check "the upload is no larger than the selection" test "$(identify -format '%wx%h' "$UPLOAD")" = "$((SR - SX + 1))x$((SB - SY + 1))"
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/result.png"
 copy_all "$RESULT"
 check "复制全部 closes the window" wait_no_window '^识别结果$' 5
@@ -57,11 +57,11 @@ check "short lines keep their line breaks, without markup" test "$text" = "$expe
 _stop_pid "$PEER_PID"
 key alt+x
 wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 recognise down || fail "toolbar not found"
 ERROR=$(wait_window '^错误提示$' 10 200 200) || fail "error window did not appear"
 check "the overlay closes on the error" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/error.png"
 copy_all "$ERROR"
 check "error window closes" wait_no_window '^错误提示$' 5

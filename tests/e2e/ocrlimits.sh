@@ -46,7 +46,7 @@ click "$x" $((SB + 10 + 2 + 16))
 check "a busy mark appears on the selection" shot_until "$HARNESS_RUN/busy.png" busy_mark_shown "$HARNESS_RUN/busy.png"
 check "the overlay stays while waiting" wait_window snipora 1 800 600
 ERROR=$(wait_window '^错误提示$' 15 200 200) || fail "no error window after the time limit"
-sleep 0.3
+settle "$ERROR"
 screenshot "$HARNESS_RUN/timeout.png"
 copy_all "$ERROR"
 check "the error says the request timed out" _poll 3 grep -q '请求超时' <(clipboard_text)
@@ -74,10 +74,10 @@ key Escape
 check "Esc ends the capture" wait_no_window snipora 5 800 600
 key alt+x
 wait_window snipora 10 800 600 >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 drag 200 150 400 300 10
 _poll 10 grep -qE '^(answered|client gone)$' "$PEER_LOG" || fail "the slow answer never came due"
-sleep 0.5 # what a late answer would do happens within the next event loop turns
+settle # what a late answer would do happens within the next event loop turns
 screenshot "$HARNESS_RUN/after-late.png"
 check "the new capture is still open" wait_window snipora 1 800 600
 check "no results window for the abandoned request" not wait_window '^识别结果$' 1

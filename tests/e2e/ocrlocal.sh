@@ -31,7 +31,7 @@ recognise() {
   read -r x y w h < <(awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$HARNESS_RUN/fixtures.txt")
   [ -n "$h" ] || { hlog "no fixture $1"; return 1; }
   drag "$x" "$y" $((x + w - 1)) $((y + h - 1)) 10
-  sleep 0.4
+  settle
   shot_until "$HARNESS_RUN/toolbar-$1.png" ocr_button_x "$HARNESS_RUN/toolbar-$1.png" $((y + h - 1)) >/dev/null ||
     { hlog "toolbar not found"; return 1; }
   bx=$(ocr_button_x "$HARNESS_RUN/toolbar-$1.png" $((y + h - 1)))
@@ -42,7 +42,7 @@ recognise() {
 next_capture() {
   key alt+x
   wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null || fail "Alt+X did not open the overlay"
-  sleep 0.3
+  settle
 }
 
 # copy_when_done WINDOW TITLE OUT: "复制全部" stays disabled while recognition runs; press it until the

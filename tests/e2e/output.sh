@@ -19,7 +19,7 @@ select_region() {
   [ -n "$APP_PID" ] && { kill "$APP_PID"; wait "$APP_PID" 2>/dev/null; }
   start_app
   drag 100 80 400 300 10
-  sleep 0.4
+  settle
   focus_window "$OVERLAY" || true
 }
 
@@ -30,7 +30,7 @@ save_as() {
   focus_window "$dialog" || return 1
   key ctrl+a
   type_text "$1"
-  sleep 0.2
+  settle
   key Return
 }
 
@@ -51,7 +51,7 @@ touch "$RO_DIR/probe" 2>/dev/null && fail "could not make a read-only folder"
 key ctrl+s
 save_as "$RO_DIR/shot.png" || fail "save dialog"
 box=$(wait_window '错误' 10) || fail "no error box for a failed save"
-sleep 0.3
+settle "$box"
 screenshot "$HARNESS_RUN/save-error.png"
 check "nothing was written into the read-only folder" test ! -e "$RO_DIR/shot.png"
 focus_window "$box" || true

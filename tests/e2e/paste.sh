@@ -22,7 +22,7 @@ printf '%s\n' "$BIG" >"$HARNESS_RUN/one-path.txt"
 
 start_app
 drag 100 80 459 319 10 # 360 x 240
-sleep 0.4
+settle
 clipboard_set_text "$HARNESS_RUN/one-path.txt" || fail "clipboard"
 focus_window "$OVERLAY" || true
 key ctrl+v
@@ -39,7 +39,7 @@ clipboard_set_text "$HARNESS_RUN/many-paths.txt" || fail "clipboard"
 focus_window "$OVERLAY" || true
 key ctrl+v
 BOX=$(wait_window '^错误$' 10) || fail "no warning"
-sleep 0.3
+settle "$BOX"
 screenshot "$HARNESS_RUN/many-warning.png"
 focus_window "$BOX" || true
 key Return

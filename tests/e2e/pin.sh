@@ -26,7 +26,7 @@ no_pin() { ! pin_window >/dev/null; }
 start_app
 # the selection's right and bottom edges are the release position, inclusive
 drag "$SEL_X" "$SEL_Y" $((SEL_X + SEL_W - 1)) $((SEL_Y + SEL_H - 1))
-sleep 0.3
+settle
 key ctrl+d
 check "the overlay goes away" wait_no_window snipora 5 640 480
 _poll 5 pin_window >/dev/null || fail "no pinned window of ${SEL_W}x${SEL_H}"
@@ -42,7 +42,7 @@ check "the pin shows the selected desktop, undimmed" \
 # copy from the pin's own menu: second item
 clipboard_clear || fail "clipboard cleared"
 click $((SEL_X + 50)) $((SEL_Y + 50)) 3
-sleep 0.5
+settle
 key Down Down Return
 clipboard_png "$HARNESS_RUN/copied.png" 5 >"$HARNESS_RUN/copied-size.txt" || fail "no image on the clipboard"
 check "the copy has the pin's size" grep -qx "${SEL_W}x${SEL_H}" "$HARNESS_RUN/copied-size.txt"

@@ -32,7 +32,7 @@ over_red() {
   start_app
   focus_window "$OVERLAY" || true
   pointer_to 520 400
-  xdotool mousemove 521 401 && sleep 0.2
+  xdotool mousemove 521 401 && settle
   clipboard_clear
 }
 

@@ -52,11 +52,11 @@ mkdir -p "$XDG_CONFIG_HOME"
 
 # Tray menu, fifth item: "设置中心".
 click "$TX" "$TY" 3
-sleep 0.5
+settle
 key Down Down Down Down Down Return
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "设置中心 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
-sleep 0.3
+settle "$DIALOG"
 read -r DX DY DW DH < <(client_geometry "$DIALOG")
 screenshot "$HARNESS_RUN/dialog.png"
 read -r ex ey < <(first_run "$HARNESS_RUN/dialog.png" '#ABABAB' 100 "$DX" "$DY" "$DW" "$DH")
@@ -66,17 +66,17 @@ check "the save button is found" test -n "$bx"
 
 # "k" alone, then the space bar: both refused with a message under the field.
 click $((ex + 20)) $((ey + 10))
-sleep 0.3
+settle
 key k
 check "a letter alone shows the refusal message" _poll 3 tip_below "$ex" $((ey + 15))
 key space
-sleep 0.3
+settle
 # Two fields further on (quick, free-form, full-screen): Backspace empties it.
 key Tab Tab BackSpace
 # Back to the autostart box (free-form, quick, "界面语言", "文字识别…", "按逻辑尺寸输出", launcher box,
 # autostart box) and tick it.
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/dialog-edited.png"
 click $((bx + 20)) $((by + 8))
 check "the failed autostart is reported" _poll 5 has_warning_box
@@ -105,7 +105,7 @@ check "the entry is valid ($(desktop-file-validate "$ENTRY" 2>&1))" desktop-file
 
 # The hotkeys as saved: the emptied full-screen one does nothing, the kept quick one works.
 key alt+a
-sleep 0.8
+settle
 check "the emptied hotkey opens nothing" overlay_gone 0
 key alt+x
 check "the quick-capture hotkey still works" overlay_shown

@@ -17,7 +17,7 @@ spawn snapwindows env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
   "$FIXTURES/snapwindows" delta 120 100 320 200
 wait_window '^delta$' 10 >/dev/null || fail "window did not appear"
 _poll 10 grep -q '^button delta button1' "$HARNESS_RUN/snapwindows.log" || fail "no button geometry"
-sleep 0.5
+settle "$(xdotool search --onlyvisible --name '^delta$' | head -n1)"
 read -r _ _ _ bx by bw bh < <(grep '^button delta button1' "$HARNESS_RUN/snapwindows.log" | tail -n1)
 hlog "button1 ${bw}x${bh} at $bx,$by"
 
@@ -41,7 +41,7 @@ check "the wheel back out returns to the window" _poll 5 not _outline_at $((bx +
 xdotool click 4
 check "and in again" _poll 5 _outline_at $((bx + bw / 2)) "$by"
 xdotool click 1
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
 check "the click selected the button: ${bw}x${bh}" test "$size" = "${bw}x${bh}"

@@ -15,7 +15,7 @@ frame_of() {
 }
 _framed() { [ "$(frame_of | awk '{print $3}')" -gt 400 ] 2>/dev/null; }
 _poll 5 _framed || fail "window not decorated"
-sleep 0.5
+settle "$id"
 read -r fx fy fw fh < <(frame_of)
 hlog "frame ${fw}x${fh} at $fx,$fy (physical pixels)"
 
@@ -26,7 +26,7 @@ start_app
 focus_window "$OVERLAY" || true
 clipboard_clear
 click $((fx + fw - 40)) $((fy + fh - 20)) || fail "click"
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
 # The overlay works in logical pixels, so a frame at odd physical edges widens to the logical pixels

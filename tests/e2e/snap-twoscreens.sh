@@ -21,7 +21,7 @@ frame_of() {
 }
 _framed() { [ "$(frame_of across | awk '{print $3}')" -gt 260 ] 2>/dev/null; }
 _poll 5 _framed || fail "windows not decorated"
-sleep 0.5
+for t in right across; do settle "$(window_id "$t")"; done
 
 for t in right across; do
   read -r fx fy fw fh < <(frame_of "$t")
@@ -33,7 +33,7 @@ for t in right across; do
   focus_window "$OVERLAY" || true
   clipboard_clear
   click $((fx + fw - 20)) $((fy + fh - 10)) || fail "click"
-  sleep 0.3
+  settle
   key ctrl+c
   size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"
   check "$t: the copy is the window's size" test "$size" = "${fw}x${fh}"

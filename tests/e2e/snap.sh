@@ -25,7 +25,7 @@ frame_of() {
 # Stable once openbox has decorated all three.
 _framed() { [ "$(frame_of gamma | awk '{print $3}')" -gt 220 ] 2>/dev/null; }
 _poll 5 _framed || fail "windows not decorated"
-sleep 0.5
+for t in alpha beta gamma; do settle "$(window_id "$t")"; done
 
 # fresh_capture: a new app (its capture starts at once) over a reference shot of the desktop.
 fresh_capture() {
@@ -75,9 +75,9 @@ read -r fx fy fw fh < <(frame_of beta)
 fresh_capture
 pointer_to $((fx + 60)) $((fy + 70)) || fail "pointer"
 xdotool click 4 click 4
-sleep 0.5
+settle
 xdotool click 1
-sleep 0.3
+settle
 check "the wheel without accessibility keeps the window" copied_equals "$fx" "$fy" "$fw" "$fh"
 
 # --- Shift+click: the inside only
@@ -85,20 +85,20 @@ read -r cx cy cw ch < <(client_of beta)
 fresh_capture
 pointer_to $((cx + cw / 2)) $((cy + ch / 2)) || fail "pointer"
 xdotool keydown shift click 1 keyup shift
-sleep 0.3
+settle
 check "Shift+click then copy gives exactly beta's inside" copied_equals "$cx" "$cy" "$cw" "$ch"
 
 # --- the bare desktop
 fresh_capture
 click 600 440
-sleep 0.3
+settle
 check "a click on the desktop selects all of it" copied_equals 0 0 "$W" "$H"
 
 # --- a drag from inside a window is still a free rectangle
 read -r fx fy fw fh < <(frame_of beta)
 fresh_capture
 drag $((fx + 20)) $((fy + 40)) $((fx + 120)) $((fy + 100)) 10
-sleep 0.3
+settle
 check "a drag selects what it spans" copied_equals $((fx + 20)) $((fy + 40)) 101 61
 
 # --- never the launcher: a capture by hotkey with the pointer where the launcher was
@@ -114,7 +114,7 @@ OVERLAY=$(wait_window snipora 5 "$W" "$H") || fail "Alt+X overlay"
 focus_window "$OVERLAY" || true
 clipboard_clear
 xdotool mousemove_relative 1 0 click 1
-sleep 0.3
+settle
 # The grab hides the launcher first, so the desktop below it is what is selected.
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/copied.png") || fail "nothing copied"

@@ -32,13 +32,13 @@ by=$((SB + 10 + 2 + 16))
 hlog "toolbar left edge at x=$left"
 
 click "$(button_x "$left" 5)" "$by"   # arrow
-sleep 0.2
+settle
 drag "$AX1" "$AY1" "$AX2" "$AY2" 10
-sleep 0.2
+settle
 click "$(button_x "$left" 2)" "$by"   # rectangle
-sleep 0.2
+settle
 drag "$RX1" "$RY1" "$RX2" "$RY2" 10
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/drawn.png"
 
 clipboard_clear

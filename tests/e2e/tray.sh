@@ -54,7 +54,7 @@ check "a tray click opens the overlay" overlay_shown
 dt=$(($(ms) - t0))
 hlog "overlay after ${dt} ms"
 check "the overlay waits for the double-click time (${dt} ms)" test "$dt" -ge 300
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/tray-single.png"
 check "it is the region capture (no toolbar)" not toolbar_shown "$HARNESS_RUN/tray-single.png"
 key Escape
@@ -71,10 +71,10 @@ for round in 1 2 3; do
   check "Esc closes it (round $round)" overlay_gone
   check "the launcher is back after the capture (round $round)" _poll 5 launcher_at "$LX" "$LY"
   pointer_to $((LX + 28)) $((LY + 28))
-  sleep 0.2
+  settle
   xdotool click 1
   check "the first click after it opens a capture (round $round)" overlay_shown
-  sleep 0.3
+  settle
   screenshot "$HARNESS_RUN/launcher-single-$round.png"
   check "a region capture (round $round)" not toolbar_shown "$HARNESS_RUN/launcher-single-$round.png"
   key Escape

@@ -13,7 +13,7 @@ export QT_SCREEN_SCALE_FACTORS="DUMMY0=1;DUMMY1=2"
 spawn snipora "$SNIPORA_BIN"
 APP_PID=$SPAWNED_PID
 wait_window snipora 15 960 480 >/dev/null || fail "overlay did not appear"
-sleep 0.3
+settle
 key Escape
 wait_no_window snipora 5 960 480 || fail "Esc did not close the overlay"
 
@@ -28,9 +28,9 @@ part() { convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"; }
 clipboard_clear
 key alt+x
 wait_window snipora 10 960 480 >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 drag 100 100 299 199 10
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/first.png") || fail "nothing copied"
 check "a selection on the 100 % screen copies at 100 %" test "$size" = 200x100
@@ -40,9 +40,9 @@ check "and holds that screen's pixels exactly" compare_region "$HARNESS_RUN/firs
 clipboard_clear
 key alt+x
 wait_window snipora 10 960 480 >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 drag 600 100 700 150 10
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/across.png") || fail "nothing copied"
 check "a selection across both screens copies at 200 %" test "$size" = 202x102

@@ -13,7 +13,7 @@ check "root spans both screens" test "${HARNESS_SCREEN_W}x${HARNESS_SCREEN_H}" =
 
 start_app
 # Park the loupe, which follows the pointer, in the lower right of the second screen.
-pointer_to 1100 340; xdotool mousemove_relative 1 1; sleep 0.3
+pointer_to 1100 340; xdotool mousemove_relative 1 1; settle
 screenshot "$HARNESS_RUN/overlay.png"
 dimmed "$BG" "$HARNESS_RUN/expected.png"
 check "first screen frozen and dimmed" compare_region "$HARNESS_RUN/overlay.png" "$HARNESS_RUN/expected.png" 0 0 640 480 0 1
@@ -27,7 +27,7 @@ wait_no_window snipora 5 1120 480 || fail "Esc did not close the overlay"
 clipboard_clear
 key alt+a
 wait_window snipora 10 1120 480 >/dev/null || fail "Alt+A did not open the overlay"
-sleep 0.3
+settle
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/clip.png") || fail "nothing copied"
 check "the copy is the whole desktop" test "$size" = 1120x480

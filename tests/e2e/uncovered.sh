@@ -22,7 +22,7 @@ start_app
 key Escape
 launcher_at() { [ "$(launcher_geometry)" = "$LX $LY" ]; }
 check "the launcher shows over the window" _poll 5 launcher_at
-sleep 0.5
+settle
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora 5 "$W" "$H"; }
@@ -30,7 +30,7 @@ overlay_gone() { wait_no_window snipora 5 "$W" "$H"; }
 # copy_area OUT: select the part around the launcher's square on the open overlay and copy it.
 copy_area() {
   drag "$AX" "$AY" $((AX + AW)) $((AY + AH)) 8 || return 1
-  sleep 0.3
+  settle
   key ctrl+c
   clipboard_png "$1" >/dev/null
 }
@@ -38,20 +38,20 @@ copy_area() {
 # The hotkey: the launcher goes, the window under it draws again, then the desktop freezes.
 key alt+x
 check "Alt+X opens the overlay" overlay_shown
-sleep 0.3
+settle
 copy_area "$HARNESS_RUN/first.png" || fail "no copy of the first capture"
 check "the first picture shows the window whole where the launcher stood" \
   compare_region "$HARNESS_RUN/first.png" "$REF" 0 0 "$AW" "$AH"
 check "the capture ends on the copy" overlay_gone
 
 # A capture started while one is open: the overlay goes, everything under it draws again.
-sleep 0.5
+settle
 key alt+x
 check "Alt+X opens the overlay again" overlay_shown
 drag 100 100 300 250 5
-sleep 0.3
+settle
 key alt+x
-sleep 0.8
+settle
 check "the restarted capture shows its overlay" overlay_shown
 copy_area "$HARNESS_RUN/second.png" || fail "no copy of the restarted capture"
 check "the restarted capture's picture shows the window whole" \

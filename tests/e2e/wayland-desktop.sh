@@ -228,7 +228,7 @@ for ((i = 1; i <= NOTCHES; i++)); do
   pointer wheel 1
   # Each step shows before the next: the frames overlap (a grab every 250 ms).
   check "scrolled by $((i * 100)) px" _poll 10 page_shown $((ROW + i * 100))
-  sleep 0.6
+  check "a frame of it is taken" wait_frames 2 "$APP_LOG"
 done
 # Label, stop button, automatic-scrolling button from top to bottom: the stop button is in the middle.
 pointer move $((PX + PW / 2)) $((PY + PH / 2))
@@ -239,13 +239,15 @@ preview_window() { sway_ipc -t get_tree -r | jq -r '.. | objects | select(.pid? 
 check "the preview opens" _poll 20 preview_window
 read -r DW DH DX DY < <(preview_window)
 pointer move $((W - 1)) $((H - 1))
-sleep 0.5
-as_user grim "$OUT/preview.png"
-# "复制" is the leftmost of the three white buttons in the bottom row.
+# "复制" is the leftmost of the three white buttons in the bottom row; looked for until drawn.
 BY=$((DY + DH - 20))
-BX=$(convert "$OUT/preview.png" -crop "${DW}x1+${DX}+${BY}" +repage -depth 8 txt:- |
-  awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
-check "the preview shows its buttons" test -n "$BX"
+preview_buttons() {
+  as_user grim "$OUT/preview.png" || return 1
+  BX=$(convert "$OUT/preview.png" -crop "${DW}x1+${DX}+${BY}" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/^[0-9]/ { if ($0 ~ /#FFFFFF/) { print $1; exit } }')
+  [ -n "$BX" ]
+}
+check "the preview shows its buttons" _poll 10 preview_buttons
 pointer move $((DX + BX + 20)) "$BY"
 pointer press 1
 pointer release 1
@@ -265,7 +267,10 @@ OLD_SESSION=$(grep -m1 '^session ' "$PEER_LOG" | cut -d' ' -f2)
 pointer move 630 400 # the launcher's middle
 pointer press 3
 pointer release 3
-sleep 0.5 # the menu maps
+# The menu is mapped once its "Settings" entry covers the desktop there.
+bg_pixel() { convert "$BG" -format '%[hex:p{'"$1,$2"'}]' info: 2>/dev/null; }
+menu_shown() { [ "$(pixel_at 690 545)" != "$(bg_pixel 690 545)" ]; }
+check "the launcher's menu shows" _poll 5 menu_shown
 pointer move 690 545 # "Settings", the fifth entry
 pointer press 1
 pointer release 1

@@ -121,7 +121,10 @@ pointer move 300 300
 check "round three: the overlay is on the first output" _poll 10 overlay_on "${W}x${H}+0+0"
 drag 200 200 399 349
 pointer move $((X2 + 200)) 200
-check "round three: the cover shows the second output dimmed" _poll 10 dimmed_at $((X2 + 500)) 350
+# Each look follows a move of the pointer over that output: a fresh frame of it, not an old one.
+nudged=0
+fresh_dimmed_at() { nudged=$((1 - nudged)); pointer move $((X2 + 200 + nudged)) 200 && dimmed_at "$@"; }
+check "round three: the cover shows the second output dimmed" _poll 10 fresh_dimmed_at $((X2 + 500)) 350
 pointer move 700 600
 # The selection undimmed with the rest dimmed, looked at again: a frame of the bare desktop, while
 # an overlay moves between outputs, must not pass for the selection.
@@ -134,6 +137,10 @@ as_user wtype -k Escape
 wait "$GUI"
 check "Esc over the other output cancels the capture" test $? -ne 0
 check "and leaves no overlay or cover" _poll 10 nothing_covered
+# The launcher comes back after a capture, on the output the pointer was on: `full` below must keep
+# it out of its picture, whenever it shows.
+launcher_back() { app_windows | grep -q ' 56x56+'; }
+check "the launcher is back" _poll 10 launcher_back
 
 # 4. The whole desktop at the highest scale, the second output's part its own pixels. The
 # compositor draws its pointer into a screen copy: it rests on the first output. Its copy of an

@@ -26,8 +26,7 @@ wayland_session_missing() {
   done
   [ -x /usr/libexec/xdg-desktop-portal ] || { echo xdg-desktop-portal; return; }
   [ -x /usr/libexec/xdg-desktop-portal-wlr ] || { echo xdg-desktop-portal-wlr; return; }
-  compgen -G "/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so" >/dev/null || { echo qtwayland5; return; }
-  [ "$(id -u)" -eq 0 ] || echo "root (to make the session's user)"
+  compgen -G "/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so" >/dev/null || echo qtwayland5
 }
 
 WL_USER=
@@ -55,7 +54,7 @@ as_user() {
     XDG_CACHE_HOME="$WL_HOME/.cache" TMPDIR="$HARNESS_RUN/tmp" \
     WAYLAND_DISPLAY=wayland-1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway:GNOME \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$RUNTIME/bus" SWAYSOCK="${SWAYSOCK:-}" \
-    QT_QPA_PLATFORM=wayland ${SNIPORA_WAYLAND_GRAB:+SNIPORA_WAYLAND_GRAB=$SNIPORA_WAYLAND_GRAB} "$@"
+    QT_QPA_PLATFORM=wayland SNIPORA_TEST_SYNC=1 ${SNIPORA_WAYLAND_GRAB:+SNIPORA_WAYLAND_GRAB=$SNIPORA_WAYLAND_GRAB} "$@"
 }
 sway_ipc() { as_user swaymsg "$@"; }
 
@@ -64,6 +63,7 @@ pixel_at() { as_user grim -g "$1,$2 1x1" - 2>/dev/null | convert png:- -format '
 
 start_wayland_session() {
   local w=$1 h=$2 bin=$3 missing
+  [ "$(id -u)" -eq 0 ] || skip "needs root (to make the session's user)"
   missing=$(wayland_session_missing)
   [ -z "$missing" ] || skip "$missing is missing (scripts/install-deps.sh --test installs the packages)"
   HARNESS_RUN=$(mktemp -d /tmp/snipora-wayland.XXXXXX)

@@ -11,15 +11,15 @@ button_x() { echo $(($1 + 2 + $2 * 35 + 16)); }
 write_settings "defaultWidth=1000000000px"
 start_app
 drag "$SX" "$SY" "$SR" "$SB" 10
-sleep 0.4
+settle
 screenshot "$HARNESS_RUN/toolbar.png"
 read -r left _ < <(toolbar_row "$HARNESS_RUN/toolbar.png" $((SB + 10 + 16)))
 [ -n "$left" ] || fail "toolbar not found"
 left=$((left - 1))
 click "$(button_x "$left" 2)" $((SB + 10 + 2 + 16)) # rectangle
-sleep 0.2
+settle
 drag "$RX1" "$RY1" "$RX2" "$RY2" 10
-sleep 0.3
+settle
 screenshot "$HARNESS_RUN/drawn.png"
 clipboard_clear
 key ctrl+c
