@@ -98,7 +98,7 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
     QPointer<PinWidget> guard(pin);
     connect(pin, &PinWidget::saveImage, this, [guard] {
-        if (guard) saveImageInteractively(guard, guard->renderPicture().toImage());
+        if (guard && saveImageInteractively(guard, guard->renderPicture().toImage()) && guard) guard->markKept();
     });
     return pin;
 }

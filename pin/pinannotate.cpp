@@ -64,6 +64,7 @@ void PinWidget::takeSnapshot()
 void PinWidget::recordHistory()
 {
     history.recordHistory(canvas);
+    ++revision;
 }
 
 void PinWidget::toolClicked(Tool tool)
@@ -95,6 +96,7 @@ void PinWidget::toolClicked(Tool tool)
 void PinWidget::undo()
 {
     if (!history.undo(canvas, items)) return;
+    ++revision;
     workingCanvas = canvas;
     update();
 }
@@ -102,6 +104,7 @@ void PinWidget::undo()
 void PinWidget::redo()
 {
     if (!history.redo(canvas, items)) return;
+    ++revision;
     workingCanvas = canvas;
     update();
 }

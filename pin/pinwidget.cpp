@@ -12,6 +12,8 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -109,10 +111,16 @@ void PinWidget::mouseReleaseEvent(QMouseEvent *event)
     if (drawing && currentTool != Tool::Polygon) toolRelease(event->modifiers());
 }
 
-void PinWidget::mouseDoubleClickEvent(QMouseEvent *)
+void PinWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (toolbar) toolbar->close();
-    close();
+    // With a drawing tool two quick clicks are two marks (dots of the pen, two step labels): the
+    // second press is a press like any other. Only the moving state closes the pin.
+    if (currentTool != Tool::Select) {
+        if (event->button() == Qt::LeftButton) mousePressEvent(event);
+        return;
+    }
+    moving = false;
+    closePin();
 }
 
 void PinWidget::placeToolbarAfterMove()
@@ -193,21 +201,58 @@ void PinWidget::toggleToolbar()
 
 void PinWidget::copyPin()
 {
-    if (toolbar) toolbar->hide();
     commitText();
-    const QPixmap pixmap = renderWindow();
+    // The same picture a save writes: the marked image at its own resolution, without the outline
+    // or the window's zoom. The pin stays, with its marks and history.
+    const QPixmap pixmap = renderPicture();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
+    markKept();
     showAutoCloseMessage(tr("图片复制成功！"), 500);
     emit activeFloatWin();
-    close();
 }
 
-void PinWidget::closePin()
+bool PinWidget::hasUnsavedAnnotations() const
 {
+    return history.canUndo() && revision != keptRevision;
+}
+
+void PinWidget::markKept()
+{
+    keptRevision = revision;
+}
+
+QList<PinWidget *> PinWidget::openPins()
+{
+    QList<PinWidget *> pins;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *pin = qobject_cast<PinWidget *>(w); pin && pin->isVisible()) pins.append(pin);
+    return pins;
+}
+
+bool PinWidget::confirmClose()
+{
+    if (!hasUnsavedAnnotations()) return true;
+    QMessageBox box(QMessageBox::Question, tr("操作提示"),
+                    tr("这张贴图上的标注还没有保存或复制，关闭后无法找回。\n\n确定关闭吗？"),
+                    QMessageBox::NoButton, this);
+    QPushButton *closeButton = box.addButton(tr("关闭贴图"), QMessageBox::DestructiveRole);
+    QPushButton *keepButton = box.addButton(tr("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(keepButton);
+    box.setEscapeButton(keepButton);
+    box.exec();
+    return box.clickedButton() == closeButton;
+}
+
+bool PinWidget::closePin()
+{
+    commitText();
+    if (!confirmClose()) return false;
     emit activeFloatWin();
     if (toolbar) toolbar->close();
     close();
+    return true;
 }
 
 void PinWidget::contextMenuEvent(QContextMenuEvent *event)

@@ -25,8 +25,7 @@ public:
 
     // The pixels and annotations at the image's own resolution, without the outline.
     QPixmap renderPicture() const;
-    // What the window shows, at its size and the picture's density, outline included (what a copy
-    // puts on the clipboard).
+    // What the window shows, at its size and the picture's density, outline included.
     QPixmap renderWindow() const;
     // The picture's size in logical pixels: the pin's size when not zoomed.
     QSize pictureSize() const;
@@ -36,7 +35,16 @@ public:
     void copyPin();
     void pasteImage();
     void toggleShrink();
-    void closePin();
+    // Asks first when the pin holds marks that were neither saved nor copied; false when the
+    // user keeps it.
+    bool closePin();
+
+    // Marks made since the picture was last saved or copied, which closing would lose.
+    bool hasUnsavedAnnotations() const;
+    // The current marks have been saved or copied.
+    void markKept();
+    // The pins on the desktop, oldest first.
+    static QList<PinWidget *> openPins();
 
     // The toolbar's actions.
     void toolClicked(Tool tool);
@@ -108,4 +116,9 @@ private:
     void takeSnapshot();
     void recordHistory();
     bool rasterStrokeInProgress() const;
+    bool confirmClose();
+
+    // Counts every change of the marks (a step, an undo, a redo); keptRevision is the one saved or copied.
+    int revision = 0;
+    int keptRevision = 0;
 };

@@ -277,14 +277,33 @@ private slots:
         QCOMPARE(pin->renderWindow().toImage().size(), QSize(220, 110));
     }
 
-    void copyPutsTheRenderingOnTheClipboard()
+    // Copy and save give one picture: the marked image at its own resolution, without the
+    // outline, whatever the zoom; the pin stays open with its marks and history.
+    void copyKeepsThePinAndGivesThePicture_data()
     {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<bool>("shrink");
+        QTest::newRow("at its own size") << 0 << false;
+        QTest::newRow("zoomed in") << 3 << false;
+        QTest::newRow("zoomed out") << -2 << false;
+        QTest::newRow("shrunk") << 0 << true;
+    }
+    void copyKeepsThePinAndGivesThePicture()
+    {
+        QFETCH(int, zoomSteps);
+        QFETCH(bool, shrink);
         PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QPointer<PinToolbar> toolbar = pin->toolbar;
         pin->toggleToolbar();
         pin->toolClicked(Tool::Rect);
         drag(pin, QPoint(50, 30), QPoint(150, 70));
-        const QImage expected = pin->renderWindow().toImage();
+        QCOMPARE(pin->items.size(), 1);
+        for (int i = 0; i < qAbs(zoomSteps); ++i)
+            wheel(pin, zoomSteps > 0 ? 120 : -120, Qt::ControlModifier);
+        if (shrink) pin->toggleShrink();
+        const QImage expected = pin->renderPicture().toImage();
+        QCOMPARE(expected.size(), QSize(200, 100));
+        QVERIFY(pin->hasUnsavedAnnotations());
         QSignalSpy floatWin(pin, &PinWidget::activeFloatWin);
         QPointer<PinWidget> guard(pin);
         QElapsedTimer timer;
@@ -292,15 +311,93 @@ private slots:
         pin->copyPin();
         QVERIFY(timer.elapsed() >= 450);
         QCOMPARE(floatWin.count(), 1);
-        const QImage copied = QApplication::clipboard()->image();
-        QCOMPARE(copied.size(), QSize(200, 100));
+        QImage copied;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                copied = QApplication::clipboard()->image();
+                return copied.size() == QSize(200, 100);
+            },
+            2000));
         QCOMPARE(copied.convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
-        QTRY_VERIFY(guard.isNull());
-        QTRY_VERIFY(toolbar.isNull());
+        // no dashed outline on the border: the top-left pixel is the picture's own
+        QCOMPARE(copied.pixel(0, 0), patternPicture(QSize(200, 100)).toImage().pixel(0, 0));
+        QTest::qWait(100);
+        QVERIFY(guard);
+        QVERIFY(pin->isVisible());
+        QVERIFY(toolbar);
+        QCOMPARE(pin->items.size(), 1);
+        QVERIFY(pin->history.canUndo());
+        QVERIFY(!pin->hasUnsavedAnnotations());
+        pin->undo();
+        QVERIFY(pin->items.isEmpty());
     }
 
-    void doubleClickCloses()
+    // Two quick clicks with a drawing tool are two marks; only the moving state closes on a
+    // double click, and a pin holding unsaved marks asks first.
+    void doubleClick_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("answer"); // -1 no question expected, 0 keep, 1 close
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("items");
+        QTest::newRow("moving, nothing drawn") << int(Tool::Select) << false << -1 << true << 0;
+        QTest::newRow("moving, marks kept by answer") << int(Tool::Select) << true << 0 << false << 1;
+        QTest::newRow("moving, marks closed by answer") << int(Tool::Select) << true << 1 << true << 1;
+        QTest::newRow("step labels") << int(Tool::Step) << false << -1 << false << 2;
+        QTest::newRow("rectangles") << int(Tool::Rect) << false << -1 << false << 2;
+        QTest::newRow("pen dots") << int(Tool::Pen) << false << -1 << false << 0;
+    }
+    void doubleClick()
+    {
+        QFETCH(int, tool);
+        QFETCH(bool, marked);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, items);
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
+        pin->toggleToolbar();
+        QPointer<PinWidget> guard(pin);
+        QPointer<PinToolbar> toolbar = pin->toolbar;
+        if (marked) {
+            pin->toolClicked(Tool::Rect);
+            drag(pin, QPoint(20, 20), QPoint(60, 60));
+        }
+        pin->toolClicked(Tool(tool));
+        const int undoBefore = pin->history.undoStack.size();
+        bool asked = false;
+        const ModalAnswer watch([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            asked = true;
+            QVERIFY(box->text().contains("标注"));
+            QAbstractButton *chosen = box->buttons().value(0);
+            for (QAbstractButton *b : box->buttons())
+                if ((answer == 1) == (b->text() == "关闭贴图")) chosen = b;
+            chosen->click();
+        });
+        // what a quick double click delivers: press, release, double click, release
+        const QPoint at(100, 50);
+        mouse(pin, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(pin, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        mouse(pin, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        if (guard) mouse(pin, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(asked, answer >= 0);
+        if (closes) {
+            QTRY_VERIFY(guard.isNull());
+            QTRY_VERIFY(toolbar.isNull());
+            return;
+        }
+        QTest::qWait(50);
+        QVERIFY(guard);
+        QVERIFY(pin->isVisible());
+        QCOMPARE(pin->items.size(), items);
+        if (Tool(tool) != Tool::Select) QCOMPARE(pin->history.undoStack.size(), undoBefore + 2);
+    }
+
+    // A right double click in the moving state still closes a pin without marks.
+    void rightDoubleClickCloses()
     {
         PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toggleToolbar();
