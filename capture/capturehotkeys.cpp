@@ -1,6 +1,7 @@
 // System-wide hotkeys of the controller and what each mode does on arrival.
 #include "capture/capturewidget.h"
 #include "magnifier/magnifierwidget.h"
+#include "pin/pinwidget.h"
 #include "platform/globalhotkeys.h"
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
@@ -125,7 +126,7 @@ void CaptureWidget::handleHotkey(int id)
 
 void CaptureWidget::confirmQuit()
 {
-    switch (askQuitFromFloat(this)) {
+    switch (askQuitFromFloat(this, PinWidget::quitLosses())) {
     case FloatQuitChoice::Quit:
         std::exit(0);
     case FloatQuitChoice::Hide:

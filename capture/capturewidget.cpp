@@ -3,6 +3,7 @@
 #include "capture/outputcover.h"
 #include "longshot/longshotsession.h"
 #include "magnifier/magnifierwidget.h"
+#include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
 #include "services/libretranslateapi.h"
 #include "services/localocrapi.h"
@@ -141,7 +142,7 @@ ShellActions CaptureWidget::shellActions()
     a.fullScreenCapture = [this] { startCaptureMode(CaptureMode::FullScreen); };
     a.freeCapture = [this] { startCaptureMode(CaptureMode::FreeForm); };
     a.openMagnifier = [] { MagnifierWidget::openMagnifier(); };
-    a.quit = [this] { confirmQuitFromTray(this); };
+    a.quit = [this] { confirmQuitFromTray(this, PinWidget::quitLosses()); };
     return a;
 }
 
@@ -156,7 +157,7 @@ void CaptureWidget::initFloatWindow()
         ShellActions a = shellActions();
         a.openSettings = [this] { openSettingsDialog(SettingsEntry::Launcher); };
         a.hideFloatWindow = [this] { hideFloatWindowForGood(this, floatWindow); };
-        a.quit = [this] { confirmQuitFromFloat(this, floatWindow); };
+        a.quit = [this] { confirmQuitFromFloat(this, floatWindow, PinWidget::quitLosses()); };
         runLauncherMenu(QCursor::pos(), a);
     });
     const QRect primary = QGuiApplication::primaryScreen()->geometry();

@@ -231,6 +231,16 @@ QList<PinWidget *> PinWidget::openPins()
     return pins;
 }
 
+QuitLosses PinWidget::quitLosses()
+{
+    QuitLosses losses;
+    for (const PinWidget *pin : openPins()) {
+        ++losses.pins;
+        if (pin->hasUnsavedAnnotations()) ++losses.unsavedPins;
+    }
+    return losses;
+}
+
 bool PinWidget::confirmClose()
 {
     if (!hasUnsavedAnnotations()) return true;

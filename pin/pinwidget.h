@@ -3,6 +3,7 @@
 #include "annotate/drawitem.h"
 #include "annotate/history.h"
 #include "annotate/tool.h"
+#include "shell/shellprompts.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -45,6 +46,8 @@ public:
     void markKept();
     // The pins on the desktop, oldest first.
     static QList<PinWidget *> openPins();
+    // What quitting now would lose of them.
+    static QuitLosses quitLosses();
 
     // The toolbar's actions.
     void toolClicked(Tool tool);

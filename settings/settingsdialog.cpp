@@ -61,7 +61,7 @@ void SettingsDialog::buildLayout()
         "QCheckBox{font-size:10pt;} QGroupBox{font-size:10pt;font-weight:bold;padding-top:10px;} QDialog { "
         "font-size:10pt;background-color: #ffffff; } QLabel { color: #333; font-size: 10pt; "
         "text-align:left;}"));
-    setWindowTitle(tr("设置中心 - Sniporav1.3"));
+    setWindowTitle(tr("设置中心 - Snipora v1.3"));
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(5, 5, 5, 5);

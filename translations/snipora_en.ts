@@ -22,7 +22,7 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+31"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
@@ -77,7 +77,7 @@
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>撤消(Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -125,7 +125,7 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+131"/>
+        <location filename="../capture/captureoutput.cpp" line="+127"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
@@ -199,22 +199,22 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+225"/>
+        <location filename="../capture/capturepaint.cpp" line="+235"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+272"/>
+        <location filename="../capture/capturetools.cpp" line="+273"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
     <message>
-        <location filename="../capture/capturewidget.cpp" line="+174"/>
+        <location filename="../capture/capturewidget.cpp" line="+175"/>
         <source>Snipora助手，单击截图，双击全屏截图</source>
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+49"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+51"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -352,7 +352,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+33"/>
+        <location filename="../longshot/longshotsession.cpp" line="+34"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -362,7 +362,7 @@ Reason: %2</translation>
         <translation>Stop auto-scroll (Esc)</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+194"/>
         <source>请向下滚动，到底部后点击停止</source>
         <translation>Scroll down, then click Stop at the bottom</translation>
     </message>
@@ -385,7 +385,7 @@ Reason: %2</translation>
 <context>
     <name>Loupe</name>
     <message>
-        <location filename="../capture/loupe.cpp" line="+47"/>
+        <location filename="../capture/loupe.cpp" line="+49"/>
         <source>RGB：</source>
         <translation>RGB: </translation>
     </message>
@@ -508,7 +508,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+309"/>
+        <location filename="../pin/pinannotate.cpp" line="+313"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -518,7 +518,7 @@ C / right-click: copy</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+24"/>
+        <location filename="../pin/pinwidget.cpp" line="+26"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -538,12 +538,36 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+182"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+36"/>
+        <source>操作提示</source>
+        <translation>Snipora</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>这张贴图上的标注还没有保存或复制，关闭后无法找回。
+
+确定关闭吗？</source>
+        <translation>The marks on this pinned image were neither saved nor copied; closing it loses them for good.
+
+Close it anyway?</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>关闭贴图</source>
+        <translation>Close the pin</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+33"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -743,7 +767,7 @@ C / right-click: copy</translation>
     <name>SettingsDialog</name>
     <message>
         <location filename="../settings/settingsdialog.cpp" line="+64"/>
-        <source>设置中心 - Sniporav1.3</source>
+        <source>设置中心 - Snipora v1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
     <message>
@@ -849,7 +873,7 @@ C / right-click: copy</translation>
     <message>
         <location line="+10"/>
         <source>以上组合键交给桌面的全局快捷键服务：桌面可能先请你确认，也可以在它自己的快捷键设置中改成别的组合键。</source>
-        <translation>These combinations are handed to the desktop's global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
+        <translation>These combinations are handed to the desktop&apos;s global shortcut service: it may ask you to confirm them first, and you can change them in its own shortcut settings.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1037,13 +1061,34 @@ Reason: %1</translation>
 <context>
     <name>ShellPrompts</name>
     <message>
-        <location filename="../shell/shellprompts.cpp" line="+14"/>
+        <location filename="../shell/shellprompts.cpp" line="+34"/>
         <source>操作提示：</source>
         <translation>Quit Snipora</translation>
     </message>
+    <message numerus="yes">
+        <location line="-19"/>
+        <source>退出会关闭桌面上的 %n 张贴图</source>
+        <translation>
+            <numerusform>Quitting closes %n pinned image on the desktop</numerusform>
+            <numerusform>Quitting closes %n pinned images on the desktop</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>，其中 %n 张的标注尚未保存</source>
+        <translation>
+            <numerusform>, %n with unsaved marks</numerusform>
+            <numerusform>, %n with unsaved marks</numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+15"/>
-        <source>你确定要退出Snipora工具吗？？
+        <location line="+2"/>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>你确定要退出Snipora工具吗？
 
 也可以选择后台继续运行哦！方便随时使用！</source>
         <translation>Do you want to quit Snipora?
@@ -1051,19 +1096,19 @@ Reason: %1</translation>
 You can also keep it running in the background, ready whenever you need it.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>后台运行</source>
         <translation>Keep running</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>退出</source>
         <translation>Quit</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <source>你确定要退出Snipora工具吗？？
+        <location line="-4"/>
+        <source>你确定要退出Snipora工具吗？
 
 也可以选择隐藏哦！方便你随时使用！</source>
         <translation>Do you want to quit Snipora?
@@ -1071,7 +1116,7 @@ You can also keep it running in the background, ready whenever you need it.</tra
 You can also just hide the launcher and keep Snipora ready.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>隐藏</source>
         <translation>Hide</translation>
     </message>

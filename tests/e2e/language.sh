@@ -179,9 +179,9 @@ key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
 check "Chinese launcher menu" launcher_menu_reads chi_sim "快速截图" "全屏截图" "参数设置" "退出软件"
 launcher_entry 5
-check "Chinese settings dialog" window_reads '设置中心 - Sniporav1.3' chi_sim "开机自动启动" "文字识别…" "界面语言" "快捷键设置"
+check "Chinese settings dialog" window_reads '设置中心 - Snipora v1.3' chi_sim "开机自动启动" "文字识别…" "界面语言" "快捷键设置"
 key Escape
-check "settings closed" _poll 5 not _titled '设置中心 - Sniporav1.3' 
+check "settings closed" _poll 5 not _titled '设置中心 - Snipora v1.3' 
 check "launcher menu opens" open_launcher_menu
 launcher_entry 7
 check "Chinese quit prompt" titled '操作提示：' 
@@ -222,5 +222,5 @@ key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
 check "stored Chinese under an English locale" launcher_menu_reads chi_sim "参数设置" "退出软件"
 launcher_entry 5
-check "stored Chinese: the settings title" titled '设置中心 - Sniporav1.3' 
+check "stored Chinese: the settings title" titled '设置中心 - Snipora v1.3' 
 stop_app

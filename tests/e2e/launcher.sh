@@ -10,7 +10,7 @@ W=$HARNESS_SCREEN_W H=$HARNESS_SCREEN_H
 
 # The launcher's top-left corner at start: primary right - 70, bottom - 100 (inclusive edges).
 LX=$((W - 1 - 70)) LY=$((H - 1 - 100))
-SETTINGS_TITLE='^设置中心 - Sniporav1.3$'
+SETTINGS_TITLE='^设置中心 - Snipora v1.3$'
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora "${1:-5}" "$W" "$H"; }

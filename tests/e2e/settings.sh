@@ -9,7 +9,7 @@ start_tray || fail "tray host"
 W=$HARNESS_SCREEN_W H=$HARNESS_SCREEN_H
 CONF="$XDG_CONFIG_HOME/vexshot/vexshot.conf"
 ENTRY="$XDG_CONFIG_HOME/autostart/vexshot.desktop"
-SETTINGS_TITLE='^设置中心 - Sniporav1.3$'
+SETTINGS_TITLE='^设置中心 - Snipora v1.3$'
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora "${1:-5}" "$W" "$H"; }

@@ -123,21 +123,35 @@ private slots:
             if (xml.name() != QLatin1String("translation")) continue;
             ++messages;
             const QString type = xml.attributes().value(QStringLiteral("type")).toString();
-            const QString translation = xml.readElementText();
+            // A plural text holds one form per plural instead of the text itself; each must do.
+            QString text;
+            QStringList forms;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isCharacters()) text += xml.text();
+                if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                    forms << xml.readElementText();
+                if (xml.isEndElement() && xml.name() == QLatin1String("translation")) break;
+            }
+            if (forms.isEmpty()) forms << text;
             QString problem;
-            if (!type.isEmpty())
-                problem = type; // unfinished, vanished or obsolete
-            else if (translation.trimmed().isEmpty())
-                problem = QStringLiteral("empty");
-            else if (hasChinese(translation))
-                problem = QStringLiteral("still Chinese");
-            else if (placeholders(translation) != placeholders(source))
-                problem = QStringLiteral("placeholders differ");
-            else if (translation.count(QLatin1Char('\n')) != source.count(QLatin1Char('\n')) ||
-                     translation.count(QLatin1String("<br>")) != source.count(QLatin1String("<br>")))
-                problem = QStringLiteral("line breaks differ");
-            else if (source.contains(QLatin1Char('&')) != translation.contains(QLatin1Char('&')))
-                problem = QStringLiteral("keyboard accelerator differs");
+            for (const QString &translation : qAsConst(forms)) {
+                if (!problem.isEmpty()) break;
+                if (!type.isEmpty())
+                    problem = type; // unfinished, vanished or obsolete
+                else if (translation.trimmed().isEmpty())
+                    problem = QStringLiteral("empty");
+                else if (hasChinese(translation))
+                    problem = QStringLiteral("still Chinese");
+                else if (placeholders(translation) != placeholders(source) ||
+                         translation.contains(QLatin1String("%n")) != source.contains(QLatin1String("%n")))
+                    problem = QStringLiteral("placeholders differ");
+                else if (translation.count(QLatin1Char('\n')) != source.count(QLatin1Char('\n')) ||
+                         translation.count(QLatin1String("<br>")) != source.count(QLatin1String("<br>")))
+                    problem = QStringLiteral("line breaks differ");
+                else if (source.contains(QLatin1Char('&')) != translation.contains(QLatin1Char('&')))
+                    problem = QStringLiteral("keyboard accelerator differs");
+            }
             if (!problem.isEmpty())
                 problems += QStringLiteral("\n  %1 \"%2\": %3").arg(context, source, problem);
         }
@@ -217,6 +231,26 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
         QCOMPARE(translator.translate(context.toUtf8(), source.toUtf8()), english);
+    }
+
+    // Counted texts take the English plural that fits the number.
+    void embeddedEnglishPlurals_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("one") << 1 << "Quitting closes 1 pinned image on the desktop";
+        QTest::newRow("three") << 3 << "Quitting closes 3 pinned images on the desktop";
+    }
+    void embeddedEnglishPlurals()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, english);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = QCoreApplication::translate("ShellPrompts", "退出会关闭桌面上的 %n 张贴图", nullptr, n);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(shown, english);
     }
 
     void languageFromEnvironment_data()

@@ -396,6 +396,30 @@ private slots:
         if (Tool(tool) != Tool::Select) QCOMPARE(pin->history.undoStack.size(), undoBefore + 2);
     }
 
+    // What a quit would lose: every pin on the desktop, and those with marks never saved or copied.
+    void quitLossesCountThePins()
+    {
+        QCOMPARE(PinWidget::quitLosses().pins, 0);
+        PinWidget *plain = makePin(patternPicture(QSize(100, 80)), QPoint(10, 10));
+        PinWidget *marked = makePin(patternPicture(QSize(100, 80)), QPoint(150, 10));
+        PinWidget *copied = makePin(patternPicture(QSize(100, 80)), QPoint(300, 10));
+        makePin(patternPicture(QSize(100, 80)), QPoint(450, 10), false); // never shown
+        for (PinWidget *pin : {marked, copied}) {
+            pin->toolClicked(Tool::Rect);
+            drag(pin, QPoint(10, 10), QPoint(50, 50));
+        }
+        copied->copyPin();
+        QCOMPARE(PinWidget::quitLosses().pins, 3);
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 1);
+        // a mark after the copy is unsaved again; undoing every mark leaves nothing to lose
+        drag(copied, QPoint(60, 10), QPoint(90, 50));
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 2);
+        marked->undo();
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 1);
+        plain->closePin();
+        QTRY_COMPARE(PinWidget::quitLosses().pins, 2);
+    }
+
     // A right double click in the moving state still closes a pin without marks.
     void rightDoubleClickCloses()
     {

@@ -74,7 +74,7 @@ private slots:
     void layoutAndTexts()
     {
         SettingsDialog dialog;
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置中心 - Sniporav1.3"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置中心 - Snipora v1.3"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         QCOMPARE(dialog.minimumWidth(), 200);
         QCOMPARE(dialog.autoStartCheck()->text(), QStringLiteral("开机自动启动"));
