@@ -29,6 +29,12 @@ CommandReply failure(int status, const QString &message)
     r.message = message;
     return r;
 }
+QString openDialogMessage(const QWidget *modal)
+{
+    const QString title = modal->windowTitle();
+    return title.isEmpty() ? QStringLiteral("a Snipora dialog is open: answer it first")
+                           : QStringLiteral("the Snipora dialog \"%1\" is open: close it first").arg(title);
+}
 } // namespace
 
 QString commandPictureFileName(const QString &path, const QDateTime &time)
@@ -85,6 +91,16 @@ void CaptureCommands::startGui(const CaptureRequest &request, const CommandRepli
             // A hotkey opened a capture during the delay.
             auto waiting = std::move(pending);
             waiting->replier->send(failure(CommandFailed, QStringLiteral("a capture is already open")));
+            return;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            // As with the capture hotkeys: a dialog of ours runs its own loop and keeps the
+            // keyboard, so an overlay over it would leave the first Esc to close the dialog and
+            // drop its edits. The dialog comes to the front instead.
+            modal->raise();
+            modal->activateWindow();
+            auto waiting = std::move(pending);
+            waiting->replier->send(failure(CommandFailed, openDialogMessage(modal)));
             return;
         }
         pending->opened = true;
