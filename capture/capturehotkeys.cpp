@@ -55,10 +55,17 @@ void CaptureWidget::registerHotkeys()
                                   {IdQuit, quit, tr("关闭退出")},
                                   {IdClearCapture, clear, tr("清除画布")},
                                   {IdLongCapture, longCapture, tr("长截图")}};
-    for (const auto &entry : order)
-        if (entry.hotkey.virtualKey != 0)
-            GlobalHotkeys::registerHotkey(this, entry.id, entry.hotkey.modifiers, entry.hotkey.virtualKey,
-                                          entry.description);
+    for (const auto &entry : order) {
+        if (entry.hotkey.virtualKey == 0) continue;
+        if (GlobalHotkeys::registerHotkey(this, entry.id, entry.hotkey.modifiers, entry.hotkey.virtualKey,
+                                          entry.description))
+            continue;
+        // The settings dialog names these too; the log says it from the first start.
+        if (GlobalHotkeys::availability(entry.hotkey.modifiers, entry.hotkey.virtualKey) ==
+            GlobalHotkeys::Availability::HeldElsewhere)
+            qWarning("snipora: the hotkey of \"%s\" is held by another program and will not work",
+                     qUtf8Printable(entry.description));
+    }
 }
 
 void CaptureWidget::unregisterHotkeys()

@@ -170,12 +170,18 @@ const QVector<SettingKey> &editedHotkeys()
 
 bool hotkeysConflict(const QStringList &sixHotkeys)
 {
-    QStringList used;
-    for (const QString &h : sixHotkeys)
-        if (!h.isEmpty()) used << h;
-    const int before = used.size();
-    used.removeDuplicates();
-    return used.size() != before;
+    return !duplicatedHotkeys(sixHotkeys).isEmpty();
+}
+
+QStringList duplicatedHotkeys(const QStringList &hotkeys)
+{
+    QStringList seen, twice;
+    for (const QString &h : hotkeys) {
+        if (h.isEmpty()) continue;
+        if (seen.contains(h) && !twice.contains(h)) twice << h;
+        seen << h;
+    }
+    return twice;
 }
 
 // QSettings neither reports a failed final flush nor leaves the old file alone when one happens,
@@ -245,7 +251,8 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
 
 SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem)
 {
-    if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
+    if (hotkeysConflict(values.hotkeys + QStringList{read(SettingKey::HotkeyMagnify).toString()}))
+        return SaveResult::Conflict;
     QVector<QPair<SettingKey, QVariant>> changes = {
         {SettingKey::AutoStart, values.autoStart},
         {SettingKey::FloatWindow, values.floatWindow},

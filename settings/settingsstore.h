@@ -80,8 +80,11 @@ QString firstCombination(const QString &portableText);
 
 // The six hotkeys the dialog edits, in the order of SavedValues::hotkeys.
 const QVector<SettingKey> &editedHotkeys();
-// The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit.
+// The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit,
+// optionally followed by others held at the same time (the magnifier's).
 bool hotkeysConflict(const QStringList &sixHotkeys);
+// The texts that occur more than once among the non-empty ones, in order of first occurrence.
+QStringList duplicatedHotkeys(const QStringList &hotkeys);
 
 // Recognition and translation settings; an empty OCR server address selects the local engine.
 struct TextServiceValues {
@@ -107,7 +110,8 @@ struct SavedValues {
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
 
-// The one writer of the store: refuses (and writes nothing) on a hotkey conflict. Otherwise the file
+// The one writer of the store: refuses (and writes nothing) on a hotkey conflict, the stored
+// magnifier hotkey included (it is registered beside the six and one of the two would not work). Otherwise the file
 // is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
 // else changed, problem gets the reason); then the autostart entry is set or removed, and when that
 // fails autoStart is stored as what the entry really is and the result is AutostartFailed.

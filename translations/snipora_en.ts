@@ -265,9 +265,14 @@
 <context>
     <name>HotkeyEdit</name>
     <message>
-        <location filename="../settings/hotkeyedit.cpp" line="+36"/>
+        <location filename="../settings/hotkeyedit.cpp" line="+39"/>
         <source>请配合 Ctrl、Alt 或 Win 键（F1–F24、Print 等功能键可单独使用）</source>
         <translation>Combine with Ctrl, Alt or Win (function keys such as F1–F24 and Print work alone)</translation>
+    </message>
+    <message>
+        <location line="+102"/>
+        <source>这个键不能用作全局快捷键，请换用字母、数字、F1–F24、Print 或空格键</source>
+        <translation>This key cannot be a global hotkey: use a letter, a digit, F1–F24, Print or Space</translation>
     </message>
 </context>
 <context>
@@ -766,7 +771,7 @@ Close it anyway?</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/settingsdialog.cpp" line="+64"/>
+        <location filename="../settings/settingsdialog.cpp" line="+66"/>
         <source>设置中心 - Snipora v1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
@@ -866,7 +871,7 @@ Close it anyway?</translation>
         <translation>Quick capture:</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+30"/>
         <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
         <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
     </message>
@@ -901,18 +906,68 @@ Close it anyway?</translation>
         <translation>Save settings</translation>
     </message>
     <message>
-        <location line="+67"/>
-        <location line="+7"/>
+        <location line="+45"/>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>以下组合键已被其他程序占用，按下时不会触发 Snipora：%1</source>
+        <translation>Another program holds these combinations; pressing them will not reach Snipora: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+63"/>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <location line="+18"/>
+        <location line="+13"/>
         <source>操作提示</source>
         <translation>Snipora</translation>
     </message>
     <message>
-        <location line="-7"/>
+        <location line="-30"/>
+        <source>以下组合键已被其他程序占用，保存后按下也不会触发 Snipora：
+
+%1
+
+请换一个组合键，或先在占用它的程序中释放。</source>
+        <translation>Another program holds these combinations; once saved, pressing them will still not reach Snipora:
+
+%1
+
+Choose another combination, or free it in the program that holds it first.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>返回修改</source>
+        <translation>Go back</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>仍然保存</source>
+        <translation>Save anyway</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>快捷键设置存在冲突，请检查并重新设置！</source>
         <translation>Two shortcuts are the same. Please change one of them.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>重复的组合键：%1</source>
+        <translation>Used more than once: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>（%1 是放大镜的快捷键）</source>
+        <translation> (%1 is the magnifier's hotkey)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>开机自动启动未能开启</source>
         <translation>Start at login could not be turned on</translation>
     </message>
@@ -948,7 +1003,7 @@ Reason: %1</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <location filename="../settings/settingsstore.cpp" line="+198"/>
+        <location filename="../settings/settingsstore.cpp" line="+204"/>
         <source>%1 是一个文件夹</source>
         <translation>%1 is a folder</translation>
     </message>
@@ -973,7 +1028,7 @@ Reason: %1</translation>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+105"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>

@@ -171,6 +171,36 @@ private slots:
         QCOMPARE(SettingsStore::parseWidth(SettingsStore::read(SettingKey::DefaultWidth).toString()), 8);
     }
 
+    void duplicatesAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("hotkeys");
+        QTest::addColumn<QStringList>("twice");
+        QTest::newRow("none") << QStringList{"Alt+X", "", ""} << QStringList();
+        QTest::newRow("empty ones") << QStringList{"", "", "Alt+X"} << QStringList();
+        QTest::newRow("three of one, two of another")
+            << QStringList{"Alt+Y", "Alt+X", "Alt+X", "Alt+Y", "Alt+X"} << QStringList{"Alt+X", "Alt+Y"};
+    }
+    void duplicatesAreNamed()
+    {
+        QFETCH(QStringList, hotkeys);
+        QFETCH(QStringList, twice);
+        QCOMPARE(SettingsStore::duplicatedHotkeys(hotkeys), twice);
+    }
+
+    // The stored magnifier hotkey is held beside the six: one of the two would never work.
+    void saveRefusesTheMagnifierHotkey()
+    {
+        QCOMPARE(SettingsStore::save(values({"Alt+M", "", "", "", "", ""}), "/opt/snipora/snipora"),
+                 SettingsStore::SaveResult::Conflict);
+        QVERIFY(SettingsStore::open()->allKeys().isEmpty());
+        {
+            auto store = SettingsStore::open();
+            SettingsStore::write(*store, SettingKey::HotkeyMagnify, QString());
+        }
+        QCOMPARE(SettingsStore::save(values({"Alt+M", "", "", "", "", ""}), "/opt/snipora/snipora"),
+                 SettingsStore::SaveResult::Saved);
+    }
+
     void conflictWritesNothing()
     {
         auto v = values({"Alt+X", "Alt+X", "", "", "", ""});
