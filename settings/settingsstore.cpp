@@ -365,9 +365,11 @@ bool set(const QString &executablePath, QString *problem)
         setProblem(problem, path + QCoreApplication::translate("SettingsStore", "：") + f.errorString());
         return false;
     }
+    // At login Snipora starts resident and quiet: the plain start would open a capture over the
+    // desktop that is just appearing.
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
-                                        "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
+                                        "Comment=Screenshot and annotation tool\nExec=%1 --resident\n"
+                                        "Icon=snipora\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                              .arg(exec);
     // A failed final flush is not seen by commit(), which would then replace the old entry.
     if (f.write(text.toUtf8()) < 0 || !f.flush() || f.error() != QFileDevice::NoError) {

@@ -126,8 +126,8 @@ QString entryPath();
 // The Exec value starting the executable: one quoted argument, escaped for the desktop-entry
 // format; empty for a path that no entry can hold (control characters).
 QString execValue(const QString &executablePath);
-// Writes the entry starting the given executable; false (and the reason in problem) when it
-// cannot be written.
+// Writes the entry starting the given executable resident, without a first capture; false (and
+// the reason in problem) when it cannot be written.
 bool set(const QString &executablePath, QString *problem = nullptr);
 // Removes the entry; removing an absent entry is no error.
 bool clear(QString *problem = nullptr);

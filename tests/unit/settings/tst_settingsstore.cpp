@@ -221,7 +221,9 @@ private slots:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("Type=Application\n"));
-        QVERIFY2(text.contains("Exec=\"/opt/my tools/snipora\"\n"), qPrintable(text));
+        // resident and quiet at login, with the program's icon
+        QVERIFY2(text.contains("Exec=\"/opt/my tools/snipora\" --resident\n"), qPrintable(text));
+        QVERIFY2(text.contains("Icon=snipora\n"), qPrintable(text));
         f.close();
 
         v.autoStart = false;
@@ -375,7 +377,8 @@ private slots:
         f.close();
         const QStringList exec = lines.filter(QRegularExpression("^Exec="));
         QCOMPARE(exec.size(), 1);
-        QCOMPARE(readExec(exec.first().mid(5)), exe);
+        QVERIFY(exec.first().endsWith(" --resident"));
+        QCOMPARE(readExec(exec.first().mid(5).chopped(QStringLiteral(" --resident").size())), exe);
 
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);
