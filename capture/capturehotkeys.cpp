@@ -115,7 +115,11 @@ void CaptureWidget::handleHotkey(int id)
         startFullScreenCapture();
         break;
     case IdClearCapture:
-        clearItemsAndHistory();
+        // The hotkey's grab keeps the key from the pin the user is working on: it clears that one.
+        if (auto *pin = qobject_cast<PinWidget *>(QApplication::activeWindow()); pin && !isVisible())
+            pin->clearAnnotations();
+        else
+            clearItemsAndHistory();
         break;
     case IdLongCapture:
         startLongCapture();

@@ -73,10 +73,7 @@ void PinWidget::toolClicked(Tool tool)
     if (tool == Tool::Eraser) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now - lastPinEraserClick < QApplication::doubleClickInterval()) {
-            takeSnapshot();
-            items.clear();
-            recordHistory();
-            update();
+            clearAnnotations();
             lastPinEraserClick = 0;
         } else {
             lastPinEraserClick = now;
@@ -90,6 +87,16 @@ void PinWidget::toolClicked(Tool tool)
     currentTool = tool;
     if (tool == Tool::Step) nextStepNumber = 1;
     if (toolbar) toolbar->setCurrentTool(tool);
+    update();
+}
+
+void PinWidget::clearAnnotations()
+{
+    commitText();
+    if (items.isEmpty()) return;
+    takeSnapshot();
+    items.clear();
+    recordHistory();
     update();
 }
 

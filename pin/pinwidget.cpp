@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -145,13 +146,65 @@ void PinWidget::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
+    if (zoomStep(delta, event->position().toPoint())) event->accept();
+}
+
+bool PinWidget::zoomStep(int delta, const QPoint &anchor)
+{
     const PinZoomStep step = pinZoomStep(zoomFactor, delta, pictureSize());
     zoomFactor = step.zoomFactor;
-    if (!step.accepted) return;
+    if (!step.accepted) return false;
     // The editor sits in window coordinates; its text belongs to the old scale.
     commitText();
+    const QSize before = size();
+    const QPoint anchorOnScreen = mapToGlobal(anchor);
     setPinSize(this, step.size);
+    if (!shrunk && !before.isEmpty()) {
+        // The picture point under the anchor stays under it: the window grows around it.
+        const QPoint scaled(qRound(anchor.x() * double(step.size.width()) / before.width()),
+                            qRound(anchor.y() * double(step.size.height()) / before.height()));
+        move(pos() + anchorOnScreen - mapToGlobal(scaled));
+    }
     update();
+    return true;
+}
+
+void PinWidget::resetZoom()
+{
+    commitText();
+    zoomFactor = 1.0;
+    if (!shrunk) resizeKeepingTopLeft(pictureSize());
+    update();
+}
+
+QSize PinWidget::zoomedSize() const
+{
+    const QSize picture = pictureSize();
+    return QSize(qRound(picture.width() * zoomFactor), qRound(picture.height() * zoomFactor));
+}
+
+void PinWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QPoint centre(width() / 2, height() / 2);
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo) ||
+               (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Y)) {
+        redo();
+    } else if (modifiers == Qt::AltModifier && event->key() == Qt::Key_D) {
+        clearAnnotations();
+    } else if (modifiers.testFlag(Qt::ControlModifier) &&
+               (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus)) {
+        zoomStep(120, centre);
+    } else if (modifiers.testFlag(Qt::ControlModifier) && event->key() == Qt::Key_Minus) {
+        zoomStep(-120, centre);
+    } else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_0) {
+        resetZoom();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     event->accept();
 }
 
@@ -175,7 +228,8 @@ void PinWidget::toggleShrink()
             toolbar->hide();
         }
     } else {
-        resizeKeepingTopLeft(pictureSize());
+        // Back to the zoom it had, not to 100 %: the factor was kept for that.
+        resizeKeepingTopLeft(zoomedSize());
         shrunk = false;
         zoomToggleText = shrinkText;
     }

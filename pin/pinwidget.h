@@ -44,6 +44,8 @@ public:
     bool hasUnsavedAnnotations() const;
     // The current marks have been saved or copied.
     void markKept();
+    QPoint imagePointAtForTest(const QPoint &windowPos) const { return imagePointAt(windowPos); }
+
     // The pins on the desktop, oldest first.
     static QList<PinWidget *> openPins();
     // What quitting now would lose of them.
@@ -53,6 +55,14 @@ public:
     void toolClicked(Tool tool);
     void undo();
     void redo();
+    // Removes every item as one undo step; pixels of pen, mosaic and eraser stay.
+    void clearAnnotations();
+
+    // One zoom step in (delta > 0) or out, keeping the picture point at `anchor` (window
+    // coordinates) where it is on the screen; false when the step is refused.
+    bool zoomStep(int delta, const QPoint &anchor);
+    // Back to the picture's own size (100 %), keeping the top-left corner.
+    void resetZoom();
 
     // Process-wide, so two quick clicks on the eraser buttons of two pins also clear.
     static qint64 lastPinEraserClick;
@@ -95,6 +105,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -102,6 +113,7 @@ private:
     void setupAnnotation();
     void placeToolbarAfterMove();
     void resizeKeepingTopLeft(const QSize &size);
+    QSize zoomedSize() const;
     void paintPicture(QPainter &painter) const;
     void paintOutline(QPainter &painter) const;
     // The picture pixel under a window point, at any zoom.

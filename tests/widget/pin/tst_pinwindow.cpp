@@ -2,6 +2,8 @@
 // toolbar, the context menu, copy and closing.
 #include "pintestsupport.h"
 
+#include <QToolTip>
+
 class TstPinWindow : public QObject
 {
     Q_OBJECT
@@ -123,7 +125,8 @@ private slots:
         QVERIFY(pin->toolbar->isHidden());
 
         pin->toggleShrink();
-        QCOMPARE(pin->size(), QSize(200, 100));
+        // back to the zoom it had
+        QCOMPARE(pin->size(), QSize(220, 110));
         QVERIFY(!pin->shrunk);
         QCOMPARE(pin->zoomToggleText, QStringLiteral("缩小图片"));
         const QColor grey = pin->renderWindow().toImage().pixelColor(1, 0);
@@ -131,6 +134,90 @@ private slots:
         // the zoom factor survived: the next step continues from 1.1
         wheel(pin, 120, Qt::ControlModifier);
         QCOMPARE(pin->size(), QSize(242, 121));
+    }
+
+    // Ctrl+wheel keeps the picture point under the pointer where it is on the screen.
+    void wheelZoomKeepsThePointUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("delta");
+        QTest::newRow("in, at the middle") << QPoint(100, 50) << 120;
+        QTest::newRow("in, near the bottom right") << QPoint(190, 90) << 120;
+        QTest::newRow("out, at the top left corner") << QPoint(0, 0) << -120;
+        QTest::newRow("out, off the middle") << QPoint(150, 20) << -120;
+    }
+    void wheelZoomKeepsThePointUnderThePointer()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, delta);
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        const QPoint onScreen = pin->mapToGlobal(at);
+        const QPoint picturePoint = pin->imagePointAtForTest(at);
+        QWheelEvent event(QPointF(at), QPointF(onScreen), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pin, &event);
+        QVERIFY(pin->size() != QSize(200, 100));
+        const QPoint nowAt = pin->mapFromGlobal(onScreen);
+        QVERIFY2((pin->imagePointAtForTest(nowAt) - picturePoint).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(nowAt.x()).arg(nowAt.y())));
+    }
+
+    // The keys the toolbar's tooltips promise, and keyboard zoom.
+    void keys()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        pin->toolClicked(Tool::Rect);
+        drag(pin, QPoint(20, 20), QPoint(60, 60));
+        drag(pin, QPoint(80, 20), QPoint(120, 60));
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 1);
+        QTest::keyClick(pin, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(pin->items.isEmpty());
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 2);
+
+        const QPoint topLeft = pin->pos();
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+        QTest::keyClick(pin, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(pin->size(), QSize(242, 121));
+        QTest::keyClick(pin, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+        // keyboard zoom grows around the middle
+        QVERIFY((pin->geometry().center() - QRect(topLeft, QSize(200, 100)).center()).manhattanLength() <= 2);
+        QTest::keyClick(pin, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(200, 100));
+        QCOMPARE(pin->zoomFactor, 1.0);
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+    }
+
+    // The toolbar is a tool window that is never active; its tooltips show all the same.
+    void toolbarTooltipsShow()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        pin->toggleToolbar();
+        QVERIFY(QTest::qWaitForWindowExposed(pin->toolbar));
+        QPushButton *undo = nullptr;
+        for (QPushButton *b : pin->toolbar->findChildren<QPushButton *>())
+            if (b->toolTip() == QStringLiteral("撤消(Ctrl+Z)")) undo = b;
+        QVERIFY(undo);
+        // the pin is the active window, as while drawing on it
+        pin->activateWindow();
+        QTRY_VERIFY(pin->isActiveWindow());
+        QVERIFY(!pin->toolbar->isActiveWindow());
+        // the pointer resting over the button, as a user's
+        QTest::mouseMove(undo, QPoint(8, 8));
+        QTest::mouseMove(undo, QPoint(10, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("撤消(Ctrl+Z)"));
+        QToolTip::hideText();
     }
 
     void toolbarAfterMove_data()
