@@ -264,6 +264,7 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         QPainter(&flat).drawImage(0, 0, image);
         image = flat;
     }
-    controller->pinPicture(QPixmap::fromImage(image), topLeft);
+    // Ten files pinned one after the other would all open on the same point.
+    controller->pinPicture(QPixmap::fromImage(image), PinWidget::freePlace(topLeft));
     replier->send(CommandReply());
 }

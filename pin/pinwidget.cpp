@@ -50,7 +50,8 @@ PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
     workingCanvas = image;
     // A picture of a high-density screen carries its device pixel ratio: the pin shows it at its
     // logical size, on such a screen pixel for pixel.
-    setPinSize(this, pictureSize());
+    zoomFactor = pinOpeningZoom(pictureSize());
+    setPinSize(this, zoomedSize());
     toolbarToggleText = showToolbarText;
     zoomToggleText = shrinkText;
     setupAnnotation();
@@ -172,8 +173,8 @@ bool PinWidget::zoomStep(int delta, const QPoint &anchor)
 void PinWidget::resetZoom()
 {
     commitText();
-    zoomFactor = 1.0;
-    if (!shrunk) resizeKeepingTopLeft(pictureSize());
+    zoomFactor = pinOpeningZoom(pictureSize());
+    if (!shrunk) resizeKeepingTopLeft(zoomedSize());
     update();
 }
 
@@ -283,6 +284,16 @@ QList<PinWidget *> PinWidget::openPins()
     for (QWidget *w : windows)
         if (auto *pin = qobject_cast<PinWidget *>(w); pin && pin->isVisible()) pins.append(pin);
     return pins;
+}
+
+QPoint PinWidget::freePlace(const QPoint &wanted)
+{
+    QList<QPoint> taken;
+    for (const PinWidget *pin : openPins())
+        taken << pin->pos();
+    const QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return cascadedPinPlace(wanted, taken, screen ? screen->availableGeometry() : QRect());
 }
 
 QuitLosses PinWidget::quitLosses()

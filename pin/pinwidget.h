@@ -48,6 +48,8 @@ public:
 
     // The pins on the desktop, oldest first.
     static QList<PinWidget *> openPins();
+    // A place for a new pin near `wanted` that no open pin takes already.
+    static QPoint freePlace(const QPoint &wanted);
     // What quitting now would lose of them.
     static QuitLosses quitLosses();
 
@@ -61,7 +63,8 @@ public:
     // One zoom step in (delta > 0) or out, keeping the picture point at `anchor` (window
     // coordinates) where it is on the screen; false when the step is refused.
     bool zoomStep(int delta, const QPoint &anchor);
-    // Back to the picture's own size (100 %), keeping the top-left corner.
+    // Back to the picture's own size (100 %; a tiny picture to its opening zoom), keeping the
+    // top-left corner.
     void resetZoom();
 
     // Process-wide, so two quick clicks on the eraser buttons of two pins also clear.

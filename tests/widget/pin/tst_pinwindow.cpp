@@ -220,6 +220,21 @@ private slots:
         QToolTip::hideText();
     }
 
+    // A tiny picture opens at a usable size, and zoom and Ctrl+0 keep to it.
+    void tinyPictureOpensUsable()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(1, 1)), QPoint(300, 200));
+        QCOMPARE(pin->size(), QSize(20, 20));
+        QCOMPARE(pin->renderPicture().size(), QSize(1, 1));
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(22, 22));
+        QTest::keyClick(pin, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(20, 20));
+        pin->toggleShrink();
+        pin->toggleShrink();
+        QCOMPARE(pin->size(), QSize(20, 20));
+    }
+
     void toolbarAfterMove_data()
     {
         QTest::addColumn<QSize>("size");
@@ -238,6 +253,8 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(int, placement);
         PinWidget *pin = makePin(patternPicture(size), start);
+        // a picture this small opens zoomed up to a usable size; the rule is for the window's size
+        pin->resize(size);
         if (shown) {
             pin->toggleToolbar();
             QCOMPARE(pin->toolbar->pos(), QPoint(start.x(), start.y() + size.height()));
