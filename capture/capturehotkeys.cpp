@@ -125,7 +125,8 @@ void CaptureWidget::handleHotkey(int id)
         startLongCapture();
         break;
     case IdMagnify:
-        MagnifierWidget::openMagnifier();
+        // Over an open overlay it would cover the toolbar and loupe: it comes when the capture ends.
+        if (MagnifierWidget *lens = MagnifierWidget::openMagnifier(); lens && isVisible()) keepLensAside(lens);
         break;
     case IdQuit:
         confirmQuit();

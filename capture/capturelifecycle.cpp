@@ -149,6 +149,18 @@ QPointer<QWidget> CaptureWidget::freezeDesktop()
     return lens;
 }
 
+void CaptureWidget::keepLensAside(const QPointer<QWidget> &lens)
+{
+    QWidget *target = lens.data();
+    if (!target) {
+        MagnifierWidget *open = MagnifierWidget::current();
+        if (open && open->isVisible()) target = open;
+    }
+    if (!target) return;
+    target->hide();
+    lensAside = target;
+}
+
 void CaptureWidget::startCapture()
 {
     highlighter = false;
@@ -165,7 +177,7 @@ void CaptureWidget::startCapture()
     if (toolbar) toolbar->hide();
     showCovers();
     showOverlay();
-    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
+    keepLensAside(lens);
     // The loupe and the colour under it follow the real pointer from the first paint on.
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
@@ -197,7 +209,7 @@ void CaptureWidget::startFullScreenCapture()
 
     showCovers();
     showOverlay();
-    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
+    keepLensAside(lens);
     currentPos = mapFromGlobal(QCursor::pos());
     placeFullScreenToolbar();
     setCursor(Qt::ArrowCursor);
@@ -214,6 +226,8 @@ void CaptureWidget::endCapture()
     closeCovers();
     hide();
     releaseCapturePictures();
+    if (lensAside) lensAside->show();
+    lensAside.clear();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
     emit captureEnded();
 }

@@ -137,6 +137,9 @@ private:
     // What every capture start shares: the last capture's requests and gestures dropped, our own
     // windows off the screen, the desktop grabbed. Returns the lens to show again over the overlay.
     QPointer<QWidget> freezeDesktop();
+    // The open lens would cover the overlay's toolbar and loupe: it stays hidden while the overlay
+    // is open and comes back when the capture ends.
+    void keepLensAside(const QPointer<QWidget> &lens);
     void resetAnnotations();
     void releaseCapturePictures();
     void showOverlay();
@@ -280,6 +283,7 @@ private:
     QPointer<QSystemTrayIcon> trayIcon;
     QPointer<QMenu> trayMenu;
     FloatWindow *floatWindow = nullptr;
+    QPointer<QWidget> lensAside; // the magnifier, hidden while the overlay is open
     TrWebOcrAPI *ocrClient = nullptr;
     LibreTranslateAPI *translateClient = nullptr;
     TextServicesFlow *textServices = nullptr;
