@@ -122,7 +122,13 @@ void CaptureWidget::handleHotkey(int id)
             clearItemsAndHistory();
         break;
     case IdLongCapture:
-        startLongCapture();
+        // Outside a capture there is no selection yet: one is made first.
+        if (!isVisible())
+            startCaptureMode(CaptureMode::LongShot);
+        else if (hasSelection())
+            startLongCapture();
+        else
+            longShotRequested = true; // the selection being made starts it
         break;
     case IdMagnify:
         // Over an open overlay it would cover the toolbar and loupe: it comes when the capture ends.

@@ -164,6 +164,7 @@ void CaptureWidget::keepLensAside(const QPointer<QWidget> &lens)
 void CaptureWidget::startCapture()
 {
     highlighter = false;
+    longShotRequested = false;
     const QPointer<QWidget> lens = freezeDesktop();
 
     freeForm = false;
@@ -197,6 +198,7 @@ void CaptureWidget::startCapture()
 
 void CaptureWidget::startFullScreenCapture()
 {
+    longShotRequested = false;
     const QPointer<QWidget> lens = freezeDesktop();
 
     phase = Selected;
@@ -225,6 +227,7 @@ void CaptureWidget::endCapture()
     if (toolbar) toolbar->hide();
     closeCovers();
     hide();
+    longShotRequested = false;
     releaseCapturePictures();
     if (lensAside) lensAside->show();
     lensAside.clear();
@@ -265,6 +268,8 @@ void CaptureWidget::startCaptureMode(CaptureMode mode)
         startFullScreenCapture();
     else
         startCapture();
+    // After the start, which drops any earlier request.
+    longShotRequested = mode == CaptureMode::LongShot;
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

@@ -141,6 +141,7 @@ ShellActions CaptureWidget::shellActions()
     a.quickCapture = [this] { startCaptureMode(CaptureMode::Region); };
     a.fullScreenCapture = [this] { startCaptureMode(CaptureMode::FullScreen); };
     a.freeCapture = [this] { startCaptureMode(CaptureMode::FreeForm); };
+    a.longCapture = [this] { startCaptureMode(CaptureMode::LongShot); };
     a.openMagnifier = [] { MagnifierWidget::openMagnifier(); };
     a.quit = [this] { confirmQuitFromTray(this, PinWidget::quitLosses()); };
     return a;

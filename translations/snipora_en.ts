@@ -209,7 +209,7 @@
         <translation>Choose colour</translation>
     </message>
     <message>
-        <location filename="../capture/capturewidget.cpp" line="+175"/>
+        <location filename="../capture/capturewidget.cpp" line="+176"/>
         <source>Snipora助手，单击截图，双击全屏截图</source>
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
@@ -440,7 +440,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinToolbar</name>
     <message>
-        <location filename="../pin/pintoolbar.cpp" line="+32"/>
+        <location filename="../pin/pintoolbar.cpp" line="+35"/>
         <source>选择 / 拖拽已画图形</source>
         <translation>Select / move drawn shapes</translation>
     </message>
@@ -513,7 +513,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+313"/>
+        <location filename="../pin/pinannotate.cpp" line="+320"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -523,7 +523,7 @@ C / right-click: copy</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+26"/>
+        <location filename="../pin/pinwidget.cpp" line="+27"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -543,12 +543,12 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+182"/>
+        <location line="+236"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+46"/>
         <source>操作提示</source>
         <translation>Snipora</translation>
     </message>
@@ -964,7 +964,7 @@ Choose another combination, or free it in the program that holds it first.</tran
     <message>
         <location line="+1"/>
         <source>（%1 是放大镜的快捷键）</source>
-        <translation> (%1 is the magnifier's hotkey)</translation>
+        <translation> (%1 is the magnifier&apos;s hotkey)</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -1044,7 +1044,7 @@ Reason: %1</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+9"/>
+        <location line="+11"/>
         <location line="+5"/>
         <location line="+14"/>
         <source>：</source>
@@ -1060,30 +1060,36 @@ Reason: %1</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+19"/>
+        <location line="+21"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
     <message>
-        <location line="-17"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
         <source>全屏截图</source>
         <translation>Full screen</translation>
     </message>
     <message>
-        <location line="-17"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
         <source>自由截图</source>
         <translation>Free-form</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
+        <source>长截图</source>
+        <translation>Long screenshot</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <location line="+21"/>
         <source>放大镜</source>
         <translation>Magnifier</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-20"/>
         <source>设置中心</source>
         <translation>Settings</translation>
     </message>
@@ -1093,7 +1099,7 @@ Reason: %1</translation>
         <translation>Quit</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>快捷键：Alt+M</source>
         <translation>Shortcut: Alt+M</translation>
     </message>
@@ -1189,7 +1195,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <translation>Snipora is already running.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>无法创建共享内存段：</source>
         <translation>Could not create the shared memory segment: </translation>
     </message>

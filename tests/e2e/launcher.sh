@@ -77,7 +77,7 @@ check "the launcher followed the drag" test $((nx - (LX - 200))) -le 6 -a $((LX 
 LX=$nx LY=$ny
 
 # "参数设置": record Alt+Z as the quick-capture hotkey and save.
-launcher_menu 5
+launcher_menu 6
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "参数设置 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
 sleep 0.3
@@ -108,7 +108,7 @@ sleep 0.8
 check "the old hotkey is withdrawn" overlay_gone 0
 
 # "退出软件" → "退出": the process ends with status 0.
-launcher_menu 7
+launcher_menu 8
 check "退出软件 shows the quit box" _poll 5 has_quit_box
 check "the quit box has the focus" wait_focus "$(quit_box)" 5
 # Buttons: 隐藏 (default, focused), 退出, 取消.

@@ -50,10 +50,10 @@ read -r TX TY < <(tray_icon snipora)
 mkdir -p "$XDG_CONFIG_HOME"
 : >"$XDG_CONFIG_HOME/autostart"
 
-# Tray menu, fifth item: "设置中心".
+# Tray menu, sixth item: "设置中心".
 click "$TX" "$TY" 3
 sleep 0.5
-key Down Down Down Down Down Return
+key Down Down Down Down Down Down Return
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "设置中心 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
 sleep 0.3
