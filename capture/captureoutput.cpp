@@ -198,7 +198,7 @@ void CaptureWidget::pasteFromClipboard()
             this, tr("错误"),
             unreadable.size() == 1
                 ? tr("无法读取图片！")
-                : tr("有 %1 个图片文件无法读取，例如：\n%2").arg(unreadable.size()).arg(unreadable.first()),
+                : tr("有 %n 个图片文件无法读取，例如：\n%1", nullptr, unreadable.size()).arg(unreadable.first()),
             QMessageBox::Ok);
 }
 

@@ -141,12 +141,16 @@
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+1"/>
-        <source>有 %1 个图片文件无法读取，例如：
-%2</source>
-        <translation>%1 image files could not be read, for example:
-%2</translation>
+        <source>有 %n 个图片文件无法读取，例如：
+%1</source>
+        <translation>
+            <numerusform>%n image file could not be read, for example:
+%1</numerusform>
+            <numerusform>%n image files could not be read, for example:
+%1</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+20"/>

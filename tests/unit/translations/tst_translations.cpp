@@ -236,19 +236,29 @@ private slots:
     // Counted texts take the English plural that fits the number.
     void embeddedEnglishPlurals_data()
     {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("english");
-        QTest::newRow("one") << 1 << "Quitting closes 1 pinned image on the desktop";
-        QTest::newRow("three") << 3 << "Quitting closes 3 pinned images on the desktop";
+        const QString quit = QStringLiteral("退出会关闭桌面上的 %n 张贴图");
+        const QString files = QStringLiteral("有 %n 个图片文件无法读取，例如：\n%1");
+        QTest::newRow("one pin") << "ShellPrompts" << quit << 1 << "Quitting closes 1 pinned image on the desktop";
+        QTest::newRow("three pins") << "ShellPrompts" << quit << 3
+                                    << "Quitting closes 3 pinned images on the desktop";
+        QTest::newRow("two files") << "CaptureWidget" << files << 2
+                                   << "2 image files could not be read, for example:\n%1";
     }
     void embeddedEnglishPlurals()
     {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
         QFETCH(int, n);
         QFETCH(QString, english);
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
         QVERIFY(QCoreApplication::installTranslator(&translator));
-        const QString shown = QCoreApplication::translate("ShellPrompts", "退出会关闭桌面上的 %n 张贴图", nullptr, n);
+        const QString shown =
+            QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData(), nullptr, n);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(shown, english);
     }
