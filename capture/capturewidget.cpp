@@ -162,7 +162,7 @@ void CaptureWidget::initFloatWindow()
         runLauncherMenu(QCursor::pos(), a);
     });
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    floatWindow->move(primary.right() - 70, primary.bottom() - 100);
+    floatWindow->placeAtStoredPosition(QPoint(primary.right() - 70, primary.bottom() - 100));
 }
 
 void CaptureWidget::initTray()

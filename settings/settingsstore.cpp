@@ -45,6 +45,7 @@ const QVector<SettingDef> &table()
         {SettingKey::LogicalSizeOutput, "logicalSizeOutput", false},
         // "auto" (the system locale), "zh" or "en"; read once at start.
         {SettingKey::UiLanguage, "uiLanguage", QStringLiteral("auto")},
+        {SettingKey::FloatWindowPosition, "floatWindowPosition", QVariant()},
     };
     return defs;
 }

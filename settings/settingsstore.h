@@ -36,6 +36,8 @@ enum class SettingKey {
     OcrLanguages,
     LogicalSizeOutput,
     UiLanguage,
+    // Where the user last dragged the launcher (its top-left); none until then.
+    FloatWindowPosition,
 };
 
 struct SettingDef {
