@@ -57,7 +57,8 @@ HotkeyEdit *SettingsDialog::hotkeyEditor(SettingKey key) const
 
 void SettingsDialog::buildLayout()
 {
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Above the pins and the launcher, which stay on top themselves and would cover it.
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint);
     setMinimumWidth(200);
     setStyleSheet(QStringLiteral(
         "QCheckBox{font-size:10pt;} QGroupBox{font-size:10pt;font-weight:bold;padding-top:10px;} QDialog { "
@@ -168,7 +169,8 @@ void SettingsDialog::buildLayout()
     heldNote = new QLabel(hotkeyGroup);
     heldNote->setObjectName(QStringLiteral("hotkeyHeldNote"));
     heldNote->setWordWrap(true);
-    heldNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // Its own margin: the group box's "margin-top" would reach it and cut its lines off.
+    heldNote->setStyleSheet(QStringLiteral("color: #c00000; margin: 0px;"));
     heldNote->hide();
     grid->addWidget(heldNote, 4, 0, 1, 4);
     if (!Session::has(Session::Capability::GlobalHotkeys)) {

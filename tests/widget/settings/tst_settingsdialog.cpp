@@ -472,6 +472,14 @@ private slots:
         }
     }
 
+    // Pins and the launcher stay on top: the dialog does too, or they would cover it.
+    void staysAboveThePins()
+    {
+        SettingsDialog dialog;
+        QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    }
+
     // A combination another program holds is named in the dialog when it opens and when it is
     // typed, and the save asks before storing a hotkey that would never fire.
     void hotkeyHeldElsewhereIsNamed_data()
