@@ -63,3 +63,40 @@ read -r ZX ZY < <(pins 132 88)
 check "around the pointer (now at ${ZX},${ZY})" test $((ZX + 66 - PX - 60)) -ge -2 -a $((ZX + 66 - PX - 60)) -le 2 \
   -a $((ZY + 44 - PY - 40)) -ge -2 -a $((ZY + 44 - PY - 40)) -le 2
 check "the process stays resident" app_alive
+
+# Drawing on that pin with its toolbar: two quick clicks with the pen keep the pin; with the move
+# tool a double click asks first, since the pin holds a mark (a rectangle); Alt+D clears the
+# marks, Ctrl+Z brings them back.
+click $((ZX + 66)) $((ZY + 44)) 3
+sleep 0.4
+key Down Return
+toolbar_up() { screenshot "$HARNESS_RUN/tb.png" &&
+  [ "$(pixel "$HARNESS_RUN/tb.png" $((ZX + 5)) $((ZY + 88 + 12)))" = "240,240,240" ]; }
+check "the toolbar shows below the pin" _poll 5 toolbar_up
+# buttons 26 px apart from the left: move, pen, rectangle, ...
+tool_button() { click $((ZX + 13 + 26 * $1)) $((ZY + 88 + 12)); }
+crop_pin() { screenshot "$HARNESS_RUN/s.png" && convert "$HARNESS_RUN/s.png" -crop "130x86+$((ZX + 1))+$((ZY + 1))" +repage "$1"; }
+crop_pin "$HARNESS_RUN/clean.png"
+tool_button 1
+xdotool mousemove $((ZX + 30)) $((ZY + 30)) click --repeat 2 --delay 80 1
+check "two quick pen clicks keep the pin" not _poll 2 not pin_count 132 88 1
+tool_button 2
+drag $((ZX + 20)) $((ZY + 20)) $((ZX + 110)) $((ZY + 70)) 10
+crop_pin "$HARNESS_RUN/marked.png"
+check "a rectangle is drawn on the pin" not compare_region "$HARNESS_RUN/marked.png" "$HARNESS_RUN/clean.png" 0 0 130 86 0
+tool_button 0
+xdotool mousemove $((ZX + 100)) $((ZY + 20)) click --repeat 2 --delay 80 1
+check "a double click with the move tool asks first" _poll 5 bash -c "xdotool search --onlyvisible --name '^操作提示$' | grep -q ."
+key Escape
+check "Esc keeps the pin" _poll 5 bash -c "! xdotool search --onlyvisible --name '^操作提示$' | grep -q ."
+check "the pin is still there" pin_count 132 88 1
+click $((ZX + 100)) $((ZY + 20))
+key alt+d
+check "Alt+D clears the pin's marks" shot_until "$HARNESS_RUN/s.png" bash -c \
+  "convert '$HARNESS_RUN/s.png' -crop 130x86+$((ZX + 1))+$((ZY + 1)) +repage '$HARNESS_RUN/cleared.png' && \
+   [ \"\$(compare -metric AE '$HARNESS_RUN/cleared.png' '$HARNESS_RUN/clean.png' null: 2>&1)\" = 0 ]"
+key ctrl+z
+check "Ctrl+Z brings them back" shot_until "$HARNESS_RUN/s.png" bash -c \
+  "convert '$HARNESS_RUN/s.png' -crop 130x86+$((ZX + 1))+$((ZY + 1)) +repage '$HARNESS_RUN/back.png' && \
+   [ \"\$(compare -metric AE '$HARNESS_RUN/back.png' '$HARNESS_RUN/marked.png' null: 2>&1)\" = 0 ]"
+check "the process stays resident at the end" app_alive
