@@ -132,7 +132,8 @@ void CaptureWidget::handleHotkey(int id)
         break;
     case IdMagnify:
         // Over an open overlay it would cover the toolbar and loupe: it comes when the capture ends.
-        if (MagnifierWidget *lens = MagnifierWidget::openMagnifier(); lens && isVisible()) keepLensAside(lens);
+        if (MagnifierWidget *lens = MagnifierWidget::openMagnifier(); lens && isVisible())
+            keepLensAside(lens);
         break;
     case IdQuit:
         confirmQuit();

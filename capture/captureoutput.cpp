@@ -98,7 +98,8 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
     QPointer<PinWidget> guard(pin);
     connect(pin, &PinWidget::saveImage, this, [guard] {
-        if (guard && saveImageInteractively(guard, guard->renderPicture().toImage()) && guard) guard->markKept();
+        if (guard && saveImageInteractively(guard, guard->renderPicture().toImage()) && guard)
+            guard->markKept();
     });
     return pin;
 }
@@ -194,12 +195,12 @@ void CaptureWidget::pasteFromClipboard()
     }
     // One paste gives at most one warning, however many lines failed.
     if (!unreadable.isEmpty())
-        QMessageBox::warning(
-            this, tr("错误"),
-            unreadable.size() == 1
-                ? tr("无法读取图片！")
-                : tr("有 %n 个图片文件无法读取，例如：\n%1", nullptr, unreadable.size()).arg(unreadable.first()),
-            QMessageBox::Ok);
+        QMessageBox::warning(this, tr("错误"),
+                             unreadable.size() == 1
+                                 ? tr("无法读取图片！")
+                                 : tr("有 %n 个图片文件无法读取，例如：\n%1", nullptr, unreadable.size())
+                                       .arg(unreadable.first()),
+                             QMessageBox::Ok);
 }
 
 void CaptureWidget::showContextMenu(QPoint globalPos)

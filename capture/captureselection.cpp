@@ -268,7 +268,12 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
         // A selection made for a long screenshot starts it at once, as Alt+S would.
         if (longShotRequested && hasSelection() && !freeForm) {
             longShotRequested = false;
-            QMetaObject::invokeMethod(this, [this] { if (isVisible()) startLongCapture(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible()) startLongCapture();
+                },
+                Qt::QueuedConnection);
         }
         return;
     }

@@ -284,7 +284,7 @@ private:
     QPointer<QSystemTrayIcon> trayIcon;
     QPointer<QMenu> trayMenu;
     FloatWindow *floatWindow = nullptr;
-    QPointer<QWidget> lensAside; // the magnifier, hidden while the overlay is open
+    QPointer<QWidget> lensAside;    // the magnifier, hidden while the overlay is open
     bool longShotRequested = false; // the selection being made is for a long screenshot
     TrWebOcrAPI *ocrClient = nullptr;
     LibreTranslateAPI *translateClient = nullptr;

@@ -50,7 +50,8 @@ QPoint cascadedPinPlace(const QPoint &wanted, const QList<QPoint> &taken, const 
     int round = 0;
     for (int tries = 0; tries < 1000 && taken.contains(place); ++tries) {
         place += QPoint(step, step);
-        if (!area.isEmpty() && (place.x() > area.right() - 2 * step || place.y() > area.bottom() - 2 * step)) {
+        if (!area.isEmpty() &&
+            (place.x() > area.right() - 2 * step || place.y() > area.bottom() - 2 * step)) {
             ++round;
             place = area.topLeft() + QPoint(round * step, (round % 4) * step);
         }

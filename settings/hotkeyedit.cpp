@@ -112,11 +112,9 @@ void HotkeyEdit::keyPressEvent(QKeyEvent *event)
     }
     // A key the system cannot grab (keypad plus, a shifted symbol) would be shown and saved and
     // then never fire.
-    const Hotkey hotkey =
-        parseHotkey(QKeySequence(key | int(modifiers)).toString(QKeySequence::NativeText));
-    if (hotkey.virtualKey == 0 ||
-        GlobalHotkeys::availability(hotkey.modifiers, hotkey.virtualKey) ==
-            GlobalHotkeys::Availability::NoSuchKey) {
+    const Hotkey hotkey = parseHotkey(QKeySequence(key | int(modifiers)).toString(QKeySequence::NativeText));
+    if (hotkey.virtualKey == 0 || GlobalHotkeys::availability(hotkey.modifiers, hotkey.virtualKey) ==
+                                      GlobalHotkeys::Availability::NoSuchKey) {
         refuse(event, noSuchKeyMessage());
         return;
     }

@@ -268,9 +268,10 @@ QStringList SettingsDialog::hotkeysHeldElsewhere() const
 void SettingsDialog::showHeldHotkeys()
 {
     const QStringList held = hotkeysHeldElsewhere();
-    heldNote->setText(held.isEmpty() ? QString()
-                                     : tr("以下组合键已被其他程序占用，按下时不会触发 Snipora：%1")
-                                           .arg(held.join(tr("、"))));
+    heldNote->setText(
+        held.isEmpty()
+            ? QString()
+            : tr("以下组合键已被其他程序占用，按下时不会触发 Snipora：%1").arg(held.join(tr("、"))));
     heldNote->setVisible(!held.isEmpty());
 }
 

@@ -113,8 +113,8 @@ struct SavedValues {
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
 
 // The one writer of the store: refuses (and writes nothing) on a hotkey conflict, the stored
-// magnifier hotkey included (it is registered beside the six and one of the two would not work). Otherwise the file
-// is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
+// magnifier hotkey included (it is registered beside the six and one of the two would not work). Otherwise
+// the file is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
 // else changed, problem gets the reason); then the autostart entry is set or removed, and when that
 // fails autoStart is stored as what the entry really is and the result is AutostartFailed.
 SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem = nullptr);

@@ -110,8 +110,7 @@ void FloatWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (!leftPressed || !(event->buttons() & Qt::LeftButton)) return;
     // Never off the screens, where it could not be grabbed again.
-    const QPoint target =
-        keptOnScreens(event->screenPos().toPoint() - dragOffset, size(), screenRects());
+    const QPoint target = keptOnScreens(event->screenPos().toPoint() - dragOffset, size(), screenRects());
     if (!isDragStep(target, event->screenPos().toPoint() - event->pos())) return;
     move(target);
     dragged = true;

@@ -12,7 +12,8 @@
 QString quitLossText(const QuitLosses &losses)
 {
     if (losses.pins <= 0) return QString();
-    QString text = QCoreApplication::translate("ShellPrompts", "退出会关闭桌面上的 %n 张贴图", nullptr, losses.pins);
+    QString text =
+        QCoreApplication::translate("ShellPrompts", "退出会关闭桌面上的 %n 张贴图", nullptr, losses.pins);
     if (losses.unsavedPins > 0)
         text += QCoreApplication::translate("ShellPrompts", "，其中 %n 张的标注尚未保存", nullptr,
                                             losses.unsavedPins);

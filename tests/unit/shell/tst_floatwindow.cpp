@@ -183,10 +183,11 @@ private slots:
             send(w, QEvent::MouseMove, start + QPoint(100, 50), Qt::NoButton, Qt::LeftButton);
             send(w, QEvent::MouseMove, QPoint(screen.right() + 500, screen.bottom() + 500), Qt::NoButton,
                  Qt::LeftButton);
-            QVERIFY2(screen.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
+            QVERIFY2(screen.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
             QCOMPARE(w.frameGeometry().bottomRight(), screen.bottomRight());
-            send(w, QEvent::MouseButtonRelease, QPoint(screen.right() + 500, screen.bottom() + 500), Qt::LeftButton,
-                 Qt::NoButton);
+            send(w, QEvent::MouseButtonRelease, QPoint(screen.right() + 500, screen.bottom() + 500),
+                 Qt::LeftButton, Qt::NoButton);
         }
         FloatWindow again;
         again.placeAtStoredPosition(QPoint(400, 300));

@@ -242,7 +242,8 @@ private slots:
         QTest::addColumn<QString>("english");
         const QString quit = QStringLiteral("退出会关闭桌面上的 %n 张贴图");
         const QString files = QStringLiteral("有 %n 个图片文件无法读取，例如：\n%1");
-        QTest::newRow("one pin") << "ShellPrompts" << quit << 1 << "Quitting closes 1 pinned image on the desktop";
+        QTest::newRow("one pin") << "ShellPrompts" << quit << 1
+                                 << "Quitting closes 1 pinned image on the desktop";
         QTest::newRow("three pins") << "ShellPrompts" << quit << 3
                                     << "Quitting closes 3 pinned images on the desktop";
         QTest::newRow("two files") << "CaptureWidget" << files << 2
@@ -257,8 +258,8 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
         QVERIFY(QCoreApplication::installTranslator(&translator));
-        const QString shown =
-            QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData(), nullptr, n);
+        const QString shown = QCoreApplication::translate(context.toUtf8().constData(),
+                                                          source.toUtf8().constData(), nullptr, n);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(shown, english);
     }

@@ -395,8 +395,8 @@ private slots:
             << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier) << "Alt+X" << true;
         QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << "Alt+X" << true;
         QTest::newRow("Ctrl+F5") << int(Qt::Key_F5) << int(Qt::ControlModifier) << "Ctrl+F5" << false;
-        QTest::newRow("Ctrl+Alt+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier | Qt::AltModifier)
-                                        << "Ctrl+Alt+Space" << false;
+        QTest::newRow("Ctrl+Alt+Space")
+            << int(Qt::Key_Space) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+Space" << false;
         QTest::newRow("Ctrl+Alt+9") << int(Qt::Key_9) << int(Qt::ControlModifier | Qt::AltModifier)
                                     << "Ctrl+Alt+9" << false;
     }
@@ -511,7 +511,8 @@ private slots:
         // a free combination takes the note away, the held one brings it back
         dialog.hotkeyEditor(SettingKey::HotkeyQuit)->setKeySequence(QKeySequence::fromString("Ctrl+Alt+F8"));
         QVERIFY(dialog.heldHotkeysNote()->isHidden());
-        dialog.hotkeyEditor(SettingKey::HotkeyCapture)->setKeySequence(QKeySequence::fromString("Alt+Shift+F7"));
+        dialog.hotkeyEditor(SettingKey::HotkeyCapture)
+            ->setKeySequence(QKeySequence::fromString("Alt+Shift+F7"));
         QVERIFY(dialog.heldHotkeysNote()->isVisible());
         QVERIFY(dialog.heldHotkeysNote()->text().contains("快速截图"));
 

@@ -121,7 +121,8 @@ private slots:
         QTest::addColumn<QString>("loss");
         QTest::newRow("nothing") << 0 << 0 << QString();
         QTest::newRow("one pin") << 1 << 0 << "退出会关闭桌面上的 1 张贴图。";
-        QTest::newRow("three, two marked") << 3 << 2 << "退出会关闭桌面上的 3 张贴图，其中 2 张的标注尚未保存。";
+        QTest::newRow("three, two marked")
+            << 3 << 2 << "退出会关闭桌面上的 3 张贴图，其中 2 张的标注尚未保存。";
     }
     void quitNamesWhatIsLost()
     {
@@ -278,7 +279,7 @@ private slots:
             opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(opened);
             QVERIFY(!opened->parent());
-            QAction *hide = opened->actions().at(5);
+            QAction *hide = opened->actions().at(6);
             QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(hide).center());
         });
         runLauncherMenu(QPoint(100, 100), actions);
