@@ -38,7 +38,9 @@ int runInstance(int argc, char *argv[], bool resident)
         // Started by a command that lost a race with another start: nothing to tell the user.
         if (resident) return 0;
         showAutoCloseMessage(QCoreApplication::translate("Snipora", "Snipora运行中，请勿重复启动！"), 2000);
-        return 0;
+        // Refused: a script that starts it must be able to tell (the message alone says nothing there).
+        std::fprintf(stderr, "snipora: already running for this user; nothing started\n");
+        return 1;
     }
     if (!instance.claim()) {
         std::fprintf(stderr, "snipora: cannot start: %s\n", qPrintable(instance.errorString()));

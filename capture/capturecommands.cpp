@@ -49,6 +49,12 @@ CommandReply failure(int status, const QString &message)
     r.message = message;
     return r;
 }
+QString openDialogMessage(const QWidget *modal)
+{
+    const QString title = modal->windowTitle();
+    return title.isEmpty() ? QStringLiteral("a Snipora dialog is open: answer it first")
+                           : QStringLiteral("the Snipora dialog \"%1\" is open: close it first").arg(title);
+}
 } // namespace
 
 QString commandPictureFileName(const QString &path, const QDateTime &time)
@@ -124,6 +130,16 @@ void CaptureCommands::startGui(const CaptureRequest &request, const CommandRepli
             waiting->replier->send(failure(
                 CommandFailed, QStringLiteral("a capture overlay was opened during the delay (by a hotkey "
                                               "or the menu)")));
+            return;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            // As with the capture hotkeys: a dialog of ours runs its own loop and keeps the
+            // keyboard, so an overlay over it would leave the first Esc to close the dialog and
+            // drop its edits. The dialog comes to the front instead.
+            modal->raise();
+            modal->activateWindow();
+            auto waiting = std::move(pending);
+            waiting->replier->send(failure(CommandFailed, openDialogMessage(modal)));
             return;
         }
         pending->opened = true;
@@ -351,6 +367,7 @@ void CaptureCommands::pinFile(const CaptureRequest &request, const CommandReplie
         QPainter(&flat).drawImage(0, 0, image);
         image = flat;
     }
-    controller->pinPicture(QPixmap::fromImage(std::move(image)), topLeft, zoom);
+    // Ten files pinned one after the other would all open on the same point.
+    controller->pinPicture(QPixmap::fromImage(std::move(image)), PinWidget::freePlace(topLeft), zoom);
     replier->send(CommandReply());
 }

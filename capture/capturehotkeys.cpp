@@ -1,6 +1,7 @@
 // System-wide hotkeys of the controller and what each mode does on arrival.
 #include "capture/capturewidget.h"
 #include "magnifier/magnifierwidget.h"
+#include "pin/pinwidget.h"
 #include "platform/globalhotkeys.h"
 #include "platform/hotkeyevent.h"
 #include "platform/hotkeyparse.h"
@@ -54,10 +55,17 @@ void CaptureWidget::registerHotkeys()
                                   {IdQuit, quit, tr("关闭退出")},
                                   {IdClearCapture, clear, tr("清除画布")},
                                   {IdLongCapture, longCapture, tr("长截图")}};
-    for (const auto &entry : order)
-        if (entry.hotkey.virtualKey != 0)
-            GlobalHotkeys::registerHotkey(this, entry.id, entry.hotkey.modifiers, entry.hotkey.virtualKey,
-                                          entry.description);
+    for (const auto &entry : order) {
+        if (entry.hotkey.virtualKey == 0) continue;
+        if (GlobalHotkeys::registerHotkey(this, entry.id, entry.hotkey.modifiers, entry.hotkey.virtualKey,
+                                          entry.description))
+            continue;
+        // The settings dialog names these too; the log says it from the first start.
+        if (GlobalHotkeys::availability(entry.hotkey.modifiers, entry.hotkey.virtualKey) ==
+            GlobalHotkeys::Availability::HeldElsewhere)
+            qWarning("snipora: the hotkey of \"%s\" is held by another program and will not work",
+                     qUtf8Printable(entry.description));
+    }
 }
 
 void CaptureWidget::unregisterHotkeys()
@@ -107,13 +115,25 @@ void CaptureWidget::handleHotkey(int id)
         startFullScreenCapture();
         break;
     case IdClearCapture:
-        clearItemsAndHistory();
+        // The hotkey's grab keeps the key from the pin the user is working on: it clears that one.
+        if (auto *pin = qobject_cast<PinWidget *>(QApplication::activeWindow()); pin && !isVisible())
+            pin->clearAnnotations();
+        else
+            clearItemsAndHistory();
         break;
     case IdLongCapture:
-        startLongCapture();
+        // Outside a capture there is no selection yet: one is made first.
+        if (!isVisible())
+            startCaptureMode(CaptureMode::LongShot);
+        else if (hasSelection())
+            startLongCapture();
+        else
+            longShotRequested = true; // the selection being made starts it
         break;
     case IdMagnify:
-        MagnifierWidget::openMagnifier();
+        // Over an open overlay it would cover the toolbar and loupe: it comes when the capture ends.
+        if (MagnifierWidget *lens = MagnifierWidget::openMagnifier(); lens && isVisible())
+            keepLensAside(lens);
         break;
     case IdQuit:
         confirmQuit();
@@ -125,7 +145,7 @@ void CaptureWidget::handleHotkey(int id)
 
 void CaptureWidget::confirmQuit()
 {
-    switch (askQuitFromFloat(this)) {
+    switch (askQuitFromFloat(this, PinWidget::quitLosses())) {
     case FloatQuitChoice::Quit:
         std::exit(0);
     case FloatQuitChoice::Hide:

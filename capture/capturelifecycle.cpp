@@ -157,9 +157,22 @@ QPointer<QWidget> CaptureWidget::freezeDesktop()
     return lens;
 }
 
+void CaptureWidget::keepLensAside(const QPointer<QWidget> &lens)
+{
+    QWidget *target = lens.data();
+    if (!target) {
+        MagnifierWidget *open = MagnifierWidget::current();
+        if (open && open->isVisible()) target = open;
+    }
+    if (!target) return;
+    target->hide();
+    lensAside = target;
+}
+
 void CaptureWidget::startCapture()
 {
     highlighter = false;
+    longShotRequested = false;
     const QPointer<QWidget> lens = freezeDesktop();
     if (!grabError.isEmpty()) {
         failCapture(lens);
@@ -177,7 +190,7 @@ void CaptureWidget::startCapture()
     if (toolbar) toolbar->hide();
     showCovers();
     showOverlay();
-    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
+    keepLensAside(lens);
     // The loupe and the colour under it follow the real pointer from the first paint on.
     currentPos = mapFromGlobal(QCursor::pos());
     hoverTarget = windowSnap.indexAt(currentPos);
@@ -197,6 +210,7 @@ void CaptureWidget::startCapture()
 
 void CaptureWidget::startFullScreenCapture()
 {
+    longShotRequested = false;
     const QPointer<QWidget> lens = freezeDesktop();
     if (!grabError.isEmpty()) {
         failCapture(lens);
@@ -213,7 +227,7 @@ void CaptureWidget::startFullScreenCapture()
 
     showCovers();
     showOverlay();
-    if (lens) lens->show(); // back over the overlay, where it helps to pick the region
+    keepLensAside(lens);
     currentPos = mapFromGlobal(QCursor::pos());
     placeFullScreenToolbar();
     setCursor(Qt::ArrowCursor);
@@ -240,7 +254,10 @@ void CaptureWidget::endCapture()
     if (toolbar) toolbar->hide();
     closeCovers();
     hide();
+    longShotRequested = false;
     releaseCapturePictures();
+    if (lensAside) lensAside->show();
+    lensAside.clear();
     if (SettingsStore::read(SettingKey::FloatWindow).toBool() && floatWindow) floatWindow->show();
     emit captureEnded();
 }
@@ -278,6 +295,8 @@ void CaptureWidget::startCaptureMode(CaptureMode mode)
         startFullScreenCapture();
     else
         startCapture();
+    // After the start, which drops any earlier request.
+    longShotRequested = mode == CaptureMode::LongShot;
 }
 
 bool CaptureWidget::selectionIsWholeOverlay() const

@@ -99,7 +99,8 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
     // A pin saves the picture it shows, not whatever capture this controller holds by then.
     QPointer<PinWidget> guard(pin);
     connect(pin, &PinWidget::saveImage, this, [guard] {
-        if (guard) saveImageInteractively(guard, guard->renderPicture().toImage());
+        if (guard && saveImageInteractively(guard, guard->renderPicture().toImage()) && guard)
+            guard->markKept();
     });
     return pin;
 }
@@ -219,11 +220,10 @@ void CaptureWidget::pasteFromClipboard()
     if (hasImage && pasted.isNull()) problems << tr("无法读取图片！");
     if (!unreadable.isEmpty())
         problems << (unreadable.size() == 1 ? tr("无法读取图片！")
-                                            : tr("有 %1 个图片文件无法读取，例如：\n%2")
-                                                  .arg(unreadable.size())
+                                            : tr("有 %n 个图片文件无法读取，例如：\n%1", nullptr, unreadable.size())
                                                   .arg(unreadable.first()));
     if (skipped > 0)
-        problems << tr("一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。").arg(kMaxPastedFiles).arg(skipped);
+        problems << tr("一次最多粘贴 %1 个图片文件，其余 %n 个没有粘贴。", nullptr, skipped).arg(kMaxPastedFiles);
     if (!problems.isEmpty())
         QMessageBox::warning(this, tr("错误"), problems.join(QStringLiteral("\n\n")), QMessageBox::Ok);
 }

@@ -265,6 +265,16 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
         }
         finishSelection();
         update();
+        // A selection made for a long screenshot starts it at once, as Alt+S would.
+        if (longShotRequested && hasSelection() && !freeForm) {
+            longShotRequested = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible()) startLongCapture();
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
 

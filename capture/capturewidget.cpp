@@ -3,6 +3,7 @@
 #include "capture/outputcover.h"
 #include "longshot/longshotsession.h"
 #include "magnifier/magnifierwidget.h"
+#include "pin/pinwidget.h"
 #include "platform/windowhelpers.h"
 #include "services/libretranslateapi.h"
 #include "services/localocrapi.h"
@@ -147,8 +148,9 @@ ShellActions CaptureWidget::shellActions()
     a.quickCapture = [this] { startCaptureMode(CaptureMode::Region); };
     a.fullScreenCapture = [this] { startCaptureMode(CaptureMode::FullScreen); };
     a.freeCapture = [this] { startCaptureMode(CaptureMode::FreeForm); };
+    a.longCapture = [this] { startCaptureMode(CaptureMode::LongShot); };
     a.openMagnifier = [] { MagnifierWidget::openMagnifier(); };
-    a.quit = [this] { confirmQuitFromTray(this); };
+    a.quit = [this] { confirmQuitFromTray(this, PinWidget::quitLosses()); };
     return a;
 }
 
@@ -163,11 +165,11 @@ void CaptureWidget::initFloatWindow()
         ShellActions a = shellActions();
         a.openSettings = [this] { openSettingsDialog(SettingsEntry::Launcher); };
         a.hideFloatWindow = [this] { hideFloatWindowForGood(this, floatWindow); };
-        a.quit = [this] { confirmQuitFromFloat(this, floatWindow); };
+        a.quit = [this] { confirmQuitFromFloat(this, floatWindow, PinWidget::quitLosses()); };
         runLauncherMenu(QCursor::pos(), a);
     });
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    floatWindow->move(primary.right() - 70, primary.bottom() - 100);
+    floatWindow->placeAtStoredPosition(QPoint(primary.right() - 70, primary.bottom() - 100));
 }
 
 void CaptureWidget::initTray()

@@ -56,7 +56,8 @@ public:
     enum class OutputAction { Copy, Save, Pin };
     // How a capture entry opens the overlay: a rectangle or a free-form outline to select, or
     // the whole desktop already selected.
-    enum class CaptureMode { Region, FreeForm, FullScreen };
+    // LongShot: a region selection whose release starts the long screenshot of it.
+    enum class CaptureMode { Region, FreeForm, FullScreen, LongShot };
 
     // Without the first capture the instance starts in the background (started by a command).
     explicit CaptureWidget(QWidget *parent = nullptr, bool openFirstCapture = true);
@@ -144,6 +145,9 @@ private:
     QPointer<QWidget> freezeDesktop();
     // Ends a start whose grab failed: no overlay, the reason to whoever asked and to the user.
     void failCapture(const QPointer<QWidget> &lens);
+    // The open lens would cover the overlay's toolbar and loupe: it stays hidden while the overlay
+    // is open and comes back when the capture ends.
+    void keepLensAside(const QPointer<QWidget> &lens);
     void resetAnnotations();
     void releaseCapturePictures();
     void showOverlay();
@@ -287,6 +291,8 @@ private:
     QPointer<QSystemTrayIcon> trayIcon;
     QPointer<QMenu> trayMenu;
     FloatWindow *floatWindow = nullptr;
+    QPointer<QWidget> lensAside;    // the magnifier, hidden while the overlay is open
+    bool longShotRequested = false; // the selection being made is for a long screenshot
     TrWebOcrAPI *ocrClient = nullptr;
     LibreTranslateAPI *translateClient = nullptr;
     TextServicesFlow *textServices = nullptr;

@@ -12,6 +12,8 @@ foreach(size 16 22 24 32 48 64 128 256)
           RENAME snipora.png)
 endforeach()
 install(FILES res/icons/snipora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Debian wants every package's copyright statement, uncompressed, beside its documentation.
+install(FILES res/desktop/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/snipora)
 
 # Man pages are installed compressed, as Debian ships them.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
@@ -41,5 +43,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Recognition runs in process with the default languages (Simplified Chinese and English): without
 # their data an installed copy could not recognise anything.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, tesseract-ocr-chi-sim")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, qttranslations5-l10n")
+# SVG pictures pinned or pasted are read by Qt's SVG image plugin, which comes with libqt5svg5.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, qttranslations5-l10n, libqt5svg5")
 include(CPack)

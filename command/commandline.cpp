@@ -56,6 +56,7 @@ QString generalHelp()
         "  region X,Y,W,H [OUTPUT] a rectangle of the desktop\n"
         "  pin FILE                pin an image file on the desktop\n\n"
         "Options:\n"
+        "  --resident   start Snipora in the background without a first capture (as at login)\n"
         "  --help       this text; COMMAND --help for a command\n"
         "  --version    the version\n\n"
         "Exit status: 0 done, 1 the capture failed or was cancelled, 2 bad usage.\n");

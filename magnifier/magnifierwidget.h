@@ -24,6 +24,8 @@ public:
     // into the picture: the open lens is hidden and waited for. Returns it (to be shown again
     // after the grab), or null when nothing was hidden.
     static MagnifierWidget *stepAsideForGrab(int timeoutMs);
+    // The open magnifier, or null.
+    static MagnifierWidget *current() { return activeMagnifier; }
 
     double currentMagnification() const { return magnification; }
     bool isRoundLens() const { return roundLens; }

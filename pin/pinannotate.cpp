@@ -64,6 +64,7 @@ void PinWidget::takeSnapshot()
 void PinWidget::recordHistory()
 {
     history.recordHistory(canvas);
+    ++revision;
 }
 
 void PinWidget::toolClicked(Tool tool)
@@ -72,10 +73,7 @@ void PinWidget::toolClicked(Tool tool)
     if (tool == Tool::Eraser) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now - lastPinEraserClick < QApplication::doubleClickInterval()) {
-            takeSnapshot();
-            items.clear();
-            recordHistory();
-            update();
+            clearAnnotations();
             lastPinEraserClick = 0;
         } else {
             lastPinEraserClick = now;
@@ -92,9 +90,20 @@ void PinWidget::toolClicked(Tool tool)
     update();
 }
 
+void PinWidget::clearAnnotations()
+{
+    commitText();
+    if (items.isEmpty()) return;
+    takeSnapshot();
+    items.clear();
+    recordHistory();
+    update();
+}
+
 void PinWidget::undo()
 {
     if (!history.undo(canvas, items)) return;
+    ++revision;
     workingCanvas = canvas;
     update();
 }
@@ -102,6 +111,7 @@ void PinWidget::undo()
 void PinWidget::redo()
 {
     if (!history.redo(canvas, items)) return;
+    ++revision;
     workingCanvas = canvas;
     update();
 }

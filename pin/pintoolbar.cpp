@@ -15,6 +15,9 @@ PinToolbar::PinToolbar(int penWidth, const QColor &color)
     setAttribute(Qt::WA_DeleteOnClose);
     // Without it a plain top-level widget ignores its own background and border rules.
     setAttribute(Qt::WA_StyledBackground);
+    // The toolbar is a tool window that is never active: Qt shows tooltips only over the active
+    // window otherwise.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -52,3 +52,30 @@ QPoint pinImagePoint(const QPoint &windowPos, const QSize &window, const QSize &
     const double sy = double(image.height()) / window.height();
     return QPoint(int(std::floor((windowPos.x() + 0.5) * sx)), int(std::floor((windowPos.y() + 0.5) * sy)));
 }
+
+QPoint cascadedPinPlace(const QPoint &wanted, const QList<QPoint> &taken, const QRect &area, int step)
+{
+    QPoint place = wanted;
+    int round = 0;
+    for (int tries = 0; tries < 1000 && taken.contains(place); ++tries) {
+        place += QPoint(step, step);
+        if (!area.isEmpty() &&
+            (place.x() > area.right() - 2 * step || place.y() > area.bottom() - 2 * step)) {
+            ++round;
+            place = area.topLeft() + QPoint(round * step, (round % 4) * step);
+        }
+    }
+    return place;
+}
+
+double pinOpeningZoom(const QSize &picture)
+{
+    const int shortSide = std::min(picture.width(), picture.height());
+    const int longSide = std::max(picture.width(), picture.height());
+    if (shortSide <= 0 || shortSide >= 20) return 1.0;
+    double zoom = std::min(30.0, std::ceil(20.0 / shortSide));
+    // Never past what a window can be.
+    while (zoom > 1.0 && longSide * zoom > maxWindowSide)
+        zoom -= 1.0;
+    return zoom;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -26,3 +27,12 @@ std::optional<QPoint> pinToolbarPlacement(const QRect &pin, int toolbarHeight, i
 
 // Image coordinates of a window position on a pin shown at window size.
 QPoint pinImagePoint(const QPoint &windowPos, const QSize &window, const QSize &image);
+
+// Where a new pin opens when others may already sit at the wanted place: further down and right in
+// steps until the place is free, starting again near the area's top-left when the steps would
+// leave it.
+QPoint cascadedPinPlace(const QPoint &wanted, const QList<QPoint> &taken, const QRect &area, int step = 24);
+
+// The window size a picture opens at: a side shorter than 20 px is zoomed up to it, so a tiny
+// picture still makes a pin that can be seen, grabbed and zoomed. Gives the zoom factor too.
+double pinOpeningZoom(const QSize &picture);

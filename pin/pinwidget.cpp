@@ -11,9 +11,12 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -47,7 +50,8 @@ PinWidget::PinWidget(const QPixmap &image, QWidget *parent) : QWidget(parent)
     workingCanvas = image;
     // A picture of a high-density screen carries its device pixel ratio: the pin shows it at its
     // logical size, on such a screen pixel for pixel.
-    setPinSize(this, pictureSize());
+    zoomFactor = pinOpeningZoom(pictureSize());
+    setPinSize(this, zoomedSize());
     toolbarToggleText = showToolbarText;
     zoomToggleText = shrinkText;
     setupAnnotation();
@@ -109,10 +113,16 @@ void PinWidget::mouseReleaseEvent(QMouseEvent *event)
     if (drawing && currentTool != Tool::Polygon) toolRelease(event->modifiers());
 }
 
-void PinWidget::mouseDoubleClickEvent(QMouseEvent *)
+void PinWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (toolbar) toolbar->close();
-    close();
+    // With a drawing tool two quick clicks are two marks (dots of the pen, two step labels): the
+    // second press is a press like any other. Only the moving state closes the pin.
+    if (currentTool != Tool::Select) {
+        if (event->button() == Qt::LeftButton) mousePressEvent(event);
+        return;
+    }
+    moving = false;
+    closePin();
 }
 
 void PinWidget::placeToolbarAfterMove()
@@ -137,13 +147,65 @@ void PinWidget::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
+    if (zoomStep(delta, event->position().toPoint())) event->accept();
+}
+
+bool PinWidget::zoomStep(int delta, const QPoint &anchor)
+{
     const PinZoomStep step = pinZoomStep(zoomFactor, delta, pictureSize());
     zoomFactor = step.zoomFactor;
-    if (!step.accepted) return;
+    if (!step.accepted) return false;
     // The editor sits in window coordinates; its text belongs to the old scale.
     commitText();
+    const QSize before = size();
+    const QPoint anchorOnScreen = mapToGlobal(anchor);
     setPinSize(this, step.size);
+    if (!shrunk && !before.isEmpty()) {
+        // The picture point under the anchor stays under it: the window grows around it.
+        const QPoint scaled(qRound(anchor.x() * double(step.size.width()) / before.width()),
+                            qRound(anchor.y() * double(step.size.height()) / before.height()));
+        move(pos() + anchorOnScreen - mapToGlobal(scaled));
+    }
     update();
+    return true;
+}
+
+void PinWidget::resetZoom()
+{
+    commitText();
+    zoomFactor = pinOpeningZoom(pictureSize());
+    if (!shrunk) resizeKeepingTopLeft(zoomedSize());
+    update();
+}
+
+QSize PinWidget::zoomedSize() const
+{
+    const QSize picture = pictureSize();
+    return QSize(qRound(picture.width() * zoomFactor), qRound(picture.height() * zoomFactor));
+}
+
+void PinWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QPoint centre(width() / 2, height() / 2);
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo) ||
+               (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Y)) {
+        redo();
+    } else if (modifiers == Qt::AltModifier && event->key() == Qt::Key_D) {
+        clearAnnotations();
+    } else if (modifiers.testFlag(Qt::ControlModifier) &&
+               (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus)) {
+        zoomStep(120, centre);
+    } else if (modifiers.testFlag(Qt::ControlModifier) && event->key() == Qt::Key_Minus) {
+        zoomStep(-120, centre);
+    } else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_0) {
+        resetZoom();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     event->accept();
 }
 
@@ -176,10 +238,8 @@ void PinWidget::toggleShrink()
             toolbar->hide();
         }
     } else {
-        // Back at the zoom it had: a pin opened zoomed to fit its screen stays within it.
-        const QSize picture = pictureSize();
-        resizeKeepingTopLeft(
-            QSize(qMax(1, int(picture.width() * zoomFactor)), qMax(1, int(picture.height() * zoomFactor))));
+        // Back to the zoom it had, not to 100 %: the factor was kept for that.
+        resizeKeepingTopLeft(zoomedSize());
         shrunk = false;
         zoomToggleText = shrinkText;
     }
@@ -205,21 +265,78 @@ void PinWidget::toggleToolbar()
 
 void PinWidget::copyPin()
 {
-    if (toolbar) toolbar->hide();
     commitText();
-    const QPixmap pixmap = renderWindow();
+    // The same picture a save writes: the marked image at its own resolution, without the outline
+    // or the window's zoom. The pin stays, with its marks and history.
+    const QPixmap pixmap = renderPicture();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
+    markKept();
     showAutoCloseMessage(tr("图片复制成功！"), 500);
     emit activeFloatWin();
-    close();
 }
 
-void PinWidget::closePin()
+bool PinWidget::hasUnsavedAnnotations() const
 {
+    return history.canUndo() && revision != keptRevision;
+}
+
+void PinWidget::markKept()
+{
+    keptRevision = revision;
+}
+
+QList<PinWidget *> PinWidget::openPins()
+{
+    QList<PinWidget *> pins;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *pin = qobject_cast<PinWidget *>(w); pin && pin->isVisible()) pins.append(pin);
+    return pins;
+}
+
+QPoint PinWidget::freePlace(const QPoint &wanted)
+{
+    QList<QPoint> taken;
+    for (const PinWidget *pin : openPins())
+        taken << pin->pos();
+    const QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return cascadedPinPlace(wanted, taken, screen ? screen->availableGeometry() : QRect());
+}
+
+QuitLosses PinWidget::quitLosses()
+{
+    QuitLosses losses;
+    for (const PinWidget *pin : openPins()) {
+        ++losses.pins;
+        if (pin->hasUnsavedAnnotations()) ++losses.unsavedPins;
+    }
+    return losses;
+}
+
+bool PinWidget::confirmClose()
+{
+    if (!hasUnsavedAnnotations()) return true;
+    QMessageBox box(QMessageBox::Question, tr("操作提示"),
+                    tr("这张贴图上的标注还没有保存或复制，关闭后无法找回。\n\n确定关闭吗？"),
+                    QMessageBox::NoButton, this);
+    QPushButton *closeButton = box.addButton(tr("关闭贴图"), QMessageBox::DestructiveRole);
+    QPushButton *keepButton = box.addButton(tr("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(keepButton);
+    box.setEscapeButton(keepButton);
+    box.exec();
+    return box.clickedButton() == closeButton;
+}
+
+bool PinWidget::closePin()
+{
+    commitText();
+    if (!confirmClose()) return false;
     emit activeFloatWin();
     if (toolbar) toolbar->close();
     close();
+    return true;
 }
 
 void PinWidget::contextMenuEvent(QContextMenuEvent *event)

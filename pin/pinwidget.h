@@ -3,6 +3,7 @@
 #include "annotate/drawitem.h"
 #include "annotate/history.h"
 #include "annotate/tool.h"
+#include "shell/shellprompts.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -25,8 +26,7 @@ public:
 
     // The pixels and annotations at the image's own resolution, without the outline.
     QPixmap renderPicture() const;
-    // What the window shows, at its size and the picture's density, outline included (what a copy
-    // puts on the clipboard).
+    // What the window shows, at its size and the picture's density, outline included.
     QPixmap renderWindow() const;
     // The picture's size in logical pixels: the pin's size when not zoomed.
     QSize pictureSize() const;
@@ -39,12 +39,36 @@ public:
     void copyPin();
     void pasteImage();
     void toggleShrink();
-    void closePin();
+    // Asks first when the pin holds marks that were neither saved nor copied; false when the
+    // user keeps it.
+    bool closePin();
+
+    // Marks made since the picture was last saved or copied, which closing would lose.
+    bool hasUnsavedAnnotations() const;
+    // The current marks have been saved or copied.
+    void markKept();
+    QPoint imagePointAtForTest(const QPoint &windowPos) const { return imagePointAt(windowPos); }
+
+    // The pins on the desktop, oldest first.
+    static QList<PinWidget *> openPins();
+    // A place for a new pin near `wanted` that no open pin takes already.
+    static QPoint freePlace(const QPoint &wanted);
+    // What quitting now would lose of them.
+    static QuitLosses quitLosses();
 
     // The toolbar's actions.
     void toolClicked(Tool tool);
     void undo();
     void redo();
+    // Removes every item as one undo step; pixels of pen, mosaic and eraser stay.
+    void clearAnnotations();
+
+    // One zoom step in (delta > 0) or out, keeping the picture point at `anchor` (window
+    // coordinates) where it is on the screen; false when the step is refused.
+    bool zoomStep(int delta, const QPoint &anchor);
+    // Back to the picture's own size (100 %; a tiny picture to its opening zoom), keeping the
+    // top-left corner.
+    void resetZoom();
 
     // Process-wide, so two quick clicks on the eraser buttons of two pins also clear.
     static qint64 lastPinEraserClick;
@@ -87,6 +111,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -94,6 +119,7 @@ private:
     void setupAnnotation();
     void placeToolbarAfterMove();
     void resizeKeepingTopLeft(const QSize &size);
+    QSize zoomedSize() const;
     void paintPicture(QPainter &painter) const;
     void paintOutline(QPainter &painter) const;
     // The picture pixel under a window point, at any zoom.
@@ -111,4 +137,9 @@ private:
     void takeSnapshot();
     void recordHistory();
     bool rasterStrokeInProgress() const;
+    bool confirmClose();
+
+    // Counts every change of the marks (a step, an undo, a redo); keptRevision is the one saved or copied.
+    int revision = 0;
+    int keptRevision = 0;
 };

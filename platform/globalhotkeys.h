@@ -18,4 +18,13 @@ public:
                                const QString &description = QString());
     // Withdrawing an id that is not registered is no error.
     static void unregisterHotkey(QWidget *owner, int id);
+
+    enum class Availability {
+        Available,     // free, or held by this program
+        NoSuchKey,     // the key has no equivalent here: it can never be a hotkey
+        HeldElsewhere, // another program holds the combination: pressing it would not reach us
+        Unknown,       // the platform cannot tell (the desktop owns the shortcuts)
+    };
+    // Whether registering the combination now would work, without keeping it.
+    static Availability availability(unsigned modifiers, unsigned virtualKey);
 };

@@ -1,5 +1,8 @@
 #include "settings/hotkeyedit.h"
 
+#include "platform/globalhotkeys.h"
+#include "platform/hotkeyparse.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -104,10 +107,34 @@ void HotkeyEdit::keyPressEvent(QKeyEvent *event)
         break;
     }
     if (!hotkeyKeyAllowed(key, modifiers)) {
-        event->accept();
-        QToolTip::showText(mapToGlobal(QPoint(0, height())), refusalMessage(), this, QRect(), 4000);
-        emit keyRefused();
+        refuse(event, refusalMessage());
+        return;
+    }
+    // A key the system cannot grab (keypad plus, a shifted symbol) would be shown and saved and
+    // then never fire.
+    const Hotkey hotkey = parseHotkey(QKeySequence(key | int(modifiers)).toString(QKeySequence::NativeText));
+    if (hotkey.virtualKey == 0 || GlobalHotkeys::availability(hotkey.modifiers, hotkey.virtualKey) ==
+                                      GlobalHotkeys::Availability::NoSuchKey) {
+        refuse(event, noSuchKeyMessage());
         return;
     }
     QKeySequenceEdit::keyPressEvent(event);
+    // One combination only: the base editor would go on recording up to four ("Alt+W, Alt+E"),
+    // shown in full but stored as the first. Recording ends here, and the next press starts anew.
+    if (!keySequence().isEmpty()) {
+        setKeySequence(QKeySequence(keySequence()[0]));
+        emit editingFinished();
+    }
+}
+
+void HotkeyEdit::refuse(QKeyEvent *event, const QString &message)
+{
+    event->accept();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this, QRect(), 4000);
+    emit keyRefused();
+}
+
+QString HotkeyEdit::noSuchKeyMessage()
+{
+    return tr("这个键不能用作全局快捷键，请换用字母、数字、F1–F24、Print 或空格键");
 }

@@ -8,8 +8,8 @@
 bool hotkeyKeyAllowed(int key, Qt::KeyboardModifiers modifiers);
 
 // Key-combination editor of the settings dialog. It restyles itself while it has the focus,
-// refuses keys that would take typing away from other programs, and clears on Backspace or
-// Delete (or the Delete of its context menu).
+// refuses keys that would take typing away from other programs or that the system cannot grab,
+// records one combination, and clears on Backspace or Delete (or the Delete of its context menu).
 class HotkeyEdit : public QKeySequenceEdit
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     static const char *const focusedStyle;
     static const char *const blurredStyle;
     static QString refusalMessage();
+    static QString noSuchKeyMessage();
 
 signals:
     void keyRefused();
@@ -28,4 +29,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refuse(QKeyEvent *event, const QString &message);
 };

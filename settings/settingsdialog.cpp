@@ -1,5 +1,7 @@
 #include "settings/settingsdialog.h"
 
+#include "platform/globalhotkeys.h"
+#include "platform/hotkeyparse.h"
 #include "platform/session.h"
 #include "settings/hotkeyedit.h"
 #include "settings/textservicesgroup.h"
@@ -55,13 +57,14 @@ HotkeyEdit *SettingsDialog::hotkeyEditor(SettingKey key) const
 
 void SettingsDialog::buildLayout()
 {
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Above the pins and the launcher, which stay on top themselves and would cover it.
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowStaysOnTopHint);
     setMinimumWidth(200);
     setStyleSheet(QStringLiteral(
         "QCheckBox{font-size:10pt;} QGroupBox{font-size:10pt;font-weight:bold;padding-top:10px;} QDialog { "
         "font-size:10pt;background-color: #ffffff; } QLabel { color: #333; font-size: 10pt; "
         "text-align:left;}"));
-    setWindowTitle(tr("设置中心 - Sniporav1.3"));
+    setWindowTitle(tr("设置中心 - Snipora v1.3"));
 
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(5, 5, 5, 5);
@@ -149,6 +152,10 @@ void SettingsDialog::buildLayout()
                     labelWidth,
                     label->fontMetrics().horizontalAdvance(tr(other.label).remove(QLatin1Char('&'))) + 8);
         }
+        hotkeyNames.insert(cell.edit, tr(cell.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+        connect(cell.edit, &QKeySequenceEdit::keySequenceChanged, this, [this] {
+            if (isVisible()) showHeldHotkeys();
+        });
         label->setFixedWidth(labelWidth);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cell.edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -159,6 +166,13 @@ void SettingsDialog::buildLayout()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 0);
     grid->setColumnStretch(3, 1);
+    heldNote = new QLabel(hotkeyGroup);
+    heldNote->setObjectName(QStringLiteral("hotkeyHeldNote"));
+    heldNote->setWordWrap(true);
+    // Its own margin: the group box's "margin-top" would reach it and cut its lines off.
+    heldNote->setStyleSheet(QStringLiteral("color: #c00000; margin: 0px;"));
+    heldNote->hide();
+    grid->addWidget(heldNote, 4, 0, 1, 4);
     const bool unbound = Session::desktopLeftHotkeysUnbound();
     if (!Session::has(Session::Capability::GlobalHotkeys) || unbound) {
         // The fields stay: the same settings serve again in an X11 session.
@@ -238,6 +252,38 @@ void SettingsDialog::loadFromStore()
         UiLanguageChoice::normalized(SettingsStore::read(*store, SettingKey::UiLanguage).toString())));
 }
 
+QStringList SettingsDialog::hotkeysHeldElsewhere() const
+{
+    QStringList held;
+    for (SettingKey key : SettingsStore::editedHotkeys()) {
+        const HotkeyEdit *edit = hotkeyEditor(key);
+        const Hotkey hotkey = parseHotkey(edit->keySequence().toString(QKeySequence::NativeText));
+        if (hotkey.virtualKey == 0) continue;
+        if (GlobalHotkeys::availability(hotkey.modifiers, hotkey.virtualKey) ==
+            GlobalHotkeys::Availability::HeldElsewhere)
+            held << tr("%1（%2）")
+                        .arg(edit->keySequence().toString(QKeySequence::NativeText), hotkeyNames.value(edit));
+    }
+    return held;
+}
+
+void SettingsDialog::showHeldHotkeys()
+{
+    const QStringList held = hotkeysHeldElsewhere();
+    heldNote->setText(
+        held.isEmpty()
+            ? QString()
+            : tr("以下组合键已被其他程序占用，按下时不会触发 Snipora：%1").arg(held.join(tr("、"))));
+    heldNote->setVisible(!held.isEmpty());
+}
+
+void SettingsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Asked when shown, not when built: the hidden dialog of the launcher's hide entry never asks.
+    showHeldHotkeys();
+}
+
 void SettingsDialog::showColor()
 {
     colorButton->setStyleSheet(
@@ -266,11 +312,36 @@ void SettingsDialog::saveSettings()
     values.textServices = textServicesBox->values();
     values.uiLanguage = languageList->currentData().toString();
 
+    if (isVisible() && !SettingsStore::hotkeysConflict(values.hotkeys)) {
+        const QStringList held = hotkeysHeldElsewhere();
+        showHeldHotkeys();
+        if (!held.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, tr("操作提示"),
+                            tr("以下组合键已被其他程序占用，保存后按下也不会触发 Snipora：\n\n%1\n\n"
+                               "请换一个组合键，或先在占用它的程序中释放。")
+                                .arg(held.join(QLatin1Char('\n'))),
+                            QMessageBox::NoButton, this);
+            QPushButton *back = box.addButton(tr("返回修改"), QMessageBox::RejectRole);
+            QPushButton *anyway = box.addButton(tr("仍然保存"), QMessageBox::AcceptRole);
+            box.setDefaultButton(back);
+            box.exec();
+            if (box.clickedButton() != anyway) return;
+        }
+    }
+
     QString problem;
     switch (SettingsStore::save(values, QCoreApplication::applicationFilePath(), &problem)) {
-    case SettingsStore::SaveResult::Conflict:
-        QMessageBox::warning(this, tr("操作提示"), tr("快捷键设置存在冲突，请检查并重新设置！"));
+    case SettingsStore::SaveResult::Conflict: {
+        const QString magnifier = SettingsStore::read(SettingKey::HotkeyMagnify).toString();
+        const QStringList twice = SettingsStore::duplicatedHotkeys(values.hotkeys + QStringList{magnifier});
+        QMessageBox box(QMessageBox::Warning, tr("操作提示"), tr("快捷键设置存在冲突，请检查并重新设置！"),
+                        QMessageBox::Ok, this);
+        QString detail = tr("重复的组合键：%1").arg(twice.join(tr("、")));
+        if (twice.contains(magnifier)) detail += tr("（%1 是放大镜的快捷键）").arg(magnifier);
+        box.setInformativeText(detail);
+        box.exec();
         return;
+    }
     case SettingsStore::SaveResult::AutostartFailed:
         // Everything else is stored; the dialog stays open showing the real state. No
         // settingsUpdated: applying would register the hotkeys again while the fields are open.

@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class HotkeyEdit;
 class TextServicesGroup;
@@ -33,13 +35,21 @@ public:
 
     static QStringList widthItems();
 
+    // The edited combinations another program holds, as "Alt+X（快速截图）": they would never fire.
+    QStringList hotkeysHeldElsewhere() const;
+    QLabel *heldHotkeysNote() const { return heldNote; }
+
 signals:
     void settingsUpdated();
 
 private slots:
     void saveSettings();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void showHeldHotkeys();
     void buildLayout();
     void loadFromStore();
     void chooseColor();
@@ -60,4 +70,6 @@ private:
     QPushButton *saveBtn = nullptr;
     TextServicesGroup *textServicesBox = nullptr;
     QComboBox *languageList = nullptr;
+    QLabel *heldNote = nullptr;
+    QHash<const HotkeyEdit *, QString> hotkeyNames;
 };

@@ -70,6 +70,7 @@ const QVector<SettingDef> &table()
         {SettingKey::LogicalSizeOutput, "logicalSizeOutput", false},
         // "auto" (the system locale), "zh" or "en"; read once at start.
         {SettingKey::UiLanguage, "uiLanguage", QStringLiteral("auto")},
+        {SettingKey::FloatWindowPosition, "floatWindowPosition", QVariant()},
     };
     return defs;
 }
@@ -205,12 +206,18 @@ const QVector<SettingKey> &editedHotkeys()
 
 bool hotkeysConflict(const QStringList &sixHotkeys)
 {
-    QStringList used;
-    for (const QString &h : sixHotkeys)
-        if (!h.isEmpty()) used << h;
-    const int before = used.size();
-    used.removeDuplicates();
-    return used.size() != before;
+    return !duplicatedHotkeys(sixHotkeys).isEmpty();
+}
+
+QStringList duplicatedHotkeys(const QStringList &hotkeys)
+{
+    QStringList seen, twice;
+    for (const QString &h : hotkeys) {
+        if (h.isEmpty()) continue;
+        if (seen.contains(h) && !twice.contains(h)) twice << h;
+        seen << h;
+    }
+    return twice;
 }
 
 // The store is formatted by QSettings in a private folder beside the file, read back under a name no
@@ -304,7 +311,8 @@ static bool writeStore(const QVector<QPair<SettingKey, QVariant>> &changes, QStr
 
 SaveResult save(const SavedValues &values, const QString &executablePath, QString *problem)
 {
-    if (hotkeysConflict(values.hotkeys)) return SaveResult::Conflict;
+    if (hotkeysConflict(values.hotkeys + QStringList{read(SettingKey::HotkeyMagnify).toString()}))
+        return SaveResult::Conflict;
     QVector<QPair<SettingKey, QVariant>> changes = {
         {SettingKey::AutoStart, values.autoStart},
         {SettingKey::FloatWindow, values.floatWindow},
@@ -417,9 +425,11 @@ bool set(const QString &executablePath, QString *problem)
         setProblem(problem, fileProblem(f, path));
         return false;
     }
+    // At login Snipora starts resident and quiet: the plain start would open a capture over the
+    // desktop that is just appearing.
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Snipora\n"
-                                        "Comment=Screenshot and annotation tool\nExec=%1\nTerminal=false\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
+                                        "Comment=Screenshot and annotation tool\nExec=%1 --resident\n"
+                                        "Icon=snipora\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                              .arg(exec);
     const QByteArray bytes = text.toUtf8();
     if (f.device().write(bytes) != bytes.size()) {

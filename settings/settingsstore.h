@@ -36,6 +36,8 @@ enum class SettingKey {
     OcrLanguages,
     LogicalSizeOutput,
     UiLanguage,
+    // Where the user last dragged the launcher (its top-left); none until then.
+    FloatWindowPosition,
 };
 
 struct SettingDef {
@@ -83,8 +85,11 @@ QString firstCombination(const QString &portableText);
 
 // The six hotkeys the dialog edits, in the order of SavedValues::hotkeys.
 const QVector<SettingKey> &editedHotkeys();
-// The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit.
+// The six hotkeys the dialog edits, in the order capture, full-screen, free-form, clear, long, quit,
+// optionally followed by others held at the same time (the magnifier's).
 bool hotkeysConflict(const QStringList &sixHotkeys);
+// The texts that occur more than once among the non-empty ones, in order of first occurrence.
+QStringList duplicatedHotkeys(const QStringList &hotkeys);
 
 // Recognition and translation settings; an empty OCR server address selects the local engine.
 struct TextServiceValues {
@@ -110,8 +115,9 @@ struct SavedValues {
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };
 
-// The one writer of the store: refuses (and writes nothing) on a hotkey conflict. Otherwise the file
-// is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
+// The one writer of the store: refuses (and writes nothing) on a hotkey conflict, the stored
+// magnifier hotkey included (it is registered beside the six and one of the two would not work). Otherwise
+// the file is replaced only once the new one is complete on disk (Failed: the old file is untouched, nothing
 // else changed, problem gets the reason); then the autostart entry is set or removed, and when that
 // fails autoStart is stored as what the entry really is and the result is AutostartFailed. The file
 // is written 0600 (it holds the key), never through a link of another user.
@@ -126,8 +132,8 @@ QString entryPath();
 // The Exec value starting the executable: one quoted argument, escaped for the desktop-entry
 // format; empty for a path that no entry can hold (control characters).
 QString execValue(const QString &executablePath);
-// Writes the entry starting the given executable; false (and the reason in problem) when it
-// cannot be written.
+// Writes the entry starting the given executable resident, without a first capture; false (and
+// the reason in problem) when it cannot be written.
 bool set(const QString &executablePath, QString *problem = nullptr);
 // Removes the entry; removing an absent entry is no error.
 bool clear(QString *problem = nullptr);

@@ -1,5 +1,10 @@
 #include "shell/floatwindow.h"
 #include "platform/windowhelpers.h"
+#include "settings/settingsstore.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +23,45 @@ int floatWindowSide(qreal logicalDpi)
 bool isDragStep(const QPoint &target, const QPoint &current)
 {
     return (target - current).manhattanLength() > 5;
+}
+
+QPoint keptOnScreens(const QPoint &topLeft, const QSize &size, const QList<QRect> &screens)
+{
+    const QRect window(topLeft, size);
+    const QRect *best = nullptr;
+    qint64 bestArea = 0;
+    qint64 bestDistance = 0;
+    for (const QRect &screen : screens) {
+        if (screen.contains(window)) return topLeft;
+        const QRect common = screen.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        const QPoint d = screen.center() - window.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (!best || area > bestArea || (area == bestArea && area == 0 && distance < bestDistance)) {
+            best = &screen;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return topLeft;
+    const int x = qBound(best->left(), topLeft.x(), qMax(best->left(), best->right() + 1 - size.width()));
+    const int y = qBound(best->top(), topLeft.y(), qMax(best->top(), best->bottom() + 1 - size.height()));
+    return QPoint(x, y);
+}
+
+static QList<QRect> screenRects()
+{
+    QList<QRect> rects;
+    for (const QScreen *screen : QGuiApplication::screens())
+        rects << screen->geometry();
+    return rects;
+}
+
+void FloatWindow::placeAtStoredPosition(const QPoint &fallback)
+{
+    const QVariant stored = SettingsStore::read(SettingKey::FloatWindowPosition);
+    const QPoint wanted = stored.canConvert<QPoint>() && stored.isValid() ? stored.toPoint() : fallback;
+    move(keptOnScreens(wanted, size(), screenRects()));
 }
 
 FloatWindow::FloatWindow(QWidget *parent) : QWidget(parent)
@@ -65,7 +109,8 @@ void FloatWindow::mousePressEvent(QMouseEvent *event)
 void FloatWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (!leftPressed || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint target = event->screenPos().toPoint() - dragOffset;
+    // Never off the screens, where it could not be grabbed again.
+    const QPoint target = keptOnScreens(event->screenPos().toPoint() - dragOffset, size(), screenRects());
     if (!isDragStep(target, event->screenPos().toPoint() - event->pos())) return;
     move(target);
     dragged = true;
@@ -75,6 +120,11 @@ void FloatWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
     if (leftPressed && !dragged) clickTimer->start(clickInterval);
+    // The next start puts it back where the user left it.
+    if (leftPressed && dragged) {
+        auto store = SettingsStore::open();
+        SettingsStore::write(*store, SettingKey::FloatWindowPosition, pos());
+    }
     leftPressed = false;
     dragged = false;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 class QTimer;
@@ -10,6 +12,9 @@ class QTimer;
 int floatWindowSide(qreal logicalDpi);
 // Whether a left-button move to target (window top-left) from the current top-left is a drag step.
 bool isDragStep(const QPoint &target, const QPoint &current);
+// The top-left nearest to topLeft at which a window of that size lies wholly on one of the
+// screens: on the screen holding most of it, or else the nearest one.
+QPoint keptOnScreens(const QPoint &topLeft, const QSize &size, const QList<QRect> &screens);
 
 // The small round always-on-top launcher: single click, double click, right press, drag.
 class FloatWindow : public QWidget
@@ -22,6 +27,9 @@ public:
 
     // Forgets a half-done press, click or double click, so the next press starts afresh.
     void resetClickState();
+    // Moves to where the user last dragged it (kept on the screens there are now), or else to
+    // fallback. A drag's end stores the new place.
+    void placeAtStoredPosition(const QPoint &fallback);
 
 signals:
     void singleClicked();

@@ -42,6 +42,8 @@ void fillTrayMenu(QMenu *menu, const ShellActions &actions)
             actions.fullScreenCapture);
     addItem(menu, ":/res/freeShot.png", QCoreApplication::translate("ShellMenus", "自由截图"),
             actions.freeCapture);
+    addItem(menu, ":/res/longshot.png", QCoreApplication::translate("ShellMenus", "长截图"),
+            actions.longCapture);
     limitMagnifier(menu, addItem(menu, ":/res/magnify.png",
                                  QCoreApplication::translate("ShellMenus", "放大镜"), actions.openMagnifier));
     addItem(menu, ":/res/setting.png", QCoreApplication::translate("ShellMenus", "设置中心"),
@@ -61,6 +63,8 @@ std::unique_ptr<QMenu> buildLauncherMenu(const ShellActions &actions)
             actions.fullScreenCapture);
     addItem(menu.get(), ":/res/freeShot.png", QCoreApplication::translate("ShellMenus", "自由截图"),
             actions.freeCapture);
+    addItem(menu.get(), ":/res/longshot.png", QCoreApplication::translate("ShellMenus", "长截图"),
+            actions.longCapture);
     QAction *magnifier = addItem(menu.get(), ":/res/magnify.png",
                                  QCoreApplication::translate("ShellMenus", "放大镜"), actions.openMagnifier);
     magnifier->setToolTip(QCoreApplication::translate("ShellMenus", "快捷键：Alt+M"));

@@ -12,6 +12,7 @@ struct ShellActions {
     std::function<void()> quickCapture;      // clear freeFormRequested, startCapture
     std::function<void()> fullScreenCapture; // clear freeFormRequested, startFullScreenCapture
     std::function<void()> freeCapture;       // set freeFormRequested, startCapture
+    std::function<void()> longCapture;       // a selection, then the long screenshot of it
     std::function<void()> openMagnifier;
     std::function<void()> openSettings;
     std::function<void()> hideFloatWindow; // launcher menu only

@@ -142,12 +142,16 @@
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+1"/>
-        <source>有 %1 个图片文件无法读取，例如：
-%2</source>
-        <translation>%1 image files could not be read, for example:
-%2</translation>
+        <source>有 %n 个图片文件无法读取，例如：
+%1</source>
+        <translation>
+            <numerusform>%n image file could not be read, for example:
+%1</numerusform>
+            <numerusform>%n image files could not be read, for example:
+%1</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+4"/>
@@ -276,9 +280,14 @@
 <context>
     <name>HotkeyEdit</name>
     <message>
-        <location filename="../settings/hotkeyedit.cpp" line="+36"/>
+        <location filename="../settings/hotkeyedit.cpp" line="+39"/>
         <source>请配合 Ctrl、Alt 或 Win 键（F1–F24、Print 等功能键可单独使用）</source>
         <translation>Combine with Ctrl, Alt or Win (function keys such as F1–F24 and Print work alone)</translation>
+    </message>
+    <message>
+        <location line="+102"/>
+        <source>这个键不能用作全局快捷键，请换用字母、数字、F1–F24、Print 或空格键</source>
+        <translation>This key cannot be a global hotkey: use a letter, a digit, F1–F24, Print or Space</translation>
     </message>
 </context>
 <context>
@@ -479,7 +488,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinToolbar</name>
     <message>
-        <location filename="../pin/pintoolbar.cpp" line="+32"/>
+        <location filename="../pin/pintoolbar.cpp" line="+35"/>
         <source>选择 / 拖拽已画图形</source>
         <translation>Select / move drawn shapes</translation>
     </message>
@@ -562,7 +571,7 @@ C / right-click: copy</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+24"/>
+        <location filename="../pin/pinwidget.cpp" line="+27"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -588,6 +597,31 @@ C / right-click: copy</translation>
     </message>
     <message>
         <location line="+28"/>
+        <location line="+46"/>
+        <source>操作提示</source>
+        <translation>Snipora</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>这张贴图上的标注还没有保存或复制，关闭后无法找回。
+
+确定关闭吗？</source>
+        <translation>The marks on this pinned image were neither saved nor copied; closing it loses them for good.
+
+Close it anyway?</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>关闭贴图</source>
+        <translation>Close the pin</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+33"/>
         <source>复制图片</source>
         <translation>Copy image</translation>
     </message>
@@ -786,8 +820,8 @@ C / right-click: copy</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/settingsdialog.cpp" line="+64"/>
-        <source>设置中心 - Sniporav1.3</source>
+        <location filename="../settings/settingsdialog.cpp" line="+66"/>
+        <source>设置中心 - Snipora v1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
     <message>
@@ -889,6 +923,9 @@ C / right-click: copy</translation>
         <location line="+21"/>
         <source>桌面的全局快捷键服务没有绑定以上组合键，它们在这里不起作用。</source>
         <translation>The desktop&apos;s global shortcut service did not bind the keys above, so they do not work here. </translation>
+        <location line="+30"/>
+        <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
+        <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -931,18 +968,68 @@ C / right-click: copy</translation>
         <translation>Save settings</translation>
     </message>
     <message>
-        <location line="+67"/>
-        <location line="+7"/>
+        <location line="+45"/>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>以下组合键已被其他程序占用，按下时不会触发 Snipora：%1</source>
+        <translation>Another program holds these combinations; pressing them will not reach Snipora: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+63"/>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <location line="+18"/>
+        <location line="+13"/>
         <source>操作提示</source>
         <translation>Snipora</translation>
     </message>
     <message>
-        <location line="-7"/>
+        <location line="-30"/>
+        <source>以下组合键已被其他程序占用，保存后按下也不会触发 Snipora：
+
+%1
+
+请换一个组合键，或先在占用它的程序中释放。</source>
+        <translation>Another program holds these combinations; once saved, pressing them will still not reach Snipora:
+
+%1
+
+Choose another combination, or free it in the program that holds it first.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>返回修改</source>
+        <translation>Go back</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>仍然保存</source>
+        <translation>Save anyway</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>快捷键设置存在冲突，请检查并重新设置！</source>
         <translation>Two shortcuts are the same. Please change one of them.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>重复的组合键：%1</source>
+        <translation>Used more than once: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>（%1 是放大镜的快捷键）</source>
+        <translation> (%1 is the magnifier&apos;s hotkey)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>开机自动启动未能开启</source>
         <translation>Start at login could not be turned on</translation>
     </message>
@@ -1051,30 +1138,36 @@ Reason: %1</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+19"/>
+        <location line="+21"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
     <message>
-        <location line="-17"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
         <source>全屏截图</source>
         <translation>Full screen</translation>
     </message>
     <message>
-        <location line="-17"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
         <source>自由截图</source>
         <translation>Free-form</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+19"/>
+        <location line="-19"/>
+        <location line="+21"/>
+        <source>长截图</source>
+        <translation>Long screenshot</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <location line="+21"/>
         <source>放大镜</source>
         <translation>Magnifier</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-20"/>
         <source>设置中心</source>
         <translation>Settings</translation>
     </message>
@@ -1084,7 +1177,7 @@ Reason: %1</translation>
         <translation>Quit</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>快捷键：Alt+M</source>
         <translation>Shortcut: Alt+M</translation>
     </message>
@@ -1107,13 +1200,34 @@ Reason: %1</translation>
 <context>
     <name>ShellPrompts</name>
     <message>
-        <location filename="../shell/shellprompts.cpp" line="+14"/>
+        <location filename="../shell/shellprompts.cpp" line="+34"/>
         <source>操作提示：</source>
         <translation>Quit Snipora</translation>
     </message>
+    <message numerus="yes">
+        <location line="-19"/>
+        <source>退出会关闭桌面上的 %n 张贴图</source>
+        <translation>
+            <numerusform>Quitting closes %n pinned image on the desktop</numerusform>
+            <numerusform>Quitting closes %n pinned images on the desktop</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>，其中 %n 张的标注尚未保存</source>
+        <translation>
+            <numerusform>, %n with unsaved marks</numerusform>
+            <numerusform>, %n with unsaved marks</numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+15"/>
-        <source>你确定要退出Snipora工具吗？？
+        <location line="+2"/>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>你确定要退出Snipora工具吗？
 
 也可以选择后台继续运行哦！方便随时使用！</source>
         <translation>Do you want to quit Snipora?
@@ -1121,19 +1235,19 @@ Reason: %1</translation>
 You can also keep it running in the background, ready whenever you need it.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>后台运行</source>
         <translation>Keep running</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>退出</source>
         <translation>Quit</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <source>你确定要退出Snipora工具吗？？
+        <location line="-4"/>
+        <source>你确定要退出Snipora工具吗？
 
 也可以选择隐藏哦！方便你随时使用！</source>
         <translation>Do you want to quit Snipora?
@@ -1141,7 +1255,7 @@ You can also keep it running in the background, ready whenever you need it.</tra
 You can also just hide the launcher and keep Snipora ready.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>隐藏</source>
         <translation>Hide</translation>
     </message>
@@ -1162,6 +1276,9 @@ You can also just hide the launcher and keep Snipora ready.</translation>
         <location line="+6"/>
         <source>Snipora 无法启动：%1</source>
         <translation>Snipora cannot start: %1</translation>
+        <location line="+7"/>
+        <source>无法创建共享内存段：</source>
+        <translation>Could not create the shared memory segment: </translation>
     </message>
 </context>
 <context>

@@ -122,6 +122,22 @@ public:
         return true;
     }
 
+    bool holds(xcb_keycode_t keycode, uint16_t modifiers) const
+    {
+        for (const KeyGrab &grab : grabs)
+            if (grab.keycode == keycode && grab.modifiers == modifiers) return true;
+        return false;
+    }
+
+    // Grabs and at once releases the combination: false when another client holds it.
+    static bool canGrab(xcb_keycode_t keycode, uint16_t modifiers)
+    {
+        const QVector<uint16_t> variants = lockVariants(QX11Info::connection());
+        if (!grabKey(keycode, modifiers, variants)) return false;
+        ungrabKey(keycode, modifiers, variants);
+        return true;
+    }
+
     void remove(const QWidget *owner, int id)
     {
         releaseWhere([&](const KeyGrab &grab) { return grab.ownerKey == owner && grab.id == id; });
@@ -226,4 +242,18 @@ void GlobalHotkeys::unregisterHotkey(QWidget *owner, int id)
     }
     if (!QX11Info::isPlatformX11()) return;
     registry().remove(owner, id);
+}
+
+GlobalHotkeys::Availability GlobalHotkeys::availability(unsigned modifiers, unsigned virtualKey)
+{
+    if (Session::isWayland()) return Availability::Unknown;
+    if (!QX11Info::isPlatformX11() || !QX11Info::connection()) return Availability::Unknown;
+    const quint32 keysym = keysymForVirtualKey(virtualKey);
+    if (!keysym) return Availability::NoSuchKey;
+    const xcb_keycode_t keycode = keycodeForKeysym(QX11Info::connection(), keysym);
+    if (!keycode) return Availability::NoSuchKey;
+    const uint16_t mask = xModifiers(modifiers);
+    // One of ours: grabbing it again and letting go would drop our own registration.
+    if (registry().holds(keycode, mask)) return Availability::Available;
+    return HotkeyRegistry::canGrab(keycode, mask) ? Availability::Available : Availability::HeldElsewhere;
 }

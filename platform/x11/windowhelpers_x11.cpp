@@ -3,6 +3,7 @@
 #include "platform/windowhelpers.h"
 #include "platform/x11/exposuresettle_x11.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
@@ -58,6 +59,19 @@ bool waitForMapState(Display *display, Window id, bool viewable, int timeoutMs)
     }
     // A window that is gone is not viewable.
     return !viewable;
+}
+
+// This thread waits below for the uncovered area to be drawn again; our own windows there cannot
+// answer their expose meanwhile, so they draw that part now.
+void repaintOwnWindowsUnder(const QWidget *gone, const QRect &area)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == gone || !w->isVisible()) continue;
+        const QRect client = w->geometry();
+        const QRect part = client.intersected(area);
+        if (!part.isEmpty()) w->repaint(part.translated(-client.topLeft()));
+    }
 }
 
 void setFlagsKeepingVisibility(QWidget *window, Qt::WindowFlags flags)
@@ -149,9 +163,11 @@ void hideAndWait(QWidget *window, int timeoutMs)
     }
     const Window top = outermostWindow(display, Window(window->windowHandle()->winId()));
     ExposureSettle settle(display, top);
+    const QRect area = window->frameGeometry();
     window->hide();
     // The frame goes only when the window manager has seen the unmap; wait for that, not longer.
     waitForMapState(display, top, false, timeoutMs);
+    repaintOwnWindowsUnder(window, area);
     // Then for the windows under it to draw what it uncovered.
     settle.wait();
 }

@@ -36,7 +36,7 @@ check "and is served by the same instance" test "$(lock_pid)" = "$first"
 # Same user and runtime folder, another temp folder: still the same instance.
 OTHER_TMP="$HARNESS_RUN/other-tmp"; mkdir -p "$OTHER_TMP"
 TMPDIR="$OTHER_TMP" timeout 20 "$SNIPORA_BIN" >"$OUT/second-start.log" 2>&1
-check "a plain start with another TMPDIR is refused with status 0" test $? -eq 0
+check "a plain start with another TMPDIR is refused with status 1" test $? -eq 1
 check "the first instance is unaffected" app_alive
 check "and still holds the lock" test "$(lock_pid)" = "$first"
 TMPDIR="$OTHER_TMP" timeout 60 "$SNIPORA_BIN" region 0,0,10,10 --path "$OUT/other-tmp.png" >/dev/null 2>&1

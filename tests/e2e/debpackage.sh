@@ -17,6 +17,8 @@ for lib in libc6 libstdc++6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5network
   libtesseract5 libzxing2 tesseract-ocr-eng tesseract-ocr-chi-sim; do
   check "it depends on $lib" grep -q "\b$lib\b" <<<"$depends"
 done
+recommends=$(dpkg-deb -f "$DEB" Recommends)
+check "it recommends libqt5svg5 for SVG pictures" grep -q '\blibqt5svg5\b' <<<"$recommends"
 check "it is for this architecture" test "$(dpkg-deb -f "$DEB" Architecture)" = "$(dpkg --print-architecture)"
 check "its version is the project's" test "$(dpkg-deb -f "$DEB" Version)" = "$("$SNIPORA_BIN" --version | cut -d' ' -f2)"
 
@@ -34,5 +36,7 @@ for s in 16 22 24 32 48 64 128 256; do
 done
 check "the scalable icon is there" test -s "$ROOT/usr/share/icons/hicolor/scalable/apps/snipora.svg"
 check "the man page is there" bash -c "zcat '$ROOT/usr/share/man/man1/snipora.1.gz' | grep -q '^.TH SNIPORA 1'"
+check "the copyright file is there, uncompressed" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$ROOT/usr/share/doc/snipora/copyright"
+check "the man page lists the hotkeys" bash -c "zcat '$ROOT/usr/share/man/man1/snipora.1.gz' | grep -q '^.SH HOTKEYS'"
 check "the shipped binary runs" bash -c "'$ROOT/usr/bin/snipora' --version | grep -qx 'snipora [0-9.]*'"
 check "nothing is shipped outside /usr" test "$(ls "$ROOT")" = usr

@@ -19,11 +19,11 @@ check "process stays resident after Esc" app_alive
 screenshot "$HARNESS_RUN/after-esc.png"
 check "the live desktop is visible again" compare_region "$HARNESS_RUN/after-esc.png" "$BG" 0 0 640 300 0
 
-# A second start is refused with status 0 while the first runs.
+# A second start is refused with status 1 while the first runs.
 start=$SECONDS
 timeout 10 "$SNIPORA_BIN" >"$HARNESS_RUN/second.log" 2>&1
 rc=$?
-check "second start exits 0" test "$rc" -eq 0
+check "second start exits 1" test "$rc" -eq 1
 check "second start shows its refusal for about 2 s" test $((SECONDS - start)) -ge 1
 check "first instance unaffected" app_alive
 

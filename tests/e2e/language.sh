@@ -179,12 +179,12 @@ check "Chinese overlay menu" overlay_menu_reads chi_sim "钉住截图" "截取�
 key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
 check "Chinese launcher menu" launcher_menu_reads chi_sim "快速截图" "全屏截图" "参数设置" "退出软件"
-launcher_entry 5
-check "Chinese settings dialog" window_reads '设置中心 - Sniporav1.3' chi_sim "开机自动启动" "文字识别…" "界面语言" "快捷键设置"
+launcher_entry 6
+check "Chinese settings dialog" window_reads '设置中心 - Snipora v1.3' chi_sim "开机自动启动" "文字识别…" "界面语言" "快捷键设置"
 key Escape
-check "settings closed" _poll 5 not _titled '设置中心 - Sniporav1.3' 
+check "settings closed" _poll 5 not _titled '设置中心 - Snipora v1.3' 
 check "launcher menu opens" open_launcher_menu
-launcher_entry 7
+launcher_entry 8
 check "Chinese quit prompt" titled '操作提示：' 
 stop_app
 
@@ -199,7 +199,7 @@ for SCALE in 1 2; do
   check "overlay closed" wait_no_window snipora 5 "$W" "$H"
   check "English launcher menu ($SCALE x)" launcher_menu_reads eng "Quick capture" "Full screen" \
     "Free-form" "Magnifier" "Settings" "Hide launcher" "Quit"
-  launcher_entry 5
+  launcher_entry 6
   check "English settings dialog ($SCALE x)" window_reads 'Settings - Snipora v1.3' eng "Start at login" \
     "Floating launcher" "Recognition…" "Language:" "Automatic" "applies when Snipora restarts" "Shortcuts" \
     "Quick capture:" "Full screen:" "Free-form:" "Scrolling:" "Clear canvas:" "Close/exit:" "Pen colour:" \
@@ -208,7 +208,7 @@ for SCALE in 1 2; do
   check "settings closed" wait_no_window '^Settings - Snipora' 5
   if (( SCALE == 1 )); then
     check "launcher menu opens" open_launcher_menu
-    launcher_entry 7
+    launcher_entry 8
     check "English quit prompt" window_reads 'Quit Snipora' eng "Do you want to quit Snipora?" "Quit" \
       "Cancel"
   fi
@@ -222,6 +222,6 @@ start_in en_US.UTF-8
 key Escape
 check "overlay closed" wait_no_window snipora 5 "$W" "$H"
 check "stored Chinese under an English locale" launcher_menu_reads chi_sim "参数设置" "退出软件"
-launcher_entry 5
-check "stored Chinese: the settings title" titled '设置中心 - Sniporav1.3' 
+launcher_entry 6
+check "stored Chinese: the settings title" titled '设置中心 - Snipora v1.3' 
 stop_app

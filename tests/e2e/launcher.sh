@@ -10,7 +10,7 @@ W=$HARNESS_SCREEN_W H=$HARNESS_SCREEN_H
 
 # The launcher's top-left corner at start: primary right - 70, bottom - 100 (inclusive edges).
 LX=$((W - 1 - 70)) LY=$((H - 1 - 100))
-SETTINGS_TITLE='^设置中心 - Sniporav1.3$'
+SETTINGS_TITLE='^设置中心 - Snipora v1.3$'
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora "${1:-5}" "$W" "$H"; }
@@ -77,7 +77,7 @@ check "the launcher followed the drag" test $((nx - (LX - 200))) -le 6 -a $((LX 
 LX=$nx LY=$ny
 
 # "参数设置": record Alt+Z as the quick-capture hotkey and save.
-launcher_menu 5
+launcher_menu 6
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "参数设置 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
 settle "$DIALOG"
@@ -108,7 +108,7 @@ settle
 check "the old hotkey is withdrawn" overlay_gone 0
 
 # "退出软件" → "退出": the process ends with status 0.
-launcher_menu 7
+launcher_menu 8
 check "退出软件 shows the quit box" _poll 5 has_quit_box
 check "the quit box has the focus" wait_focus "$(quit_box)" 5
 # Buttons: 隐藏 (default, focused), 退出, 取消.

@@ -56,20 +56,20 @@ check "a right click closes the lens" wait_no_window snipora 5 300 300
 check "the process stays" app_alive
 
 # A capture while the lens is open: the lens, which this system shows in screen grabs, stays out of
-# the frozen picture, and is back over the overlay to help pick the region.
+# the frozen picture, and out of the way of the overlay's toolbar and loupe until the capture ends.
 pointer_to "$CX" "$CY"
 key alt+m
 MAG=$(lens_window) || fail "Alt+M shows no lens for the capture"
 check "the lens stands over the pointer" lens_at "$MAG"
 key alt+x
 check "Alt+X opens the overlay over the lens" wait_window snipora 5 640 480 >/dev/null
-check "the lens is back over the overlay" lens_window >/dev/null
+check "the lens stays hidden while the overlay is open" not lens_window
 drag 60 40 440 360
 key ctrl+c
 size=$(clipboard_png "$HARNESS_RUN/under-lens.png") || fail "no copy with the lens open"
 check "the copy is the selection ($size)" test "$size" = 381x321
 check "it holds the desktop without the lens" compare_region "$HARNESS_RUN/under-lens.png" "$BG" 60 40 381 321
-check "the lens stays open after the copy" lens_window >/dev/null
+check "the lens is back after the copy" lens_window >/dev/null
 # The command line's whole-desktop picture leaves it out too.
 timeout 30 "$SNIPORA_BIN" full --path "$HARNESS_RUN/full-lens.png" >/dev/null 2>&1
 check "full with the lens open exits 0" test $? -eq 0
@@ -77,3 +77,13 @@ check "its picture is the desktop without the lens" compare_region "$HARNESS_RUN
 check "and the lens is back" lens_window >/dev/null
 xdotool click 3
 check "a right click then closes the lens" wait_no_window snipora 5 300 300
+
+# Alt+M with an overlay open: the lens waits for the capture to end.
+key alt+x
+check "Alt+X opens the overlay" wait_window snipora 5 640 480 >/dev/null
+key alt+m
+check "no lens over the overlay" not lens_window
+key Escape
+check "the lens comes when the capture ends" lens_window >/dev/null
+xdotool click 3
+check "a right click closes it" wait_no_window snipora 5 300 300

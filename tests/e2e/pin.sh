@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+D leaves the selection on the desktop as a pinned window exactly where it was; the pin's
-# menu item "复制图片" puts the pin's pixels on the clipboard and closes the pin.
+# menu item "复制图片" puts the pin's picture on the clipboard (its own pixels, no outline) and
+# the pin stays.
 source "$(dirname "$0")/common.sh"
 e2e_begin 640 480
 
@@ -46,10 +47,8 @@ settle
 key Down Down Return
 clipboard_png "$HARNESS_RUN/copied.png" 5 >"$HARNESS_RUN/copied-size.txt" || fail "no image on the clipboard"
 check "the copy has the pin's size" grep -qx "${SEL_W}x${SEL_H}" "$HARNESS_RUN/copied-size.txt"
-convert "$HARNESS_RUN/copied.png" -crop "$((SEL_W - 2))x$((SEL_H - 2))+1+1" +repage "$HARNESS_RUN/copied-inside.png"
-check "the copy holds the pin's pixels inside the dashed outline" \
-  compare_region "$HARNESS_RUN/copied-inside.png" "$BG" $((SEL_X + 1)) $((SEL_Y + 1)) $((SEL_W - 2)) $((SEL_H - 2)) 0
-top_row_outlined() { ! compare_region "$HARNESS_RUN/copied.png" "$BG" "$SEL_X" "$SEL_Y" "$SEL_W" 1 0 >/dev/null; }
-check "the copy carries the dashed outline on its border" top_row_outlined
-check "the pin closes after its confirmation" _poll 5 no_pin
+check "the copy is the pinned picture, border included, without the outline" \
+  compare_region "$HARNESS_RUN/copied.png" "$BG" "$SEL_X" "$SEL_Y" "$SEL_W" "$SEL_H" 0
+# the confirmation closes itself after half a second; the pin outlives it
+check "the pin stays after the copy" not _poll 2 no_pin
 check "the process stays resident" app_alive

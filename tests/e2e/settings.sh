@@ -9,7 +9,7 @@ start_tray || fail "tray host"
 W=$HARNESS_SCREEN_W H=$HARNESS_SCREEN_H
 CONF="$XDG_CONFIG_HOME/vexshot/vexshot.conf"
 ENTRY="$XDG_CONFIG_HOME/autostart/vexshot.desktop"
-SETTINGS_TITLE='^设置中心 - Sniporav1.3$'
+SETTINGS_TITLE='^设置中心 - Snipora v1.3$'
 
 overlay_shown() { wait_window snipora 5 "$W" "$H" >/dev/null; }
 overlay_gone() { wait_no_window snipora "${1:-5}" "$W" "$H"; }
@@ -50,10 +50,10 @@ read -r TX TY < <(tray_icon snipora)
 mkdir -p "$XDG_CONFIG_HOME"
 : >"$XDG_CONFIG_HOME/autostart"
 
-# Tray menu, fifth item: "设置中心".
+# Tray menu, sixth item: "设置中心".
 click "$TX" "$TY" 3
 settle
-key Down Down Down Down Down Return
+key Down Down Down Down Down Down Return
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "设置中心 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5
 settle "$DIALOG"

@@ -182,7 +182,18 @@ red_on_pin() {
 }
 check "the rectangle is drawn on the pin" _poll 10 red_on_pin
 
-# A double click closes the pin, though each press hands the move to the compositor.
+# With the move tool, and the rectangle undone from the keyboard (no mark left to lose), a double
+# click closes the pin, though each press hands the move to the compositor.
+pointer move $((TX + 13)) $((TY + TH / 2))
+pointer press 1
+pointer release 1
+read -r PX PY < <(pin_pos)
+pointer move $((PX + 50)) $((PY + 50))
+pointer press 1
+pointer release 1
+as_user wtype -M ctrl -k z -m ctrl
+no_red_on_pin() { ! red_on_pin; }
+check "Ctrl+Z on the pin takes the rectangle away" _poll 10 no_red_on_pin
 read -r PX PY < <(pin_pos)
 pointer move $((PX + 50)) $((PY + 50))
 for i in 1 2; do pointer press 1; pointer release 1; done
@@ -265,13 +276,13 @@ check "the scroll view closes" _poll 10 scrollview_gone
 # the new set is bound once.
 OLD_SESSION=$(grep -m1 '^session ' "$PEER_LOG" | cut -d' ' -f2)
 pointer move 630 400 # the launcher's middle
-pointer press 3
-pointer release 3
-# The menu is mapped once its "Settings" entry covers the desktop there.
-bg_pixel() { convert "$BG" -format '%[hex:p{'"$1,$2"'}]' info: 2>/dev/null; }
-menu_shown() { [ "$(pixel_at 690 545)" != "$(bg_pixel 690 545)" ]; }
-check "the launcher's menu shows" _poll 5 menu_shown
-pointer move 690 545 # "Settings", the fifth entry
+# The menu's right part over the green window, white once it maps.
+launcher_menu_up() { [ "$(pixel_at 790 576)" = FFFFFF ]; }
+right_click_opens_menu() { pointer press 3 && pointer release 3 && _poll 3 launcher_menu_up; }
+# Right after the recording's windows have gone, sway sometimes drops the first press on the
+# launcher (the window under the pointer has changed): the user clicks again.
+check "the launcher's menu opens" _poll 10 right_click_opens_menu
+pointer move 690 576 # "Settings", the sixth entry (entries 31 px apart)
 pointer press 1
 pointer release 1
 # Full screen gives it a known layout.

@@ -113,9 +113,10 @@ darkest() {
 }
 menu_open() { [ "$(darkest 2)" -lt 90 ]; }
 check "the launcher's menu opens" _poll 10 menu_open
-hlog "darkest label pixel: full screen $(darkest 2), magnifier $(darkest 4)"
-check "the magnifier entry is greyed out" test "$(darkest 4)" -gt 120
-pointer move $((CX + 60)) $(($(label_y 4) + 9))
+# The magnifier is the fifth entry, after the long screenshot.
+hlog "darkest label pixel: full screen $(darkest 2), magnifier $(darkest 5)"
+check "the magnifier entry is greyed out" test "$(darkest 5)" -gt 120
+pointer move $((CX + 60)) $(($(label_y 5) + 9))
 pointer press 1
 pointer release 1
 # Hovering another entry afterwards highlights it: the click has been handled, the menu stays.

@@ -122,6 +122,55 @@ private slots:
         QFETCH(QPoint, imagePos);
         QCOMPARE(pinImagePoint(windowPos, window, QSize(200, 100)), imagePos);
     }
+
+    void cascade_data()
+    {
+        QTest::addColumn<QPoint>("wanted");
+        QTest::addColumn<QList<QPoint>>("taken");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("free") << QPoint(100, 100) << QList<QPoint>{{50, 50}} << QPoint(100, 100);
+        QTest::newRow("taken once") << QPoint(100, 100) << QList<QPoint>{{100, 100}} << QPoint(124, 124);
+        QTest::newRow("taken three times")
+            << QPoint(100, 100) << QList<QPoint>{{100, 100}, {124, 124}, {148, 148}} << QPoint(172, 172);
+        QTest::newRow("past the bottom right starts again at the top left")
+            << QPoint(760, 560) << QList<QPoint>{{760, 560}} << QPoint(24, 24);
+    }
+    void cascade()
+    {
+        QFETCH(QPoint, wanted);
+        QFETCH(QList<QPoint>, taken);
+        QFETCH(QPoint, place);
+        QCOMPARE(cascadedPinPlace(wanted, taken, QRect(0, 0, 800, 600)), place);
+    }
+
+    void tenPinsTenPlaces()
+    {
+        QList<QPoint> taken;
+        for (int i = 0; i < 40; ++i) {
+            const QPoint p = cascadedPinPlace(QPoint(300, 200), taken, QRect(0, 0, 800, 600));
+            QVERIFY2(!taken.contains(p), qPrintable(QString::number(i)));
+            QVERIFY(QRect(0, 0, 800, 600).contains(p));
+            taken << p;
+        }
+    }
+
+    void openingZoom_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("ordinary") << QSize(200, 100) << 1.0;
+        QTest::newRow("20 px high") << QSize(300, 20) << 1.0;
+        QTest::newRow("1x1") << QSize(1, 1) << 20.0;
+        QTest::newRow("100x5") << QSize(100, 5) << 4.0;
+        QTest::newRow("3 px high") << QSize(90, 3) << 7.0;
+        QTest::newRow("a long thin one stays a window") << QSize(20000, 2) << 1.0;
+    }
+    void openingZoom()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(double, zoom);
+        QCOMPARE(pinOpeningZoom(picture), zoom);
+    }
 };
 
 QTEST_MAIN(TstPinView)

@@ -173,6 +173,36 @@ private slots:
         QCOMPARE(SettingsStore::parseWidth(SettingsStore::read(SettingKey::DefaultWidth).toString()), 8);
     }
 
+    void duplicatesAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("hotkeys");
+        QTest::addColumn<QStringList>("twice");
+        QTest::newRow("none") << QStringList{"Alt+X", "", ""} << QStringList();
+        QTest::newRow("empty ones") << QStringList{"", "", "Alt+X"} << QStringList();
+        QTest::newRow("three of one, two of another")
+            << QStringList{"Alt+Y", "Alt+X", "Alt+X", "Alt+Y", "Alt+X"} << QStringList{"Alt+X", "Alt+Y"};
+    }
+    void duplicatesAreNamed()
+    {
+        QFETCH(QStringList, hotkeys);
+        QFETCH(QStringList, twice);
+        QCOMPARE(SettingsStore::duplicatedHotkeys(hotkeys), twice);
+    }
+
+    // The stored magnifier hotkey is held beside the six: one of the two would never work.
+    void saveRefusesTheMagnifierHotkey()
+    {
+        QCOMPARE(SettingsStore::save(values({"Alt+M", "", "", "", "", ""}), "/opt/snipora/snipora"),
+                 SettingsStore::SaveResult::Conflict);
+        QVERIFY(SettingsStore::open()->allKeys().isEmpty());
+        {
+            auto store = SettingsStore::open();
+            SettingsStore::write(*store, SettingKey::HotkeyMagnify, QString());
+        }
+        QCOMPARE(SettingsStore::save(values({"Alt+M", "", "", "", "", ""}), "/opt/snipora/snipora"),
+                 SettingsStore::SaveResult::Saved);
+    }
+
     void conflictWritesNothing()
     {
         auto v = values({"Alt+X", "Alt+X", "", "", "", ""});
@@ -193,7 +223,9 @@ private slots:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("Type=Application\n"));
-        QVERIFY2(text.contains("Exec=\"/opt/my tools/snipora\"\n"), qPrintable(text));
+        // resident and quiet at login, with the program's icon
+        QVERIFY2(text.contains("Exec=\"/opt/my tools/snipora\" --resident\n"), qPrintable(text));
+        QVERIFY2(text.contains("Icon=snipora\n"), qPrintable(text));
         f.close();
 
         v.autoStart = false;
@@ -445,7 +477,8 @@ private slots:
         f.close();
         const QStringList exec = lines.filter(QRegularExpression("^Exec="));
         QCOMPARE(exec.size(), 1);
-        QCOMPARE(readExec(exec.first().mid(5)), exe);
+        QVERIFY(exec.first().endsWith(" --resident"));
+        QCOMPARE(readExec(exec.first().mid(5).chopped(QStringLiteral(" --resident").size())), exe);
 
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,4 +1,10 @@
+#include "settings/settingsstore.h"
 #include "shell/floatwindow.h"
+#include "tests/support/testmain.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -137,6 +143,71 @@ private slots:
         send(w, QEvent::MouseButtonRelease, start + QPoint(16, 0), Qt::LeftButton, Qt::NoButton);
         send(w, QEvent::MouseMove, start + QPoint(60, 60), Qt::NoButton, Qt::NoButton);
         QCOMPARE(w.frameGeometry().topLeft(), origin + QPoint(16, 0));
+    }
+
+    void keptOnScreens_data()
+    {
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<QPoint>("kept");
+        // two screens side by side: 0,0 1280x800 and 1280,0 1024x768
+        QTest::newRow("inside") << QPoint(100, 100) << QPoint(100, 100);
+        QTest::newRow("past the right edge of the second") << QPoint(2290, 100) << QPoint(2248, 100);
+        QTest::newRow("above the first") << QPoint(100, -40) << QPoint(100, 0);
+        QTest::newRow("below the second, which is shorter") << QPoint(1500, 760) << QPoint(1500, 712);
+        QTest::newRow("across the seam, mostly on the first") << QPoint(1250, 100) << QPoint(1224, 100);
+        QTest::newRow("far away: the nearest screen") << QPoint(-5000, -5000) << QPoint(0, 0);
+        QTest::newRow("right corner of the second") << QPoint(2248, 712) << QPoint(2248, 712);
+    }
+    void keptOnScreens()
+    {
+        QFETCH(QPoint, topLeft);
+        QFETCH(QPoint, kept);
+        const QList<QRect> screens{QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768)};
+        QCOMPARE(::keptOnScreens(topLeft, QSize(56, 56), screens), kept);
+    }
+
+    // A drag cannot take the launcher off the screen, and where it ends is where the next start
+    // puts it.
+    void dragStaysOnScreenAndIsRemembered()
+    {
+        SettingsStore::open()->clear();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            FloatWindow w;
+            w.placeAtStoredPosition(QPoint(400, 300));
+            QCOMPARE(w.pos(), QPoint(400, 300));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QPoint start = w.frameGeometry().topLeft() + QPoint(10, 10);
+            send(w, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            send(w, QEvent::MouseMove, start + QPoint(100, 50), Qt::NoButton, Qt::LeftButton);
+            send(w, QEvent::MouseMove, QPoint(screen.right() + 500, screen.bottom() + 500), Qt::NoButton,
+                 Qt::LeftButton);
+            QVERIFY2(screen.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
+            QCOMPARE(w.frameGeometry().bottomRight(), screen.bottomRight());
+            send(w, QEvent::MouseButtonRelease, QPoint(screen.right() + 500, screen.bottom() + 500),
+                 Qt::LeftButton, Qt::NoButton);
+        }
+        FloatWindow again;
+        again.placeAtStoredPosition(QPoint(400, 300));
+        QCOMPARE(again.pos(), screen.bottomRight() - QPoint(55, 55));
+        // a place stored on a screen that is gone comes back onto the screens there are
+        {
+            auto store = SettingsStore::open();
+            SettingsStore::write(*store, SettingKey::FloatWindowPosition, QPoint(9000, 9000));
+        }
+        FloatWindow moved;
+        moved.placeAtStoredPosition(QPoint(400, 300));
+        QCOMPARE(moved.pos(), screen.bottomRight() - QPoint(55, 55));
+        // a click is no drag and stores nothing new
+        SettingsStore::open()->clear();
+        moved.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&moved));
+        const QPoint at = moved.frameGeometry().topLeft() + QPoint(10, 10);
+        send(moved, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(moved, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!SettingsStore::open()->contains(SettingsStore::keyName(SettingKey::FloatWindowPosition)));
     }
 
     void doubleClickEmitsOnlyDoubleClicked()
@@ -304,5 +375,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFloatWindow)
+SNIPORA_PRIVATE_HOME_TEST_MAIN(TestFloatWindow)
 #include "tst_floatwindow.moc"

@@ -18,6 +18,7 @@ class TestShellMenus : public QObject
         a.quickCapture = [this] { calls << "quickCapture"; };
         a.fullScreenCapture = [this] { calls << "fullScreenCapture"; };
         a.freeCapture = [this] { calls << "freeCapture"; };
+        a.longCapture = [this] { calls << "longCapture"; };
         a.openMagnifier = [this] { calls << "openMagnifier"; };
         a.openSettings = [this] { calls << "openSettings"; };
         a.hideFloatWindow = [this] { calls << "hideFloatWindow"; };
@@ -64,6 +65,7 @@ private slots:
         checkMenu(&menu, {{":/res/logo.png", "快速截图", "quickCapture"},
                           {":/res/move.png", "全屏截图", "fullScreenCapture"},
                           {":/res/freeShot.png", "自由截图", "freeCapture"},
+                          {":/res/longshot.png", "长截图", "longCapture"},
                           {":/res/magnify.png", "放大镜", "openMagnifier"},
                           {":/res/setting.png", "设置中心", "openSettings"},
                           {":/res/exit.png", "退出工具", "quit"}});
@@ -76,11 +78,12 @@ private slots:
         checkMenu(menu.get(), {{":/res/logo.png", "快速截图", "quickCapture"},
                                {":/res/move.png", "全屏截图", "fullScreenCapture"},
                                {":/res/freeShot.png", "自由截图", "freeCapture"},
+                               {":/res/longshot.png", "长截图", "longCapture"},
                                {":/res/magnify.png", "放大镜", "openMagnifier"},
                                {":/res/setting.png", "参数设置", "openSettings"},
                                {":/res/hide.png", "隐藏浮窗", "hideFloatWindow"},
                                {":/res/exit.png", "退出软件", "quit"}});
-        QCOMPARE(menu->actions().at(3)->toolTip(), QStringLiteral("快捷键：Alt+M"));
+        QCOMPARE(menu->actions().at(4)->toolTip(), QStringLiteral("快捷键：Alt+M"));
     }
 
     void missingCallbackIsHarmless()

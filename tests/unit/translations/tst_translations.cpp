@@ -123,21 +123,35 @@ private slots:
             if (xml.name() != QLatin1String("translation")) continue;
             ++messages;
             const QString type = xml.attributes().value(QStringLiteral("type")).toString();
-            const QString translation = xml.readElementText();
+            // A plural text holds one form per plural instead of the text itself; each must do.
+            QString text;
+            QStringList forms;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isCharacters()) text += xml.text();
+                if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                    forms << xml.readElementText();
+                if (xml.isEndElement() && xml.name() == QLatin1String("translation")) break;
+            }
+            if (forms.isEmpty()) forms << text;
             QString problem;
-            if (!type.isEmpty())
-                problem = type; // unfinished, vanished or obsolete
-            else if (translation.trimmed().isEmpty())
-                problem = QStringLiteral("empty");
-            else if (hasChinese(translation))
-                problem = QStringLiteral("still Chinese");
-            else if (placeholders(translation) != placeholders(source))
-                problem = QStringLiteral("placeholders differ");
-            else if (translation.count(QLatin1Char('\n')) != source.count(QLatin1Char('\n')) ||
-                     translation.count(QLatin1String("<br>")) != source.count(QLatin1String("<br>")))
-                problem = QStringLiteral("line breaks differ");
-            else if (source.contains(QLatin1Char('&')) != translation.contains(QLatin1Char('&')))
-                problem = QStringLiteral("keyboard accelerator differs");
+            for (const QString &translation : qAsConst(forms)) {
+                if (!problem.isEmpty()) break;
+                if (!type.isEmpty())
+                    problem = type; // unfinished, vanished or obsolete
+                else if (translation.trimmed().isEmpty())
+                    problem = QStringLiteral("empty");
+                else if (hasChinese(translation))
+                    problem = QStringLiteral("still Chinese");
+                else if (placeholders(translation) != placeholders(source) ||
+                         translation.contains(QLatin1String("%n")) != source.contains(QLatin1String("%n")))
+                    problem = QStringLiteral("placeholders differ");
+                else if (translation.count(QLatin1Char('\n')) != source.count(QLatin1Char('\n')) ||
+                         translation.count(QLatin1String("<br>")) != source.count(QLatin1String("<br>")))
+                    problem = QStringLiteral("line breaks differ");
+                else if (source.contains(QLatin1Char('&')) != translation.contains(QLatin1Char('&')))
+                    problem = QStringLiteral("keyboard accelerator differs");
+            }
             if (!problem.isEmpty())
                 problems += QStringLiteral("\n  %1 \"%2\": %3").arg(context, source, problem);
         }
@@ -217,6 +231,37 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
         QCOMPARE(translator.translate(context.toUtf8(), source.toUtf8()), english);
+    }
+
+    // Counted texts take the English plural that fits the number.
+    void embeddedEnglishPlurals_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("english");
+        const QString quit = QStringLiteral("退出会关闭桌面上的 %n 张贴图");
+        const QString files = QStringLiteral("有 %n 个图片文件无法读取，例如：\n%1");
+        QTest::newRow("one pin") << "ShellPrompts" << quit << 1
+                                 << "Quitting closes 1 pinned image on the desktop";
+        QTest::newRow("three pins") << "ShellPrompts" << quit << 3
+                                    << "Quitting closes 3 pinned images on the desktop";
+        QTest::newRow("two files") << "CaptureWidget" << files << 2
+                                   << "2 image files could not be read, for example:\n%1";
+    }
+    void embeddedEnglishPlurals()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(int, n);
+        QFETCH(QString, english);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/translations/snipora_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = QCoreApplication::translate(context.toUtf8().constData(),
+                                                          source.toUtf8().constData(), nullptr, n);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(shown, english);
     }
 
     void languageFromEnvironment_data()

@@ -2,6 +2,8 @@
 // toolbar, the context menu, copy and closing.
 #include "pintestsupport.h"
 
+#include <QToolTip>
+
 class TstPinWindow : public QObject
 {
     Q_OBJECT
@@ -148,6 +150,105 @@ private slots:
         QCOMPARE(pin->renderPicture().size(), QSize(2000, 1000));
     }
 
+    // Ctrl+wheel keeps the picture point under the pointer where it is on the screen.
+    void wheelZoomKeepsThePointUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("delta");
+        QTest::newRow("in, at the middle") << QPoint(100, 50) << 120;
+        QTest::newRow("in, near the bottom right") << QPoint(190, 90) << 120;
+        QTest::newRow("out, at the top left corner") << QPoint(0, 0) << -120;
+        QTest::newRow("out, off the middle") << QPoint(150, 20) << -120;
+    }
+    void wheelZoomKeepsThePointUnderThePointer()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, delta);
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        const QPoint onScreen = pin->mapToGlobal(at);
+        const QPoint picturePoint = pin->imagePointAtForTest(at);
+        QWheelEvent event(QPointF(at), QPointF(onScreen), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pin, &event);
+        QVERIFY(pin->size() != QSize(200, 100));
+        const QPoint nowAt = pin->mapFromGlobal(onScreen);
+        QVERIFY2((pin->imagePointAtForTest(nowAt) - picturePoint).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(nowAt.x()).arg(nowAt.y())));
+    }
+
+    // The keys the toolbar's tooltips promise, and keyboard zoom.
+    void keys()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        pin->toolClicked(Tool::Rect);
+        drag(pin, QPoint(20, 20), QPoint(60, 60));
+        drag(pin, QPoint(80, 20), QPoint(120, 60));
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 1);
+        QTest::keyClick(pin, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pin->items.size(), 2);
+        QTest::keyClick(pin, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(pin->items.isEmpty());
+        QTest::keyClick(pin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pin->items.size(), 2);
+
+        const QPoint topLeft = pin->pos();
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+        QTest::keyClick(pin, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(pin->size(), QSize(242, 121));
+        QTest::keyClick(pin, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+        // keyboard zoom grows around the middle
+        QVERIFY((pin->geometry().center() - QRect(topLeft, QSize(200, 100)).center()).manhattanLength() <= 2);
+        QTest::keyClick(pin, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(200, 100));
+        QCOMPARE(pin->zoomFactor, 1.0);
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(220, 110));
+    }
+
+    // The toolbar is a tool window that is never active; its tooltips show all the same.
+    void toolbarTooltipsShow()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)), QPoint(300, 200));
+        pin->toggleToolbar();
+        QVERIFY(QTest::qWaitForWindowExposed(pin->toolbar));
+        QPushButton *undo = nullptr;
+        for (QPushButton *b : pin->toolbar->findChildren<QPushButton *>())
+            if (b->toolTip() == QStringLiteral("撤消(Ctrl+Z)")) undo = b;
+        QVERIFY(undo);
+        // the pin is the active window, as while drawing on it
+        pin->activateWindow();
+        QTRY_VERIFY(pin->isActiveWindow());
+        QVERIFY(!pin->toolbar->isActiveWindow());
+        // the pointer resting over the button, as a user's
+        QTest::mouseMove(undo, QPoint(8, 8));
+        QTest::mouseMove(undo, QPoint(10, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("撤消(Ctrl+Z)"));
+        QToolTip::hideText();
+    }
+
+    // A tiny picture opens at a usable size, and zoom and Ctrl+0 keep to it.
+    void tinyPictureOpensUsable()
+    {
+        PinWidget *pin = makePin(patternPicture(QSize(1, 1)), QPoint(300, 200));
+        QCOMPARE(pin->size(), QSize(20, 20));
+        QCOMPARE(pin->renderPicture().size(), QSize(1, 1));
+        QTest::keyClick(pin, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(22, 22));
+        QTest::keyClick(pin, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(pin->size(), QSize(20, 20));
+        pin->toggleShrink();
+        pin->toggleShrink();
+        QCOMPARE(pin->size(), QSize(20, 20));
+    }
+
     void toolbarAfterMove_data()
     {
         QTest::addColumn<QSize>("size");
@@ -166,6 +267,8 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(int, placement);
         PinWidget *pin = makePin(patternPicture(size), start);
+        // a picture this small opens zoomed up to a usable size; the rule is for the window's size
+        pin->resize(size);
         if (shown) {
             pin->toggleToolbar();
             QCOMPARE(pin->toolbar->pos(), QPoint(start.x(), start.y() + size.height()));
@@ -292,14 +395,33 @@ private slots:
         QCOMPARE(pin->renderWindow().toImage().size(), QSize(220, 110));
     }
 
-    void copyPutsTheRenderingOnTheClipboard()
+    // Copy and save give one picture: the marked image at its own resolution, without the
+    // outline, whatever the zoom; the pin stays open with its marks and history.
+    void copyKeepsThePinAndGivesThePicture_data()
     {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<bool>("shrink");
+        QTest::newRow("at its own size") << 0 << false;
+        QTest::newRow("zoomed in") << 3 << false;
+        QTest::newRow("zoomed out") << -2 << false;
+        QTest::newRow("shrunk") << 0 << true;
+    }
+    void copyKeepsThePinAndGivesThePicture()
+    {
+        QFETCH(int, zoomSteps);
+        QFETCH(bool, shrink);
         PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         QPointer<PinToolbar> toolbar = pin->toolbar;
         pin->toggleToolbar();
         pin->toolClicked(Tool::Rect);
         drag(pin, QPoint(50, 30), QPoint(150, 70));
-        const QImage expected = pin->renderWindow().toImage();
+        QCOMPARE(pin->items.size(), 1);
+        for (int i = 0; i < qAbs(zoomSteps); ++i)
+            wheel(pin, zoomSteps > 0 ? 120 : -120, Qt::ControlModifier);
+        if (shrink) pin->toggleShrink();
+        const QImage expected = pin->renderPicture().toImage();
+        QCOMPARE(expected.size(), QSize(200, 100));
+        QVERIFY(pin->hasUnsavedAnnotations());
         QSignalSpy floatWin(pin, &PinWidget::activeFloatWin);
         QPointer<PinWidget> guard(pin);
         QElapsedTimer timer;
@@ -307,15 +429,117 @@ private slots:
         pin->copyPin();
         QVERIFY(timer.elapsed() >= 450);
         QCOMPARE(floatWin.count(), 1);
-        const QImage copied = QApplication::clipboard()->image();
-        QCOMPARE(copied.size(), QSize(200, 100));
+        QImage copied;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                copied = QApplication::clipboard()->image();
+                return copied.size() == QSize(200, 100);
+            },
+            2000));
         QCOMPARE(copied.convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
-        QTRY_VERIFY(guard.isNull());
-        QTRY_VERIFY(toolbar.isNull());
+        // no dashed outline on the border: the top-left pixel is the picture's own
+        QCOMPARE(copied.pixel(0, 0), patternPicture(QSize(200, 100)).toImage().pixel(0, 0));
+        QTest::qWait(100);
+        QVERIFY(guard);
+        QVERIFY(pin->isVisible());
+        QVERIFY(toolbar);
+        QCOMPARE(pin->items.size(), 1);
+        QVERIFY(pin->history.canUndo());
+        QVERIFY(!pin->hasUnsavedAnnotations());
+        pin->undo();
+        QVERIFY(pin->items.isEmpty());
     }
 
-    void doubleClickCloses()
+    // Two quick clicks with a drawing tool are two marks; only the moving state closes on a
+    // double click, and a pin holding unsaved marks asks first.
+    void doubleClick_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("answer"); // -1 no question expected, 0 keep, 1 close
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("items");
+        QTest::newRow("moving, nothing drawn") << int(Tool::Select) << false << -1 << true << 0;
+        QTest::newRow("moving, marks kept by answer") << int(Tool::Select) << true << 0 << false << 1;
+        QTest::newRow("moving, marks closed by answer") << int(Tool::Select) << true << 1 << true << 1;
+        QTest::newRow("step labels") << int(Tool::Step) << false << -1 << false << 2;
+        QTest::newRow("rectangles") << int(Tool::Rect) << false << -1 << false << 2;
+        QTest::newRow("pen dots") << int(Tool::Pen) << false << -1 << false << 0;
+    }
+    void doubleClick()
+    {
+        QFETCH(int, tool);
+        QFETCH(bool, marked);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, items);
+        PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
+        pin->toggleToolbar();
+        QPointer<PinWidget> guard(pin);
+        QPointer<PinToolbar> toolbar = pin->toolbar;
+        if (marked) {
+            pin->toolClicked(Tool::Rect);
+            drag(pin, QPoint(20, 20), QPoint(60, 60));
+        }
+        pin->toolClicked(Tool(tool));
+        const int undoBefore = pin->history.undoStack.size();
+        bool asked = false;
+        const ModalAnswer watch([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            asked = true;
+            QVERIFY(box->text().contains("标注"));
+            QAbstractButton *chosen = box->buttons().value(0);
+            for (QAbstractButton *b : box->buttons())
+                if ((answer == 1) == (b->text() == "关闭贴图")) chosen = b;
+            chosen->click();
+        });
+        // what a quick double click delivers: press, release, double click, release
+        const QPoint at(100, 50);
+        mouse(pin, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(pin, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        mouse(pin, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        if (guard) mouse(pin, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(asked, answer >= 0);
+        if (closes) {
+            QTRY_VERIFY(guard.isNull());
+            QTRY_VERIFY(toolbar.isNull());
+            return;
+        }
+        QTest::qWait(50);
+        QVERIFY(guard);
+        QVERIFY(pin->isVisible());
+        QCOMPARE(pin->items.size(), items);
+        if (Tool(tool) != Tool::Select) QCOMPARE(pin->history.undoStack.size(), undoBefore + 2);
+    }
+
+    // What a quit would lose: every pin on the desktop, and those with marks never saved or copied.
+    void quitLossesCountThePins()
+    {
+        QCOMPARE(PinWidget::quitLosses().pins, 0);
+        PinWidget *plain = makePin(patternPicture(QSize(100, 80)), QPoint(10, 10));
+        PinWidget *marked = makePin(patternPicture(QSize(100, 80)), QPoint(150, 10));
+        PinWidget *copied = makePin(patternPicture(QSize(100, 80)), QPoint(300, 10));
+        makePin(patternPicture(QSize(100, 80)), QPoint(450, 10), false); // never shown
+        for (PinWidget *pin : {marked, copied}) {
+            pin->toolClicked(Tool::Rect);
+            drag(pin, QPoint(10, 10), QPoint(50, 50));
+        }
+        copied->copyPin();
+        QCOMPARE(PinWidget::quitLosses().pins, 3);
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 1);
+        // a mark after the copy is unsaved again; undoing every mark leaves nothing to lose
+        drag(copied, QPoint(60, 10), QPoint(90, 50));
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 2);
+        marked->undo();
+        QCOMPARE(PinWidget::quitLosses().unsavedPins, 1);
+        plain->closePin();
+        QTRY_COMPARE(PinWidget::quitLosses().pins, 2);
+    }
+
+    // A right double click in the moving state still closes a pin without marks.
+    void rightDoubleClickCloses()
     {
         PinWidget *pin = makePin(patternPicture(QSize(200, 100)));
         pin->toggleToolbar();

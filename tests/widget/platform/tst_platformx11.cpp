@@ -85,6 +85,7 @@ private slots:
     void takenByAnotherClient();
     void takenInThisProcess();
     void unmappedKeyFails();
+    void availabilityOfCombinations();
     void ownerDestroyedReleasesCombination();
     void clicksPassThrough_data();
     void clicksPassThrough();
@@ -208,6 +209,40 @@ void TestPlatformX11::unmappedKeyFails()
     QVERIFY(!GlobalHotkeys::registerHotkey(&owner, 101, MOD_ALT, unsigned(Qt::Key_Equal)));
     QVERIFY(!GlobalHotkeys::registerHotkey(&owner, 101, MOD_ALT, 0));
     QVERIFY(!GlobalHotkeys::registerHotkey(nullptr, 101, MOD_ALT, 'X'));
+}
+
+void TestPlatformX11::availabilityOfCombinations()
+{
+    using A = GlobalHotkeys::Availability;
+    QCOMPARE(GlobalHotkeys::availability(MOD_CONTROL, unsigned(Qt::Key_Plus)), A::NoSuchKey);
+    QCOMPARE(GlobalHotkeys::availability(MOD_ALT, 0), A::NoSuchKey);
+    QCOMPARE(GlobalHotkeys::availability(kHeldModifiers, kHeldKey), A::Available);
+
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-hotkey")});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QCOMPARE(GlobalHotkeys::availability(kHeldModifiers, kHeldKey), A::HeldElsewhere);
+    holder.kill();
+    holder.waitForFinished();
+
+    // One of ours is available, and asking leaves it working.
+    HotkeyOwner owner;
+    QVERIFY(GlobalHotkeys::registerHotkey(&owner, 101, MOD_ALT | MOD_CONTROL, 'J'));
+    QCOMPARE(GlobalHotkeys::availability(MOD_ALT | MOD_CONTROL, 'J'), A::Available);
+    QVERIFY(xdotool({"key", "ctrl+alt+j"}));
+    QTRY_COMPARE(owner.received, QVector<int>{101});
+    GlobalHotkeys::unregisterHotkey(&owner, 101);
+    // asking does not keep a free combination either: another client can take it
+    QCOMPARE(GlobalHotkeys::availability(kHeldModifiers, kHeldKey), A::Available);
+    QProcess again;
+    again.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-hotkey")});
+    QVERIFY(again.waitForStarted());
+    QVERIFY(again.waitForReadyRead(10000));
+    QCOMPARE(again.readLine().trimmed(), QByteArray("held"));
+    again.kill();
+    again.waitForFinished();
 }
 
 void TestPlatformX11::ownerDestroyedReleasesCombination()

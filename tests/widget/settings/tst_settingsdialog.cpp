@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -74,7 +75,7 @@ private slots:
     void layoutAndTexts()
     {
         SettingsDialog dialog;
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置中心 - Sniporav1.3"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置中心 - Snipora v1.3"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         QCOMPARE(dialog.minimumWidth(), 200);
         QCOMPARE(dialog.autoStartCheck()->text(), QStringLiteral("开机自动启动"));
@@ -205,7 +206,7 @@ private slots:
 
         dialog.widthCombo()->setCurrentText(QStringLiteral("15px"));
         dialog.floatWindowCheck()->setChecked(false);
-        setHotkeys(dialog, {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"});
+        setHotkeys(dialog, {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6"});
         QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
 
         QCOMPARE(updated.count(), 1);
@@ -218,7 +219,7 @@ private slots:
         QStringList hotkeys;
         for (SettingKey k : editedKeys)
             hotkeys << stored(k);
-        QCOMPARE(hotkeys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Alt+M"}));
+        QCOMPARE(hotkeys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6"}));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyMagnify)));
         QVERIFY(!storedKeys().contains(keyName(SettingKey::ApiKey)));
     }
@@ -319,7 +320,7 @@ private slots:
         QTest::newRow("two empty") << QStringList{"", "Alt+A", "", "Alt+D", "Alt+S", "Alt+Q"} << false;
         QTest::newRow("all empty") << QStringList{"", "", "", "", "", ""} << false;
         QTest::newRow("magnifier default")
-            << QStringList{"Alt+M", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"} << false;
+            << QStringList{"Alt+M", "Alt+A", "Ctrl+Alt+X", "Alt+D", "Alt+S", "Alt+Q"} << true;
     }
 
     void hotkeyConflicts()
@@ -372,7 +373,8 @@ private slots:
         QCOMPARE(SettingsStore::read(SettingKey::AutoStart).toBool(), false);
     }
 
-    void recordedSequenceKeepsFirstCombination()
+    // One combination at a time: a second press starts again, so what is shown is what is stored.
+    void editorRecordsOneCombination()
     {
         SettingsDialog dialog;
         dialog.show();
@@ -382,11 +384,173 @@ private slots:
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
         edit->clear();
+        QSignalSpy finished(edit, &QKeySequenceEdit::editingFinished);
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+Z"));
+        QCOMPARE(finished.count(), 1);
         QTest::keyClick(edit, Qt::Key_K, Qt::AltModifier);
-        QCOMPARE(edit->keySequence().count(), 2);
+        QCOMPARE(edit->keySequence().count(), 1);
+        QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), QStringLiteral("Alt+K"));
+        QCOMPARE(edit->findChild<QLineEdit *>()->text(), QStringLiteral("Alt+K"));
         clickSaveCatchingWarning(dialog);
-        QCOMPARE(stored(SettingKey::HotkeyClearCapture), QStringLiteral("Ctrl+Shift+Z"));
+        QCOMPARE(stored(SettingKey::HotkeyClearCapture), QStringLiteral("Alt+K"));
+    }
+
+    // Keys the system cannot grab are refused as they are typed instead of saved to never fire.
+    void editorRefusesKeysWithoutGrab_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Ctrl+keypad plus")
+            << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::KeypadModifier) << "Alt+X" << true;
+        QTest::newRow("Alt+keypad minus")
+            << int(Qt::Key_Minus) << int(Qt::AltModifier | Qt::KeypadModifier) << "Alt+X" << true;
+        QTest::newRow("Ctrl+Shift+1 typed as !")
+            << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier) << "Alt+X" << true;
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << "Alt+X" << true;
+        QTest::newRow("Ctrl+F5") << int(Qt::Key_F5) << int(Qt::ControlModifier) << "Ctrl+F5" << false;
+        QTest::newRow("Ctrl+Alt+Space")
+            << int(Qt::Key_Space) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+Space" << false;
+        QTest::newRow("Ctrl+Alt+9") << int(Qt::Key_9) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << "Ctrl+Alt+9" << false;
+    }
+    void editorRefusesKeysWithoutGrab()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        QFETCH(bool, refused);
+        SettingsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        HotkeyEdit *edit = dialog.hotkeyEditor(SettingKey::HotkeyCapture);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QSignalSpy refusals(edit, &HotkeyEdit::keyRefused);
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), result);
+        QCOMPARE(refusals.count(), refused ? 1 : 0);
+        if (refused) {
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), HotkeyEdit::noSuchKeyMessage());
+        }
+        QToolTip::hideText();
+        clickSaveCatchingWarning(dialog);
+        QCOMPARE(stored(SettingKey::HotkeyCapture), result);
+    }
+
+    // The magnifier's stored hotkey is registered beside the six: giving it to another action
+    // is a conflict that names it.
+    void magnifierHotkeyConflicts_data()
+    {
+        QTest::addColumn<QString>("magnifier"); // stored; empty: never stored (the default Alt+M)
+        QTest::addColumn<QString>("quick");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("default Alt+M") << QString() << "Alt+M" << true;
+        QTest::newRow("stored Alt+N") << "Alt+N"
+                                      << "Alt+N" << true;
+        QTest::newRow("moved away") << "Alt+N"
+                                    << "Alt+M" << false;
+    }
+    void magnifierHotkeyConflicts()
+    {
+        QFETCH(QString, magnifier);
+        QFETCH(QString, quick);
+        QFETCH(bool, conflict);
+        if (!magnifier.isEmpty()) store(SettingKey::HotkeyMagnify, magnifier);
+        SettingsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.hotkeyEditor(SettingKey::HotkeyCapture)->setKeySequence(QKeySequence::fromString(quick));
+        QString informative;
+        QStringList seen;
+        ModalAnswer answer(
+            [&](QWidget *modal) {
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    seen << box->windowTitle() << box->text();
+                    informative = box->informativeText();
+                    box->accept();
+                }
+            },
+            &dialog);
+        dialog.saveButton()->click();
+        if (conflict) {
+            QCOMPARE(seen, (QStringList{"操作提示", "快捷键设置存在冲突，请检查并重新设置！"}));
+            QVERIFY2(informative.contains(quick) && informative.contains("放大镜"), qPrintable(informative));
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyCapture)));
+        } else {
+            QCOMPARE(seen, QStringList());
+            QCOMPARE(stored(SettingKey::HotkeyCapture), quick);
+        }
+    }
+
+    // Pins and the launcher stay on top: the dialog does too, or they would cover it.
+    void staysAboveThePins()
+    {
+        SettingsDialog dialog;
+        QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    }
+
+    // A combination another program holds is named in the dialog when it opens and when it is
+    // typed, and the save asks before storing a hotkey that would never fire.
+    void hotkeyHeldElsewhereIsNamed_data()
+    {
+        QTest::addColumn<bool>("saveAnyway");
+        QTest::newRow("back to editing") << false;
+        QTest::newRow("save anyway") << true;
+    }
+    void hotkeyHeldElsewhereIsNamed()
+    {
+        QFETCH(bool, saveAnyway);
+        QProcess holder;
+        holder.start(QStringLiteral(HOTKEY_HOLDER), {QStringLiteral("--hold-hotkey")});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        const auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        store(SettingKey::HotkeyQuit, "Alt+Shift+F7");
+        SettingsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.heldHotkeysNote()->isVisible());
+        QVERIFY2(dialog.heldHotkeysNote()->text().contains("Alt+Shift+F7") &&
+                     dialog.heldHotkeysNote()->text().contains("关闭退出"),
+                 qPrintable(dialog.heldHotkeysNote()->text()));
+        // a free combination takes the note away, the held one brings it back
+        dialog.hotkeyEditor(SettingKey::HotkeyQuit)->setKeySequence(QKeySequence::fromString("Ctrl+Alt+F8"));
+        QVERIFY(dialog.heldHotkeysNote()->isHidden());
+        dialog.hotkeyEditor(SettingKey::HotkeyCapture)
+            ->setKeySequence(QKeySequence::fromString("Alt+Shift+F7"));
+        QVERIFY(dialog.heldHotkeysNote()->isVisible());
+        QVERIFY(dialog.heldHotkeysNote()->text().contains("快速截图"));
+
+        QString asked;
+        ModalAnswer answer(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                asked = box->text();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == (saveAnyway ? "仍然保存" : "返回修改")) b->click();
+            },
+            &dialog);
+        dialog.saveButton()->click();
+        QVERIFY2(asked.contains("Alt+Shift+F7"), qPrintable(asked));
+        if (saveAnyway) {
+            QCOMPARE(stored(SettingKey::HotkeyCapture), QStringLiteral("Alt+Shift+F7"));
+            QVERIFY(!dialog.isVisible());
+        } else {
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!storedKeys().contains(keyName(SettingKey::HotkeyCapture)));
+        }
     }
 
     void clearedEditorStoresEmpty()

@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(askQuitFromTray(&controller), choice);
         QCOMPARE(seen.title, QStringLiteral("操作提示："));
         QCOMPARE(seen.text,
-                 QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择后台继续运行哦！方便随时使用！"));
+                 QStringLiteral("你确定要退出Snipora工具吗？\n\n也可以选择后台继续运行哦！方便随时使用！"));
         QCOMPARE(seen.buttons, (QStringList{"后台运行", "退出"}));
         QCOMPARE(seen.defaultButton, QStringLiteral("后台运行"));
         QCOMPARE(seen.icon, QMessageBox::Information);
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(askQuitFromFloat(&controller), choice);
         QCOMPARE(seen.title, QStringLiteral("操作提示："));
         QCOMPARE(seen.text,
-                 QStringLiteral("你确定要退出Snipora工具吗？？\n\n也可以选择隐藏哦！方便你随时使用！"));
+                 QStringLiteral("你确定要退出Snipora工具吗？\n\n也可以选择隐藏哦！方便你随时使用！"));
         QCOMPARE(seen.buttons, (QStringList{"隐藏", "退出", "取消"}));
         QCOMPARE(seen.defaultButton, QStringLiteral("隐藏"));
         QVERIFY(!seen.escape);
@@ -111,6 +111,70 @@ private slots:
         confirmQuitFromFloat(&controller, &launcher);
         QCOMPARE(launcher.isVisible(), launcherVisible);
         QVERIFY(SettingsStore::open()->allKeys().isEmpty());
+    }
+
+    // The question says what quitting would lose: the pins, and how many hold unsaved marks.
+    void quitNamesWhatIsLost_data()
+    {
+        QTest::addColumn<int>("pins");
+        QTest::addColumn<int>("unsaved");
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("nothing") << 0 << 0 << QString();
+        QTest::newRow("one pin") << 1 << 0 << "退出会关闭桌面上的 1 张贴图。";
+        QTest::newRow("three, two marked")
+            << 3 << 2 << "退出会关闭桌面上的 3 张贴图，其中 2 张的标注尚未保存。";
+    }
+    void quitNamesWhatIsLost()
+    {
+        QFETCH(int, pins);
+        QFETCH(int, unsaved);
+        QFETCH(QString, loss);
+        QuitLosses losses;
+        losses.pins = pins;
+        losses.unsavedPins = unsaved;
+        QCOMPARE(quitLossText(losses), loss);
+        for (bool tray : {true, false}) {
+            QWidget controller;
+            SeenBox seen;
+            auto answer = clickButton(seen, 0);
+            if (tray)
+                askQuitFromTray(&controller, losses);
+            else
+                askQuitFromFloat(&controller, losses);
+            if (loss.isEmpty()) {
+                QVERIFY(!seen.text.contains("贴图"));
+            } else {
+                QVERIFY2(seen.text.endsWith("\n\n" + loss), qPrintable(seen.text));
+            }
+        }
+    }
+
+    // Each quit hotkey press asked again, stacking one box per press: one question at a time.
+    void oneQuitQuestionAtATime()
+    {
+        QWidget controller;
+        int seenBoxes = 0;
+        FloatQuitChoice inner = FloatQuitChoice::Cancel;
+        QTimer::singleShot(0, [&] {
+            // the question is up: two more presses
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            inner = askQuitFromFloat(&controller);
+            const FloatQuitChoice third = askQuitFromFloat(&controller);
+            QCOMPARE(third, FloatQuitChoice::Dismissed);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                seenBoxes += qobject_cast<QMessageBox *>(w) && w->isVisible();
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->buttons().at(2)->click();
+        });
+        QCOMPARE(askQuitFromFloat(&controller), FloatQuitChoice::Cancel);
+        QCOMPARE(inner, FloatQuitChoice::Dismissed);
+        QCOMPARE(seenBoxes, 1);
+        // and once answered, the next press asks again
+        SeenBox seen;
+        auto answer = clickButton(seen, 2);
+        QCOMPARE(askQuitFromFloat(&controller), FloatQuitChoice::Cancel);
+        QCOMPARE(seen.buttons.size(), 3);
     }
 
     void openSettingsSequence_data()
@@ -215,7 +279,7 @@ private slots:
             opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(opened);
             QVERIFY(!opened->parent());
-            QAction *hide = opened->actions().at(5);
+            QAction *hide = opened->actions().at(6);
             QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(hide).center());
         });
         runLauncherMenu(QPoint(100, 100), actions);
