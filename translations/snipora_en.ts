@@ -125,18 +125,18 @@
 <context>
     <name>CaptureWidget</name>
     <message>
-        <location filename="../capture/captureoutput.cpp" line="+128"/>
+        <location filename="../capture/captureoutput.cpp" line="+129"/>
         <source>  按 Esc 放弃</source>
         <translation>  Press Esc to cancel</translation>
     </message>
     <message>
         <location line="+20"/>
-        <location line="+80"/>
+        <location line="+79"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-80"/>
+        <location line="-79"/>
         <location line="+71"/>
         <location line="+2"/>
         <source>无法读取图片！</source>
@@ -153,10 +153,13 @@
 %1</numerusform>
         </translation>
     </message>
-    <message>
-        <location line="+4"/>
-        <source>一次最多粘贴 %1 个图片文件，其余 %2 个没有粘贴。</source>
-        <translation>One paste takes at most %1 image files; the other %2 were not pasted.</translation>
+    <message numerus="yes">
+        <location line="+3"/>
+        <source>一次最多粘贴 %1 个图片文件，其余 %n 个没有粘贴。</source>
+        <translation>
+            <numerusform>One paste takes at most %1 image files; the other one was not pasted.</numerusform>
+            <numerusform>One paste takes at most %1 image files; the other %n were not pasted.</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+21"/>
@@ -219,12 +222,12 @@
         <translation>Choose colour</translation>
     </message>
     <message>
-        <location filename="../capture/capturewidget.cpp" line="+181"/>
+        <location filename="../capture/capturewidget.cpp" line="+183"/>
         <source>Snipora助手，单击截图，双击全屏截图</source>
         <translation>Snipora: click to capture, double-click for full screen</translation>
     </message>
     <message>
-        <location filename="../capture/capturehotkeys.cpp" line="+50"/>
+        <location filename="../capture/capturehotkeys.cpp" line="+51"/>
         <source>快速截图</source>
         <translation>Quick capture</translation>
     </message>
@@ -259,7 +262,7 @@
         <translation>Scrolling capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturelifecycle.cpp" line="+231"/>
+        <location filename="../capture/capturelifecycle.cpp" line="+245"/>
         <source>截屏失败：</source>
         <translation>Screenshot failed: </translation>
     </message>
@@ -267,12 +270,12 @@
 <context>
     <name>FloatWindow</name>
     <message>
-        <location filename="../shell/floatwindow.cpp" line="+37"/>
+        <location filename="../shell/floatwindow.cpp" line="+81"/>
         <source>单击：快速截图&lt;br&gt;双击：全屏截图&lt;br&gt;右击：快捷菜单</source>
         <translation>Click: quick capture&lt;br&gt;Double-click: full screen&lt;br&gt;Right-click: menu</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+110"/>
         <source>截</source>
         <translation>S</translation>
     </message>
@@ -285,7 +288,7 @@
         <translation>Combine with Ctrl, Alt or Win (function keys such as F1–F24 and Print work alone)</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+100"/>
         <source>这个键不能用作全局快捷键，请换用字母、数字、F1–F24、Print 或空格键</source>
         <translation>This key cannot be a global hotkey: use a letter, a digit, F1–F24, Print or Space</translation>
     </message>
@@ -390,7 +393,7 @@ Reason: %2</translation>
 <context>
     <name>LongShotSession</name>
     <message>
-        <location filename="../longshot/longshotsession.cpp" line="+39"/>
+        <location filename="../longshot/longshotsession.cpp" line="+40"/>
         <source>自动滚动</source>
         <translation>Auto-scroll</translation>
     </message>
@@ -410,7 +413,7 @@ Reason: %2</translation>
         <translation>Stop and stitch</translation>
     </message>
     <message>
-        <location line="+152"/>
+        <location line="+153"/>
         <source>已达到高度上限（%1 像素），正在生成长图…</source>
         <translation>Height limit reached (%1 px), making the picture…</translation>
     </message>
@@ -561,7 +564,7 @@ C / right-click: copy</translation>
 <context>
     <name>PinWidget</name>
     <message>
-        <location filename="../pin/pinannotate.cpp" line="+310"/>
+        <location filename="../pin/pinannotate.cpp" line="+320"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -591,12 +594,11 @@ C / right-click: copy</translation>
         <translation>Restore size</translation>
     </message>
     <message>
-        <location line="+186"/>
+        <location line="+245"/>
         <source>图片复制成功！</source>
         <translation>Image copied</translation>
     </message>
     <message>
-        <location line="+28"/>
         <location line="+46"/>
         <source>操作提示</source>
         <translation>Snipora</translation>
@@ -820,7 +822,7 @@ Close it anyway?</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/settingsdialog.cpp" line="+66"/>
+        <location filename="../settings/settingsdialog.cpp" line="+67"/>
         <source>设置中心 - Snipora v1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
@@ -920,12 +922,9 @@ Close it anyway?</translation>
         <translation>Quick capture:</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+32"/>
         <source>桌面的全局快捷键服务没有绑定以上组合键，它们在这里不起作用。</source>
         <translation>The desktop&apos;s global shortcut service did not bind the keys above, so they do not work here. </translation>
-        <location line="+30"/>
-        <source>此桌面（Wayland）不允许程序注册全局快捷键，以上组合键在这里不起作用。请在桌面自带的键盘快捷键设置中添加自定义快捷键，命令填写 &lt;b&gt;snipora gui&lt;/b&gt;（快速截图）、&lt;b&gt;snipora gui --freeform&lt;/b&gt;（任意截图）或 &lt;b&gt;snipora full&lt;/b&gt;（全屏截图到剪贴板）。</source>
-        <translation>This desktop (Wayland) does not let applications register global shortcuts, so the keys above do not work here. Add custom shortcuts in your desktop&apos;s keyboard settings with the command &lt;b&gt;snipora gui&lt;/b&gt; (quick capture), &lt;b&gt;snipora gui --freeform&lt;/b&gt; (free-form capture) or &lt;b&gt;snipora full&lt;/b&gt; (full screen to the clipboard).</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -973,12 +972,12 @@ Close it anyway?</translation>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>以下组合键已被其他程序占用，按下时不会触发 Snipora：%1</source>
         <translation>Another program holds these combinations; pressing them will not reach Snipora: %1</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <location line="+63"/>
         <source>、</source>
         <translation>, </translation>
@@ -1076,7 +1075,7 @@ Reason: %1</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+203"/>
+        <location line="+210"/>
         <source>%1 不是普通文件</source>
         <translation>%1 is not a regular file</translation>
     </message>
@@ -1107,7 +1106,7 @@ Reason: %1</translation>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+104"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>
@@ -1122,8 +1121,8 @@ Reason: %1</translation>
         <translation> (a file of that name is in the way)</translation>
     </message>
     <message>
-        <location line="-373"/>
-        <location line="+389"/>
+        <location line="-381"/>
+        <location line="+399"/>
         <location line="+19"/>
         <source>：</source>
         <translation>: </translation>
@@ -1200,7 +1199,7 @@ Reason: %1</translation>
 <context>
     <name>ShellPrompts</name>
     <message>
-        <location filename="../shell/shellprompts.cpp" line="+34"/>
+        <location filename="../shell/shellprompts.cpp" line="+35"/>
         <source>操作提示：</source>
         <translation>Quit Snipora</translation>
     </message>
@@ -1268,17 +1267,14 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>Snipora</name>
     <message>
-        <location filename="../app/main.cpp" line="+38"/>
+        <location filename="../app/main.cpp" line="+40"/>
         <source>Snipora运行中，请勿重复启动！</source>
         <translation>Snipora is already running.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Snipora 无法启动：%1</source>
         <translation>Snipora cannot start: %1</translation>
-        <location line="+7"/>
-        <source>无法创建共享内存段：</source>
-        <translation>Could not create the shared memory segment: </translation>
     </message>
 </context>
 <context>
