@@ -157,7 +157,7 @@
         <location line="+3"/>
         <source>一次最多粘贴 %1 个图片文件，其余 %n 个没有粘贴。</source>
         <translation>
-            <numerusform>One paste takes at most %1 image files; the other one was not pasted.</numerusform>
+            <numerusform>One paste takes at most %1 image files; the other %n was not pasted.</numerusform>
             <numerusform>One paste takes at most %1 image files; the other %n were not pasted.</numerusform>
         </translation>
     </message>
