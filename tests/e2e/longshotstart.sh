@@ -17,7 +17,7 @@ select_records() {
   PANEL=$(wait_window snipora 5 100 40) || fail "$1: no stop panel"
   read -r PX PY PW PH < <(client_geometry "$PANEL")
   check "$1: the panel stands right of the selection, level with its top" \
-    test "$PX" -eq $((SR + 15)) -a "$PY" -eq "$SY"
+    test "$PX" -eq $((SR + 31)) -a "$PY" -eq "$SY"
   click $((PX + PW / 2)) $((PY + PH / 2))
   PREVIEW=$(wait_window '长截图预览' 10 100 100) || fail "$1: no preview after stopping"
   key Escape

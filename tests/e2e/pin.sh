@@ -23,6 +23,8 @@ pin_at_selection() {
     { hlog "pin at ${WIDTH}x${HEIGHT}+${X}+${Y}"; return 1; }
 }
 no_pin() { ! pin_window >/dev/null; }
+# Gone for good: a single look can miss a window while the X server is busy.
+pin_gone() { no_pin && settle && no_pin; }
 
 start_app
 # the selection's right and bottom edges are the release position, inclusive
@@ -50,5 +52,5 @@ check "the copy has the pin's size" grep -qx "${SEL_W}x${SEL_H}" "$HARNESS_RUN/c
 check "the copy is the pinned picture, border included, without the outline" \
   compare_region "$HARNESS_RUN/copied.png" "$BG" "$SEL_X" "$SEL_Y" "$SEL_W" "$SEL_H" 0
 # the confirmation closes itself after half a second; the pin outlives it
-check "the pin stays after the copy" not _poll 2 no_pin
+check "the pin stays after the copy" not _poll 2 pin_gone
 check "the process stays resident" app_alive
