@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-// One line of text whose baseline starts at position.
+// Text whose first baseline starts at position; each further line one line spacing lower.
 class TextItem : public DrawItem
 {
 public:

@@ -26,6 +26,10 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::ControlModifier)) {
+        if (itemEditor.selection().size() == 1) editTextItem(itemEditor.selection().first());
+        return;
+    }
     if (key == Qt::Key_Escape) {
         endCapture();
     } else if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
@@ -56,11 +60,42 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
     } else if (mods & Qt::ShiftModifier) {
         rgbFormat = !rgbFormat;
         update();
-    } else if (key == Qt::Key_C) {
+    } else if (key == Qt::Key_C && !typingText) {
         if (logicalRect(screenImage).contains(currentPos)) {
             copyColorCode(true);
             endCapture();
         }
+    }
+}
+
+bool CaptureWidget::textEditorKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        // The first Esc ends the typing and keeps the text; the next one leaves the capture.
+        commitText();
+        typingText = false;
+        return true;
+    }
+    if (!(event->modifiers() & Qt::ControlModifier)) return false;
+    // The capture's own Ctrl shortcuts take the text as typed so far; the editor keeps the rest
+    // (its undo, selecting all).
+    switch (key) {
+    case Qt::Key_C:
+        copySelection();
+        return true;
+    case Qt::Key_D:
+        pinSelection();
+        return true;
+    case Qt::Key_S:
+        saveSelection();
+        return true;
+    case Qt::Key_V:
+        commitText();
+        pasteFromClipboard();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -102,7 +137,14 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
+    if (watched == textEditor && event->type() == QEvent::KeyPress && textEditorKey(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == textEditor && event->type() == QEvent::FocusOut) {
+        // A popup or a dialog of ours, or another window, has the keyboard for a while: the
+        // editor gets it back with the overlay's window and keeps its text meanwhile.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return QWidget::eventFilter(watched, event);
         // Only for this editor: a click elsewhere has committed it and may have opened the next.
         const int session = textSession;
         QTimer::singleShot(0, this, [this, session] {

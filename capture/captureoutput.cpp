@@ -58,7 +58,7 @@ QPixmap CaptureWidget::renderSelectionAt(qreal scale)
 
 void CaptureWidget::copySelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
@@ -69,7 +69,7 @@ void CaptureWidget::copySelection()
 
 void CaptureWidget::saveSelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
@@ -81,7 +81,7 @@ void CaptureWidget::saveSelection()
 
 void CaptureWidget::pinSelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     pinPicture(pixmap, QPoint(selection.left() + desktopRect.left(), selection.top() + desktopRect.top()));
@@ -105,7 +105,7 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
 
 void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull() || !textServices || textServices->isBusy()) return;
     textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows, captureSerial);

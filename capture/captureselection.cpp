@@ -7,6 +7,7 @@
 #include "capture/selectiongeometry.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTabletEvent>
 
 namespace
@@ -92,6 +93,7 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     // A press whose release never came (it went to a menu or another window) ends here.
     endDrag();
     commitText();
+    typingText = false;
     pressPos = currentPos = pos;
 
     if (phase == Selecting) {
@@ -141,6 +143,7 @@ void CaptureWidget::handleRightPress(QPoint pos, Qt::KeyboardModifiers mods)
         polygonRightPress(pos, mods);
         return;
     }
+    typingText = false;
     if (phase == Selecting && selectionDragging) {
         endDrag(); // the right button cancels the first selection while it is dragged out
         return;
@@ -281,9 +284,18 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     }
 }
 
-void CaptureWidget::handleDoubleClick(QPoint, Qt::KeyboardModifiers mods)
+void CaptureWidget::handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (polygonDoubleClick(mods)) return;
+    // The second click has already arrived as a press of its own: on an item or with a tool that
+    // draws on clicks it was that, and only a double click on the bare selection takes the picture.
+    if (phase != Selected || (currentTool != Tool::Select && currentTool != Tool::Text)) return;
+    if (editTextItemAt(pos)) return;
+    if (currentTool != Tool::Select) return;
+    for (const ItemPtr &item : qAsConst(items))
+        if (item->contains(pos)) return;
+    const bool inside = freeForm ? freePath.contains(QPointF(pos)) : hitZone(pos, selection) == Zone::Inside;
+    if (!inside) return;
     copySelection();
     endCapture();
 }
@@ -352,15 +364,35 @@ void CaptureWidget::placeToolbarNearSelection()
 
 void CaptureWidget::updateCursor(QPoint p)
 {
+    if (toolbar) toolbar->showTool(currentTool);
     if (phase == Selecting) {
         setCursor(Qt::CrossCursor);
         return;
     }
+    if (currentTool == Tool::Text) {
+        setCursor(Qt::IBeamCursor);
+        return;
+    }
+    if (currentTool == Tool::Eraser) {
+        // The square it clears, so the user sees what goes.
+        const int side = qMin(eraserSide(penWidth), 64);
+        if (side != eraserCursorSide) {
+            QPixmap square(side + 2, side + 2);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.setPen(Qt::black);
+            painter.drawRect(0, 0, side + 1, side + 1);
+            painter.setPen(Qt::white);
+            painter.drawRect(1, 1, side - 1, side - 1);
+            painter.end();
+            eraserCursor = QCursor(square, (side + 2) / 2, (side + 2) / 2);
+            eraserCursorSide = side;
+        }
+        setCursor(eraserCursor);
+        return;
+    }
     if (currentTool != Tool::Select) {
-        static const QCursor toolCursor(QPixmap(QStringLiteral(":/res/mouse.png"))
-                                            .scaled(25, 25, Qt::KeepAspectRatio, Qt::FastTransformation),
-                                        0, 0);
-        setCursor(toolCursor);
+        setCursor(Qt::CrossCursor);
         return;
     }
     const Zone itemZone = itemEditor.cursorZone(p);

@@ -41,7 +41,8 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
         "QPushButton { border: none; min-width:28px;min-height:28px;icon-size:23px;padding: 2px; "
         "font-weight: bold; "
         "font-size: 12pt; }"
-        "QPushButton:hover { background-color: #dcdcdc; border-radius: 3px; }"));
+        "QPushButton:hover { background-color: #dcdcdc; border-radius: 3px; }"
+        "QPushButton:checked { background-color: #c4d8f2; border-radius: 3px; }"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(3);
@@ -50,6 +51,8 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     selectButton->setObjectName(QStringLiteral("btnSelect"));
     selectButton->installEventFilter(this);
     connect(selectButton, &QPushButton::clicked, this, &CaptureToolbar::selectClicked);
+    selectButton->setCheckable(true);
+    toolButtons.insert(Tool::Select, selectButton);
 
     const struct {
         const char *icon;
@@ -69,8 +72,10 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     };
     for (const auto &t : tools) {
         const Tool tool = t.tool;
-        connect(addButton(QLatin1String(t.icon), t.toolTip), &QPushButton::clicked, this,
-                [this, tool] { emit toolClicked(tool, clickedTwice(tool)); });
+        QPushButton *button = addButton(QLatin1String(t.icon), t.toolTip);
+        button->setCheckable(true);
+        toolButtons.insert(tool, button);
+        connect(button, &QPushButton::clicked, this, [this, tool] { emit toolClicked(tool, clickedTwice(tool)); });
     }
 
     widthBox =
@@ -83,6 +88,8 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     widthBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     widthBox->ensurePolished();
     widthBox->setMinimumWidth(widthBox->sizeHint().width());
+    // Like the buttons it never takes the keyboard from the text being typed.
+    widthBox->setFocusPolicy(Qt::NoFocus);
     showPenWidth(penWidth);
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0) emit widthChosen(widthBox->itemData(index).toInt());
@@ -201,6 +208,12 @@ void CaptureToolbar::setSwatchColor(const QColor &color)
     painter.drawRect(0, 0, 19, 19);
     painter.end();
     colorButton->setIcon(QIcon(swatch));
+}
+
+void CaptureToolbar::showTool(Tool tool)
+{
+    for (auto it = toolButtons.cbegin(); it != toolButtons.cend(); ++it)
+        it.value()->setChecked(it.key() == tool);
 }
 
 void CaptureToolbar::showPenWidth(int width)

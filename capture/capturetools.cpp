@@ -44,6 +44,15 @@ void CaptureWidget::endGesture()
     if (!polygonPoints.isEmpty()) abandonPolygon();
 }
 
+void CaptureWidget::endGestureForOutput()
+{
+    endDrag();
+    commitText();
+    // The modifiers of the shortcut that asked (Ctrl) are not the polygon's.
+    if (polygonPoints.size() >= 2) finishPolygon(Qt::NoModifier);
+    if (!polygonPoints.isEmpty()) abandonPolygon();
+}
+
 void CaptureWidget::applyItemStep(const ItemEditor::Step &step)
 {
     if (step.snapshot) takeSnapshot();
@@ -55,7 +64,7 @@ void CaptureWidget::applyItemStep(const ItemEditor::Step &step)
 
 void CaptureWidget::toolPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
-    pressPos = currentPos = pos;
+    pressPos = currentPos = lastStamp = pos;
     drawing = true;
     if (currentTool == Tool::Polygon) {
         polygonPoints.append(pos);
@@ -130,11 +139,18 @@ void CaptureWidget::toolMove(Qt::KeyboardModifiers mods)
         addStrokePoint(currentPos, mods);
         break;
     case Tool::Mosaic:
-        mosaicAt(currentPos);
+    case Tool::Eraser: {
+        // Pointer events come far apart in a quick stroke: the whole way between them is covered.
+        const int side = currentTool == Tool::Mosaic ? mosaicSide(penWidth) : eraserSide(penWidth);
+        for (const QPoint &p : stampsAlong(lastStamp, currentPos, qMax(1, side / 2))) {
+            if (currentTool == Tool::Mosaic)
+                mosaicAt(p);
+            else
+                eraseAt(p);
+        }
+        lastStamp = currentPos;
         break;
-    case Tool::Eraser:
-        eraseAt(currentPos);
-        break;
+    }
     default:
         break;
     }
@@ -170,7 +186,7 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
     case Tool::Step: {
         auto step = std::make_shared<StepItem>();
         step->position = pressPos;
-        step->number = nextStepNumber++;
+        step->number = nextStepNumber();
         item = step;
         break;
     }
@@ -185,6 +201,15 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
     // A mosaic or eraser drag is one step too, also when it changed nothing.
     recordHistory();
     update();
+}
+
+int CaptureWidget::nextStepNumber() const
+{
+    // One more than the highest on the canvas: an undo or a deleted label gives its number back.
+    int highest = 0;
+    for (const ItemPtr &item : items)
+        if (const auto *step = dynamic_cast<const StepItem *>(item.get())) highest = qMax(highest, step->number);
+    return highest + 1;
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -207,7 +232,16 @@ void CaptureWidget::initToolbar()
     });
     connect(bar, &CaptureToolbar::boardClicked, this, &CaptureWidget::switchBoard);
     connect(bar, &CaptureToolbar::toolClicked, this, &CaptureWidget::selectTool);
-    connect(bar, &CaptureToolbar::widthChosen, this, [this](int width) { penWidth = width; });
+    connect(bar, &CaptureToolbar::widthChosen, this, [this](int width) {
+        penWidth = width;
+        // The text being typed takes the new size, as a text started now would.
+        if (textEditor && textEditor->isVisible()) {
+            QFont font = textEditor->font();
+            font.setPointSize(width + 14);
+            textEditor->setFont(font);
+        }
+        updateCursor(currentPos);
+    });
     connect(bar, &CaptureToolbar::colorClicked, this, &CaptureWidget::chooseColor);
     connect(bar, &CaptureToolbar::colorWheeled, this, &CaptureWidget::cycleColor);
     connect(bar, &CaptureToolbar::undoClicked, this, &CaptureWidget::undo);
@@ -243,7 +277,7 @@ void CaptureWidget::selectTool(Tool tool, bool twice)
     commitText();
     if (tool == Tool::Eraser) {
         if (twice)
-            clearItems();
+            clearCanvas();
         else
             itemEditor.clearSelection();
     }
@@ -251,7 +285,6 @@ void CaptureWidget::selectTool(Tool tool, bool twice)
     // A polygon in progress is abandoned when another tool is chosen.
     if (tool != Tool::Polygon && currentTool == Tool::Polygon && !polygonPoints.isEmpty()) abandonPolygon();
     currentTool = tool;
-    if (tool == Tool::Step) nextStepNumber = 1;
     itemEditor.clearSelection();
     updateCursor(currentPos);
     update();
@@ -269,12 +302,15 @@ void CaptureWidget::switchBoard()
 
 void CaptureWidget::chooseColor()
 {
-    endGesture();
+    // The text being typed stays open and takes the colour chosen.
+    endDrag();
+    if (!polygonPoints.isEmpty()) abandonPolygon();
     const QColor chosen = QColorDialog::getColor(currentColor, this, tr("选择颜色"));
     if (chosen.isValid()) {
         currentColor = chosen;
         updateColorButton();
     }
+    if (textEditor && textEditor->isVisible()) textEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void CaptureWidget::updateColorButton()

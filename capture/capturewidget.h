@@ -165,6 +165,9 @@ private:
     // moves and releases without effect.
     void endDrag();    // ends a held left-button gesture, keeping what it shows
     void endGesture(); // endDrag, the text editor committed, an unfinished polygon abandoned
+    // Before the picture leaves: as endGesture, but a polygon on the screen is finished, since
+    // what is shown is what goes out.
+    void endGestureForOutput();
 
     // --- resident parts (capturewidget.cpp)
     void initServices();
@@ -231,6 +234,7 @@ private:
     void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
     bool polygonDoubleClick(Qt::KeyboardModifiers mods);
     void finishPolygon(Qt::KeyboardModifiers mods);
+    int nextStepNumber() const;
     // --- item selection (ItemEditor) and the history (capturetools.cpp)
     void applyItemStep(const ItemEditor::Step &step); // its snapshot, history step and repaint
     void deleteSelectedItems();
@@ -246,9 +250,12 @@ private:
     void createTextEditor();
     void beginText();
     void commitText();
+    bool editTextItemAt(QPoint pos); // reopens the text item under pos in the editor
+    void editTextItem(int index);
+    bool textEditorKey(QKeyEvent *event); // keys the overlay takes from the editor
     void mosaicAt(QPoint p);
     void eraseAt(QPoint p);
-    void clearItems();
+    void clearPicture();
     void clearItemsAndHistory();
     void clearCanvas();
     QRect toolClipRect() const;
@@ -291,6 +298,11 @@ private:
     Tool toolBeforeSelect = Tool::Select; // a double click on the select button goes back to it
     QTextEdit *textEditor = nullptr;
     int textSession = 0; // counts editors opened; a late focus-out commit checks it
+    // Keys belong to the text since an editor opened, until a press on the canvas or Esc ends the
+    // typing: a letter meant for the text never acts as a shortcut.
+    bool typingText = false;
+    ItemPtr editedText; // the text item the editor reopened, put back as it was when unchanged
+    int editedTextIndex = -1;
 
     QColor currentColor = Qt::red;
     int penWidth = 4;
@@ -341,8 +353,8 @@ private:
     bool highlighter = false;
     StrokeSampler stroke; // strokePoints and lastPointWidth
     QVector<QPoint> polygonPoints;
+    QPoint lastStamp; // where a mosaic or eraser stroke last stamped
     bool tabletActive = false;
-    int nextStepNumber = 1;
 
     History history;            // pendingState, undoStack, redoStack
     DimmedCanvas dimmedCanvas;  // dimmed copy of canvasPixmap for painting
@@ -352,4 +364,6 @@ private:
     bool paintedWholeSinceShow = false;
     QCursor selectingCursor;    // the pointer while selecting, made once per size
     int selectingCursorSide = 0;
+    QCursor eraserCursor; // the eraser's square, made once per width
+    int eraserCursorSide = 0;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -72,6 +73,18 @@ static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
                             : QCoreApplication::translate("ImageFile", "%1（%2）").arg(reason, detail);
 }
 
+QImage flattenedOnWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel()) return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -92,7 +105,9 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     }
     QImageWriter writer(&file, format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
-    if (!writer.write(image)) {
+    const bool jpeg = format == "jpg" || format == "jpeg";
+    if (jpeg) writer.setQuality(kJpegWriteQuality);
+    if (!writer.write(jpeg ? flattenedOnWhite(image) : image)) {
         if (error)
             *error = file.error() != QFileDevice::NoError
                          ? fileErrorReason(file, fileName)

@@ -72,7 +72,7 @@ public:
     bool &drawing() { return w->drawing; }
     QColor &currentColor() { return w->currentColor; }
     int &penWidth() { return w->penWidth; }
-    int &nextStepNumber() { return w->nextStepNumber; }
+    int nextStepNumber() const { return w->nextStepNumber(); }
     QVector<QPoint> &polygonPoints() { return w->polygonPoints; }
     int polygonVertices() const { return w->polygonPoints.size(); }
     QTextEdit *editor() { return w->textEditor; }

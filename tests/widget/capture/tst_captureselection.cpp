@@ -200,9 +200,15 @@ void TestCaptureSelection::edgeDragFlips()
     QCOMPARE(w->selectionRect(), QRect(QPoint(300, 100), QPoint(450, 200)));
     mouse(QEvent::MouseButtonRelease, QPoint(450, 160), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(w->currentPhase(), CaptureWidget::Selected);
-    // A point 5 px above the top edge, far to the right, is the top edge.
-    mouse(QEvent::MouseMove, QPoint(900, 95), Qt::NoButton, Qt::NoButton);
+    // 5 px above the top edge is the top edge; level with it far to the right is outside.
+    mouse(QEvent::MouseMove, QPoint(400, 95), Qt::NoButton, Qt::NoButton);
     QCOMPARE(w->cursor().shape(), Qt::SizeVerCursor);
+    mouse(QEvent::MouseMove, QPoint(900, 95), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+    mouse(QEvent::MouseButtonPress, QPoint(900, 95), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(900, 40), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(900, 40), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(w->selectionRect(), QRect(QPoint(300, 100), QPoint(450, 200)));
     // Moving it: the whole selection follows.
     mouse(QEvent::MouseButtonPress, QPoint(350, 150), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(370, 140), Qt::NoButton, Qt::LeftButton);
