@@ -17,7 +17,7 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
     // Typing meant for an open text editor never reaches the overlay's shortcuts; keys the
     // editor itself leaves alone (Esc, Ctrl+S) come back here from it and act as usual.
     static bool forwarding = false;
-    if (textEditor && textEditor->isVisible() && !textEditor->hasFocus() && !forwarding) {
+    if (textEditor && textEditor->isVisible() && !forwarding) {
         forwarding = true;
         textEditor->setFocus(Qt::OtherFocusReason);
         QCoreApplication::sendEvent(textEditor, event);
@@ -145,8 +145,17 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
             return QWidget::eventFilter(watched, event);
-        // Only for this editor: a click elsewhere has committed it and may have opened the next.
         const int session = textSession;
+        if (reason == Qt::MouseFocusReason && QApplication::focusWidget() == this) {
+            // A click on a toolbar control (none takes the focus) hands it to the overlay: the
+            // editor takes it back. A click on the canvas commits the text itself.
+            QTimer::singleShot(0, this, [this, session] {
+                if (session == textSession && textEditor->isVisible() && QApplication::focusWidget() == this)
+                    textEditor->setFocus(Qt::OtherFocusReason);
+            });
+            return QWidget::eventFilter(watched, event);
+        }
+        // Only for this editor: a click elsewhere has committed it and may have opened the next.
         QTimer::singleShot(0, this, [this, session] {
             if (session == textSession) commitText();
         });
