@@ -1,4 +1,5 @@
 #include "imagefile/imagefile.h"
+#include "imagefile/jpegwrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,8 +107,9 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     QImageWriter writer(&file, format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
     const bool jpeg = format == "jpg" || format == "jpeg";
-    if (jpeg) writer.setQuality(kJpegWriteQuality);
-    if (!writer.write(jpeg ? flattenedOnWhite(image) : image)) {
+    const QByteArray jpegBytes = jpeg ? encodeJpeg(flattenedOnWhite(image), kJpegWriteQuality) : QByteArray();
+    const bool encoded = jpeg ? !jpegBytes.isEmpty() && file.write(jpegBytes) == jpegBytes.size() : writer.write(image);
+    if (!encoded) {
         if (error)
             *error = file.error() != QFileDevice::NoError
                          ? fileErrorReason(file, fileName)

@@ -31,8 +31,8 @@ bool saveImageInteractively(QWidget *parent, const QImage &image);
 // pictures at less than half its encoding time, which dominates writing a full-screen capture.
 constexpr int kPngWriteQuality = 50;
 
-// JPEG quality of every picture written: text and thin lines stay clean (Qt's default of 75 blurs
-// them). At 90 and above Qt's writer also keeps the colours at full resolution.
+// JPEG quality of every picture written, with colours at full resolution: text and thin lines stay
+// clean (Qt's writer, at its default of 75 and halved colours, blurs them).
 constexpr int kJpegWriteQuality = 95;
 // The image over white where it is transparent (a free-form selection's outside): a format
 // without transparency would show black there.
