@@ -287,17 +287,26 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
 void CaptureWidget::handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (polygonDoubleClick(mods)) return;
-    // The second click has already arrived as a press of its own: on an item or with a tool that
-    // draws on clicks it was that, and only a double click on the bare selection takes the picture.
-    if (phase != Selected || (currentTool != Tool::Select && currentTool != Tool::Text)) return;
-    if (editTextItemAt(pos)) return;
-    if (currentTool != Tool::Select) return;
+    // Qt delivers the second press of a double click as the double click alone: on an item or with
+    // a tool that draws on clicks it is a press like the first, and only a double click on the bare
+    // selection with the select tool takes the picture.
+    if (phase == Selected && (currentTool == Tool::Select || currentTool == Tool::Text) && editTextItemAt(pos))
+        return;
+    if (phase == Selected && currentTool == Tool::Select && !itemEditor.selection().isEmpty() &&
+        itemEditor.cursorZone(pos) != Zone::None) {
+        handleLeftPress(pos, mods);
+        return;
+    }
+    bool onItem = false;
     for (const ItemPtr &item : qAsConst(items))
-        if (item->contains(pos)) return;
+        onItem = onItem || item->contains(pos);
     const bool inside = freeForm ? freePath.contains(QPointF(pos)) : hitZone(pos, selection) == Zone::Inside;
-    if (!inside) return;
-    copySelection();
-    endCapture();
+    if (phase == Selected && currentTool == Tool::Select && inside && !onItem) {
+        copySelection();
+        endCapture();
+        return;
+    }
+    handleLeftPress(pos, mods);
 }
 
 Zone CaptureWidget::selectionPressZone(QPoint p) const

@@ -123,11 +123,11 @@ private:
         press(p);
         release(p);
     }
-    // As Qt delivers one: press, release, press, the double click, release.
+    // As Qt delivers one to a widget: press, release, the double click in place of the second
+    // press, release.
     void doubleClick(QPoint p)
     {
         click(p);
-        press(p);
         mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
         release(p);
     }
@@ -403,7 +403,6 @@ void TstCaptureGestures::pressAgainOnItemDrags()
     click(QPoint(330, 320));
     QCOMPARE(a->selectedItems(), QList<int>{0});
     // The second press comes quickly enough to make a double click, and drags.
-    press(QPoint(330, 320));
     mouse(QEvent::MouseButtonDblClick, QPoint(330, 320), Qt::LeftButton, Qt::LeftButton);
     moveTo(QPoint(350, 340));
     moveTo(QPoint(378, 360));
