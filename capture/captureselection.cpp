@@ -128,8 +128,10 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     dragZone = selectionPressZone(pressPos);
     if (freeForm && dragZone != Zone::None) {
         dragStartPoints = freePoints;
+        takeSnapshot();
     } else if (!freeForm && dragZone != Zone::None && !selectionIsWholeOverlay()) {
         dragStartSelection = selection;
+        takeSnapshot();
     } else {
         dragZone = Zone::None;
         itemEditor.beginRubberBand(pressPos);
@@ -258,7 +260,7 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
         selectionDragging = false;
         const bool snapped = snapClick(mods);
         phase = Selected;
-        if (!freeForm && !snapped) selection = releasedSelection(selection);
+        if (!freeForm && !snapped) selection = releasedSelection(selection, pressMoved);
         if (!selection.isNull() || !freePath.isEmpty()) {
             initToolbar();
             if (toolbar) {
@@ -274,6 +276,7 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     const bool itemDrag = itemEditor.dragging();
     applyItemStep(itemEditor.release());
     if (itemDrag || dragZone != Zone::None) {
+        if (dragZone != Zone::None) recordSelectionMove();
         dragZone = Zone::None;
         finishSelection();
         update();

@@ -9,6 +9,7 @@
 
 #include <QColorDialog>
 #include <QGuiApplication>
+#include <QPolygon>
 #include <QTextEdit>
 
 // ---------------------------------------------------------------- gestures
@@ -28,6 +29,7 @@ void CaptureWidget::endDrag()
     const bool itemDrag = itemEditor.dragging();
     applyItemStep(itemEditor.cancel());
     if (itemDrag || dragZone != Zone::None) {
+        if (dragZone != Zone::None) recordSelectionMove();
         dragZone = Zone::None;
         finishSelection();
         update();
@@ -356,7 +358,35 @@ void CaptureWidget::recomputeSelectionBounds()
 
 void CaptureWidget::takeSnapshot()
 {
-    history.takeSnapshot(canvasPixmap, items);
+    history.takeSnapshot(canvasPixmap, items, selectionState());
+}
+
+QVariant CaptureWidget::selectionState() const
+{
+    return QVariantList{selection, freeForm, QPolygon(freePoints)};
+}
+
+void CaptureWidget::restoreSelection(const QVariant &state)
+{
+    const QVariantList parts = state.toList();
+    if (parts.size() != 3) return;
+    const QPolygon points = parts.at(2).value<QPolygon>();
+    if (parts.at(0).toRect() == selection && parts.at(1).toBool() == freeForm && points == QPolygon(freePoints))
+        return;
+    selection = parts.at(0).toRect();
+    freeForm = parts.at(1).toBool();
+    freePoints = QVector<QPoint>(points.begin(), points.end());
+    if (freeForm)
+        rebuildFreePath();
+    else
+        freePath = QPainterPath();
+    finishSelection();
+}
+
+void CaptureWidget::recordSelectionMove()
+{
+    // The selection moved or resized is a step of its own; the annotations stay on the picture.
+    if (freeForm ? freePoints != dragStartPoints : selection != dragStartSelection) recordHistory();
 }
 
 void CaptureWidget::recordHistory()
@@ -367,7 +397,9 @@ void CaptureWidget::recordHistory()
 void CaptureWidget::undo()
 {
     endGesture();
-    if (!history.undo(canvasPixmap, items)) return;
+    QVariant state = selectionState();
+    if (!history.undo(canvasPixmap, items, &state)) return;
+    restoreSelection(state);
     invalidateDimmedCanvas();
     itemEditor.clearSelection();
     update();
@@ -376,7 +408,9 @@ void CaptureWidget::undo()
 void CaptureWidget::redo()
 {
     endGesture();
-    if (!history.redo(canvasPixmap, items)) return;
+    QVariant state = selectionState();
+    if (!history.redo(canvasPixmap, items, &state)) return;
+    restoreSelection(state);
     invalidateDimmedCanvas();
     itemEditor.clearSelection();
     update();

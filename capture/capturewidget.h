@@ -241,6 +241,10 @@ private:
     void recomputeSelectionBounds();
     void takeSnapshot();
     void recordHistory();
+    // The selection kept with every history step, so that undo takes a selection move back too.
+    QVariant selectionState() const;
+    void restoreSelection(const QVariant &state);
+    void recordSelectionMove(); // a step when the held selection drag changed it
 
     // --- pen (capturetools.cpp)
     void clearStroke();

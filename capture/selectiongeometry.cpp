@@ -34,14 +34,12 @@ QRect freePathBounds(const QRectF &bounds)
 
 bool selectionTooSmall(const QRect &r)
 {
-    return r.right() - r.left() <= 9 || r.bottom() - r.top() <= 9;
+    return r.right() < r.left() || r.bottom() < r.top();
 }
 
-QRect releasedSelection(const QRect &dragged)
+QRect releasedSelection(const QRect &dragged, bool moved)
 {
-    const QRect r = dragged.normalized();
-    if (r.right() - r.left() <= 3 || r.bottom() - r.top() <= 3) return QRect();
-    return r;
+    return moved ? dragged.normalized() : QRect();
 }
 
 QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos)

@@ -22,11 +22,12 @@ QPoint roundedMousePos(const QPointF &pos);
 // Selection bounds of a free-form outline from its path's bounding rectangle.
 QRect freePathBounds(const QRectF &bounds);
 
-// Selections narrower or lower than 11 px are discarded.
+// Only a selection without a pixel is discarded: one pixel (1 x 1) is a selection too.
 bool selectionTooSmall(const QRect &r);
 
-// The first drag's rectangle at release: normalised, or null for a mere click.
-QRect releasedSelection(const QRect &dragged);
+// The first drag's rectangle at release: normalised however small, or null for a mere click (a
+// press that never moved further than a click may).
+QRect releasedSelection(const QRect &dragged, bool moved);
 
 // dragStart with the edges of a handle zone moved to pos, normalised.
 QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos);

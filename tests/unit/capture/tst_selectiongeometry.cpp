@@ -66,40 +66,43 @@ void TestSelectionGeometry::roundedPos()
 
 void TestSelectionGeometry::minimumSize_data()
 {
-    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("rect");
     QTest::addColumn<bool>("tooSmall");
-    QTest::newRow("to (110,150) stays") << QPoint(110, 150) << false;
-    QTest::newRow("to (109,150) discarded") << QPoint(109, 150) << true;
-    QTest::newRow("to (150,110) stays") << QPoint(150, 110) << false;
-    QTest::newRow("to (150,109) discarded") << QPoint(150, 109) << true;
+    QTest::newRow("one pixel") << QRect(100, 100, 1, 1) << false;
+    QTest::newRow("one pixel wide") << QRect(100, 100, 1, 300) << false;
+    QTest::newRow("ten by ten") << QRect(100, 100, 10, 10) << false;
+    QTest::newRow("none") << QRect() << true;
+    QTest::newRow("no width") << QRect(100, 100, 0, 50) << true;
 }
 
 void TestSelectionGeometry::minimumSize()
 {
-    QFETCH(QPoint, to);
+    QFETCH(QRect, rect);
     QFETCH(bool, tooSmall);
-    const QRect r = releasedSelection(QRect(QPoint(100, 100), to));
-    QCOMPARE(selectionTooSmall(r), tooSmall);
-    QVERIFY(!selectionTooSmall(QRect(QPoint(100, 100), QPoint(110, 110))));
+    QCOMPARE(selectionTooSmall(rect), tooSmall);
 }
 
 void TestSelectionGeometry::releasedClick_data()
 {
     QTest::addColumn<QRect>("dragged");
+    QTest::addColumn<bool>("moved");
     QTest::addColumn<QRect>("released");
-    QTest::newRow("click") << QRect(QPoint(50, 50), QPoint(50, 50)) << QRect();
-    QTest::newRow("3 px is a click") << QRect(QPoint(50, 50), QPoint(53, 80)) << QRect();
-    QTest::newRow("4 px kept") << QRect(QPoint(50, 50), QPoint(54, 80))
-                               << QRect(QPoint(50, 50), QPoint(54, 80));
+    QTest::newRow("click") << QRect(QPoint(50, 50), QPoint(50, 50)) << false << QRect();
+    QTest::newRow("within a click's slop") << QRect(QPoint(50, 50), QPoint(52, 52)) << false << QRect();
+    QTest::newRow("a thin drag is kept") << QRect(QPoint(50, 50), QPoint(53, 80)) << true
+                                         << QRect(QPoint(50, 50), QPoint(53, 80));
+    QTest::newRow("one row dragged") << QRect(QPoint(50, 50), QPoint(90, 50)) << true
+                                     << QRect(QPoint(50, 50), QPoint(90, 50));
     QTest::newRow("reverse drag normalised")
-        << QRect(QPoint(300, 200), QPoint(100, 100)) << QRect(QPoint(100, 100), QPoint(300, 200));
+        << QRect(QPoint(300, 200), QPoint(100, 100)) << true << QRect(QPoint(100, 100), QPoint(300, 200));
 }
 
 void TestSelectionGeometry::releasedClick()
 {
     QFETCH(QRect, dragged);
+    QFETCH(bool, moved);
     QFETCH(QRect, released);
-    QCOMPARE(releasedSelection(dragged), released);
+    QCOMPARE(releasedSelection(dragged, moved), released);
 }
 
 void TestSelectionGeometry::resize_data()

@@ -107,6 +107,10 @@ private slots:
     void everyClearTakesTheMosaic_data();
     void everyClearTakesTheMosaic();
     void unfinishedPolygonIsCopied();
+    void selectionChangeIsUndoable_data();
+    void selectionChangeIsUndoable();
+    void smallSelectionsAreKept_data();
+    void smallSelectionsAreKept();
 
 private:
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -582,6 +586,74 @@ void TstCaptureGestures::unfinishedPolygonIsCopied()
     QCOMPARE(copy.size(), sel.size());
     // Its first edge, midway.
     QCOMPARE(copy.pixelColor(400 - sel.left(), 300 - sel.top()), QColor(Qt::red));
+}
+
+void TstCaptureGestures::selectionChangeIsUndoable_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("changed");
+    QTest::newRow("moved") << QPoint(600, 450) << QPoint(650, 480) << sel.translated(50, 30);
+    QTest::newRow("resized by a corner") << sel.bottomRight() << QPoint(500, 400)
+                                         << QRect(sel.topLeft(), QPoint(500, 400));
+}
+
+void TstCaptureGestures::selectionChangeIsUndoable()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, changed);
+    a->tool() = Tool::Rect;
+    drag(QPoint(300, 300), QPoint(360, 340));
+    const QRect drawn = static_cast<RectItem &>(*a->items()[0]).rect;
+    a->tool() = Tool::Select;
+    drag(from, to);
+    QCOMPARE(a->selection(), changed);
+    // The annotation stays where it is on the picture.
+    QCOMPARE(static_cast<RectItem &>(*a->items()[0]).rect, drawn);
+    QCOMPARE(a->history().undoStack.size(), 2);
+    w->undo();
+    QCOMPARE(a->selection(), sel);
+    QCOMPARE(a->items().size(), 1);
+    w->redo();
+    QCOMPARE(a->selection(), changed);
+    w->undo();
+    w->undo();
+    QCOMPARE(a->selection(), sel);
+    QVERIFY(a->items().isEmpty());
+}
+
+void TstCaptureGestures::smallSelectionsAreKept_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("shrunk to one pixel") << "handle" << QRect(sel.topLeft(), QSize(1, 1));
+    QTest::newRow("a thin first drag") << "first" << QRect(QPoint(100, 100), QPoint(140, 101));
+}
+
+void TstCaptureGestures::smallSelectionsAreKept()
+{
+    QFETCH(QString, how);
+    QFETCH(QRect, expected);
+    if (how == "handle") {
+        a->items() << rectItem(QRect(300, 300, 60, 40));
+        drag(sel.bottomRight(), sel.topLeft());
+    } else {
+        w->startCapture();
+        QTRY_VERIFY(w->isVisible());
+        a->setPictures(patternPicture(w->desktopGeometry().size()));
+        mouse(QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
+        drag(QPoint(100, 100), QPoint(140, 101));
+    }
+    QCOMPARE(w->currentPhase(), CaptureWidget::Selected);
+    QCOMPARE(a->selection(), expected);
+    QCOMPARE(w->renderSelection().size(), expected.size());
+    if (how == "handle") {
+        // Nothing hides the annotations: they come back with the selection.
+        QCOMPARE(a->items().size(), 1);
+        w->undo();
+        QCOMPARE(a->selection(), sel);
+    }
 }
 
 QTEST_MAIN(TstCaptureGestures)

@@ -122,7 +122,10 @@ void TestCaptureSelection::dragGivesSelection_data()
     QTest::newRow("up-right") << r.bottomLeft() << r.topRight() << r;
     QTest::newRow("10 px stays") << QPoint(100, 100) << QPoint(110, 150)
                                  << QRect(QPoint(100, 100), QPoint(110, 150));
-    QTest::newRow("9 px discarded") << QPoint(100, 100) << QPoint(109, 150) << QRect();
+    QTest::newRow("9 px stays too") << QPoint(100, 100) << QPoint(109, 150)
+                                    << QRect(QPoint(100, 100), QPoint(109, 150));
+    QTest::newRow("one row stays") << QPoint(100, 100) << QPoint(160, 100)
+                                   << QRect(QPoint(100, 100), QPoint(160, 100));
     QTest::newRow("click") << QPoint(100, 100) << QPoint(100, 100) << QRect();
     // Where the overlay holds one output of several, a held button reports the pointer past it.
     const QSize size = w->size();
@@ -412,8 +415,8 @@ void TestCaptureSelection::clickSelectsWindow_data()
     QTest::newRow("bare desktop") << QPoint(900, 600) << QPoint(900, 600) << 0 << false << QRect();
     QTest::newRow("a drag stays free")
         << QPoint(150, 150) << QPoint(260, 230) << 0 << false << QRect(QPoint(150, 150), QPoint(260, 230));
-    QTest::newRow("4 px is a drag, too small")
-        << QPoint(150, 150) << QPoint(154, 150) << 0 << false << QRect(0, 0, -1, -1);
+    QTest::newRow("4 px is a drag, kept however thin")
+        << QPoint(150, 150) << QPoint(154, 150) << 0 << false << QRect(QPoint(150, 150), QPoint(154, 150));
 }
 
 void TestCaptureSelection::clickSelectsWindow()
