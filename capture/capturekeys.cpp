@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 void CaptureWidget::keyPressEvent(QKeyEvent *event)
 {
     // Typing meant for an open text editor never reaches the overlay's shortcuts; keys the
@@ -26,6 +28,9 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    // Shift switches the colour code only when pressed and released alone (see keyReleaseEvent).
+    shiftAlone = key == Qt::Key_Shift && !(mods & Qt::ControlModifier);
+    if (key == Qt::Key_Shift) return;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::ControlModifier)) {
         if (itemEditor.selection().size() == 1) editTextItem(itemEditor.selection().first());
         return;
@@ -58,13 +63,21 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
             break;
         }
     } else if (mods & Qt::ShiftModifier) {
-        rgbFormat = !rgbFormat;
-        update();
+        // Shift with another key is neither a colour copy nor a switch of the colour code.
     } else if (key == Qt::Key_C && !typingText) {
         if (logicalRect(screenImage).contains(currentPos)) {
             copyColorCode(true);
             endCapture();
         }
+    }
+}
+
+void CaptureWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Shift || event->isAutoRepeat()) return;
+    if (std::exchange(shiftAlone, false)) {
+        rgbFormat = !rgbFormat;
+        update();
     }
 }
 

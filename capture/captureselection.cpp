@@ -94,6 +94,7 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     endDrag();
     commitText();
     typingText = false;
+    shiftAlone = false;
     pressPos = currentPos = pos;
 
     if (phase == Selecting) {
@@ -146,6 +147,7 @@ void CaptureWidget::handleRightPress(QPoint pos, Qt::KeyboardModifiers mods)
         return;
     }
     typingText = false;
+    shiftAlone = false;
     if (phase == Selecting && selectionDragging) {
         endDrag(); // the right button cancels the first selection while it is dragged out
         return;

@@ -123,6 +123,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void tabletEvent(QTabletEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -348,6 +349,7 @@ private:
     int elementStepsWanted = 0; // wheel steps in that wait for the answer
     Board board = Board::Screen;
     bool rgbFormat = false;
+    bool shiftAlone = false; // Shift is down and nothing else happened since
 
     Tool currentTool = Tool::Select;
     ItemList items;

@@ -35,7 +35,7 @@ private slots:
     void partialRepaintsMatchFullFrame_data();
     void partialRepaintsMatchFullFrame();
     void shiftTwiceReturnsToHex();
-    void shiftCTogglesAndCopiesNothing();
+    void onlyShiftAloneSwitchesTheCode();
     void cCopiesColourAndCloses();
     void rightPressOutsideCloses();
     void clickSelectsWindow_data();
@@ -109,6 +109,8 @@ void TestCaptureSelection::key(int k, Qt::KeyboardModifiers mods)
 {
     QKeyEvent e(QEvent::KeyPress, k, mods);
     QApplication::sendEvent(w, &e);
+    QKeyEvent up(QEvent::KeyRelease, k, mods);
+    QApplication::sendEvent(w, &up);
 }
 
 void TestCaptureSelection::dragGivesSelection_data()
@@ -345,16 +347,30 @@ void TestCaptureSelection::shiftTwiceReturnsToHex()
     QCOMPARE(w->rgbColorFormat(), false);
 }
 
-void TestCaptureSelection::shiftCTogglesAndCopiesNothing()
+void TestCaptureSelection::onlyShiftAloneSwitchesTheCode()
 {
+    // Only Shift pressed and released alone switches the code; Shift+C and a Shift+click neither
+    // copy nor switch it.
     QApplication::clipboard()->setText(QStringLiteral("untouched"));
     mouse(QEvent::MouseMove, QPoint(610, 410), Qt::NoButton, Qt::NoButton);
+    const bool start = access->rgbFormat();
+    QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftDown);
     key(Qt::Key_C, Qt::ShiftModifier);
-    QCOMPARE(access->rgbFormat(), true);
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftUp);
+    QCOMPARE(access->rgbFormat(), start);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
     QVERIFY(w->isVisible());
+    QApplication::sendEvent(w, &shiftDown);
+    mouse(QEvent::MouseButtonPress, QPoint(610, 410), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, QPoint(610, 410), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftUp);
+    QCOMPARE(access->rgbFormat(), start);
     key(Qt::Key_Shift); // as X11 reports it: the Shift bit comes with the key itself
-    QCOMPARE(access->rgbFormat(), false);
+    QCOMPARE(access->rgbFormat(), !start);
+    key(Qt::Key_Shift); // the format survives captures: back as it was for the next test
+    QCOMPARE(access->rgbFormat(), start);
 }
 
 void TestCaptureSelection::cCopiesColourAndCloses()
