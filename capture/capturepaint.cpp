@@ -83,18 +83,14 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
         p.setBrush(Qt::NoBrush);
         const bool marks = phase == Selected && currentTool == Tool::Select;
         if (freeForm) {
+            // The outline only: a mark at every sampled point hid it under a hundred squares.
             p.drawPath(freePath);
-            if (marks) {
-                p.setPen(QPen(Qt::black));
-                p.setBrush(Qt::yellow);
-                for (const QPoint &pt : qAsConst(freePoints))
-                    p.drawRect(QRect(QPoint(pt.x() - 3, pt.y() - 3), QPoint(pt.x() + 2, pt.y() + 2)));
-            }
         } else {
             p.drawRect(selection.normalized());
             if (marks) paintHandles(p, selection.normalized());
         }
         p.setBrush(Qt::NoBrush);
+        paintSizeLabel(p);
     }
 
     if (phase == Selected) {

@@ -228,7 +228,8 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         applyItemStep(itemEditor.move(currentPos));
     } else if (dragZone != Zone::None) {
         const QRect oldSelection = selection;
-        const QRegion before = selectionPaintArea();
+        const QRegion before = selectionPaintArea() + sizeLabelRect();
+        const QRect labelBefore = sizeLabelRect();
         const QPoint offset = currentPos - pressPos;
         if (freeForm) {
             if (dragZone == Zone::Inside) {
@@ -246,9 +247,9 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         // Inside both selections the picture stays as it was: only what entered or left the
         // selection and the marks along its edges are repainted.
         if (freeForm)
-            update(before + selectionPaintArea());
+            update(before + selectionPaintArea() + sizeLabelRect());
         else
-            update(rectSelectionChange(oldSelection, selection, MarkMargin));
+            update(rectSelectionChange(oldSelection, selection, MarkMargin) + labelBefore + sizeLabelRect());
     } else if (drawing) {
         toolMove(mods);
         update();
@@ -319,7 +320,6 @@ Zone CaptureWidget::selectionPressZone(QPoint p) const
     if (selection.isNull()) return Zone::None;
     if (!freeForm) return hitZone(p, selection);
     if (currentTool != Tool::Select) return Zone::None;
-    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
 }
 
@@ -331,17 +331,7 @@ Zone CaptureWidget::selectionHoverZone(QPoint p) const
         return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
     }
     if (currentTool != Tool::Select) return Zone::None;
-    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
-}
-
-int CaptureWidget::freePointAt(QPoint p) const
-{
-    for (int i = 0; i < freePoints.size(); ++i) {
-        const QPoint d = freePoints.at(i) - p;
-        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) return i;
-    }
-    return -1;
 }
 
 void CaptureWidget::rebuildFreePath()
@@ -420,6 +410,7 @@ void CaptureWidget::updateCursor(QPoint p)
 QRegion CaptureWidget::selectingPaintArea() const
 {
     QRegion area(loupeArea(currentPos, loupeScreen()));
+    area += sizeLabelRect();
     if (freeForm && !freePoints.isEmpty())
         area += triangleRegion(freePoints.first(), currentPos, currentPos, MarkMargin);
     return area;

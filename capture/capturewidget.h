@@ -189,7 +189,6 @@ private:
     void handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods);
     Zone selectionPressZone(QPoint p) const;
     Zone selectionHoverZone(QPoint p) const;
-    int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
     QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
     void rebuildFreePath();
@@ -208,6 +207,12 @@ private:
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
     QRect hoverLabelRect(const QRect &r) const;
+    QRect labelRectAt(const QRect &r, const QString &text) const; // a size label above r
+    // "W × H" of the selection while it is dragged out, moved or resized.
+    bool sizeLabelShown() const;
+    QString selectionSizeText() const;
+    QRect sizeLabelRect() const; // null when not shown
+    void paintSizeLabel(QPainter &p);
     void updateHover(QRegion &dirty);           // follows currentPos
     bool snapClick(Qt::KeyboardModifiers mods); // a click without a drag selects the window under it
     void paintHover(QPainter &p);

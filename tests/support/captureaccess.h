@@ -79,6 +79,10 @@ public:
     QPushButton *colorButton() { return w->toolbar->colorButton; }
     QComboBox *widthBox() { return w->toolbar->widthBox; }
 
+    // The size readout shown over the selection, empty when none is.
+    QString sizeLabel() const { return w->sizeLabelShown() ? w->selectionSizeText() : QString(); }
+    QRect sizeLabelRect() const { return w->sizeLabelRect(); }
+
     void clearItemsAndHistory() { w->clearItemsAndHistory(); }
     void clearCanvas() { w->clearCanvas(); }
     void detachTextServices() { w->textServices = nullptr; }

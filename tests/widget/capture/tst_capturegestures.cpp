@@ -110,6 +110,8 @@ private slots:
     void selectionChangeIsUndoable_data();
     void selectionChangeIsUndoable();
     void smallSelectionsAreKept_data();
+    void sizeShownWhileSelecting_data();
+    void sizeShownWhileSelecting();
     void smallSelectionsAreKept();
 
 private:
@@ -654,6 +656,52 @@ void TstCaptureGestures::smallSelectionsAreKept()
         w->undo();
         QCOMPARE(a->selection(), sel);
     }
+}
+
+void TstCaptureGestures::sizeShownWhileSelecting_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first drag") << "first" << 1.0 << "301 × 201";
+    QTest::newRow("first drag at 200 %") << "first" << 2.0 << "602 × 402";
+    QTest::newRow("resized by a corner") << "resize" << 1.0 << "601 × 401";
+    QTest::newRow("moved") << "move" << 1.0 << "700 × 450";
+}
+
+void TstCaptureGestures::sizeShownWhileSelecting()
+{
+    QFETCH(QString, gesture);
+    QFETCH(qreal, scale);
+    QFETCH(QString, shown);
+    QCOMPARE(a->sizeLabel(), QString());
+    if (gesture == "first") {
+        w->startCapture();
+        QTRY_VERIFY(w->isVisible());
+        a->setPictures(patternPicture(w->desktopGeometry().size()));
+        a->setScreens({{w->rect(), scale}});
+        mouse(QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
+        press(QPoint(100, 100));
+        moveTo(QPoint(300, 200));
+        moveTo(QPoint(400, 300));
+    } else if (gesture == "resize") {
+        press(sel.bottomRight());
+        moveTo(QPoint(850, 560));
+        moveTo(QPoint(800, 550));
+    } else {
+        press(QPoint(600, 450));
+        moveTo(QPoint(620, 460));
+    }
+    QCOMPARE(a->sizeLabel(), shown);
+    // Painted: the dark label over the picture.
+    const QRect label = a->sizeLabelRect();
+    QVERIFY(!label.isEmpty());
+    w->repaint();
+    const QImage frame = w->grab().toImage();
+    const QColor middle = frame.pixelColor(label.left() + 1, label.center().y());
+    QVERIFY2(middle.value() < 120, qPrintable(middle.name()));
+    release(QPoint(800, 550));
+    QCOMPARE(a->sizeLabel(), QString());
 }
 
 QTEST_MAIN(TstCaptureGestures)
