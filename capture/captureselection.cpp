@@ -355,15 +355,23 @@ void CaptureWidget::finishSelection()
     }
     if (!toolbar) return;
     toolbar->adjustSize();
-    toolbar->move(toolbarPosAfterSelection(selection, toolbar->size(), size()));
+    toolbar->move(toolbarPosAfterSelection(selection, toolbar->size(), selectionOutputArea()));
     toolbar->show();
     toolbar->raise();
+}
+
+QRect CaptureWidget::selectionOutputArea() const
+{
+    QVector<QRect> outputs;
+    for (const ScreenArea &screen : frozenScreens)
+        outputs << screen.rect;
+    return toolbarArea(selection, outputs, rect());
 }
 
 void CaptureWidget::placeToolbarNearSelection()
 {
     if (!toolbar || !toolbar->isVisible()) return;
-    toolbar->move(toolbarPosDuringDrag(selection, toolbar->size(), size()));
+    toolbar->move(toolbarPosDuringDrag(selection, toolbar->size(), selectionOutputArea()));
 }
 
 void CaptureWidget::updateCursor(QPoint p)

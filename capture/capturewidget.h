@@ -194,6 +194,7 @@ private:
     void rebuildFreePath();
     void finishSelection();
     void placeToolbarNearSelection();
+    QRect selectionOutputArea() const; // the output holding the selection, overlay coordinates
     void updateCursor(QPoint p);
     bool hasSelection() const
     {

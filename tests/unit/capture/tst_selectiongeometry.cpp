@@ -20,6 +20,8 @@ private slots:
     void freePathBoundsRounding();
     void toolbarAfterSelection_data();
     void toolbarAfterSelection();
+    void toolbarOnTheSelectionsOutput_data();
+    void toolbarOnTheSelectionsOutput();
     void toolbarDuringDrag_data();
     void toolbarDuringDrag();
     void changeRegion();
@@ -168,7 +170,37 @@ void TestSelectionGeometry::toolbarAfterSelection()
 {
     QFETCH(QRect, selection);
     QFETCH(QPoint, pos);
-    QCOMPARE(toolbarPosAfterSelection(selection, QSize(400, 40), QSize(1000, 800)), pos);
+    QCOMPARE(toolbarPosAfterSelection(selection, QSize(400, 40), QRect(0, 0, 1000, 800)), pos);
+}
+
+void TestSelectionGeometry::toolbarOnTheSelectionsOutput_data()
+{
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("pos");
+    // Outputs: 1000 x 800 at 0,0 and a shorter 800 x 600 to its right; toolbar 400 x 40.
+    const QVector<QRect> outputs{QRect(0, 0, 1000, 800), QRect(1000, 0, 800, 600)};
+    const QRect overlay(0, 0, 1800, 800);
+    const QRect low(QPoint(1100, 500), QPoint(1500, 580));
+    QTest::newRow("low on the shorter output: above, not below it")
+        << low << toolbarArea(low, outputs, overlay) << QPoint(1100, 450);
+    const QRect tall(QPoint(1100, 10), QPoint(1500, 590));
+    QTest::newRow("the shorter output's full height: inside its bottom")
+        << tall << toolbarArea(tall, outputs, overlay) << QPoint(1100, 540);
+    const QRect across(QPoint(900, 100), QPoint(1700, 300));
+    QTest::newRow("mostly on the right one") << across << toolbarArea(across, outputs, overlay) << QPoint(1300, 310);
+    const QRect left(QPoint(100, 100), QPoint(600, 700));
+    QTest::newRow("on the first one") << left << toolbarArea(left, outputs, overlay) << QPoint(200, 710);
+}
+
+void TestSelectionGeometry::toolbarOnTheSelectionsOutput()
+{
+    QFETCH(QRect, selection);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, pos);
+    const QPoint at = toolbarPosAfterSelection(selection, QSize(400, 40), area);
+    QCOMPARE(at, pos);
+    QVERIFY(area.contains(QRect(at, QSize(400, 40))));
 }
 
 void TestSelectionGeometry::toolbarDuringDrag_data()
@@ -185,7 +217,7 @@ void TestSelectionGeometry::toolbarDuringDrag()
 {
     QFETCH(QRect, selection);
     QFETCH(QPoint, pos);
-    QCOMPARE(toolbarPosDuringDrag(selection, QSize(400, 40), QSize(1000, 800)), pos);
+    QCOMPARE(toolbarPosDuringDrag(selection, QSize(400, 40), QRect(0, 0, 1000, 800)), pos);
 }
 
 void TestSelectionGeometry::changeRegion()

@@ -152,7 +152,7 @@ void TestCaptureSelection::dragGivesSelection()
     QCOMPARE(w->toolbarWidget()->isVisible(), kept);
     if (kept)
         QCOMPARE(w->toolbarWidget()->pos(),
-                 toolbarPosAfterSelection(selection, w->toolbarWidget()->size(), w->size()));
+                 toolbarPosAfterSelection(selection, w->toolbarWidget()->size(), w->rect()));
 }
 
 void TestCaptureSelection::freeForm_data()
