@@ -131,17 +131,12 @@ void CaptureWidget::paintAnnotationPreview(QPainter &p)
                             mods & Qt::ControlModifier);
         break;
     case Tool::Pen:
-        paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
-        break;
     case Tool::Rect:
     case Tool::Ellipse:
-    case Tool::Arrow: {
-        QRect r = spannedRect(pressPos, currentPos);
-        if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
-        paintShapePreview(p, currentTool, r, pressPos, currentPos, currentColor, penWidth,
-                          mods & Qt::ControlModifier);
+    case Tool::Arrow:
+        // What the release commits, so the preview is the result (highlighter size, dashes).
+        if (const ItemPtr item = gestureItem(currentPos, mods)) item->paint(p);
         break;
-    }
     default:
         break;
     }

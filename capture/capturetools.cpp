@@ -160,6 +160,35 @@ void CaptureWidget::toolMove(Qt::KeyboardModifiers mods)
 
 // ---------------------------------------------------------------- release
 
+ItemPtr CaptureWidget::gestureItem(QPoint pos, Qt::KeyboardModifiers mods) const
+{
+    if ((mods & Qt::ShiftModifier) && (currentTool == Tool::Pen || currentTool == Tool::Arrow))
+        pos = constrainAxis(pressPos, pos);
+    ItemPtr item;
+    switch (currentTool) {
+    case Tool::Pen:
+        item = stroke.makePenItem(currentColor, penWidth, mods & Qt::AltModifier, highlighter);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse: {
+        const QPoint corner = (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, pos) : pos;
+        item = makeShapeItem(currentTool, pressPos, corner, currentColor, penWidth, mods & Qt::ControlModifier,
+                             mods & Qt::AltModifier);
+        break;
+    }
+    case Tool::Arrow:
+        item = makeShapeItem(currentTool, pressPos, pos, currentColor, penWidth, false, false);
+        break;
+    default:
+        return nullptr;
+    }
+    if (item) {
+        item->color = currentColor;
+        item->width = penWidth;
+    }
+    return item;
+}
+
 void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (!drawing || currentTool == Tool::Polygon) return;
@@ -169,37 +198,16 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
         pos = constrainAxis(pressPos, pos);
     currentPos = pos;
 
-    ItemPtr item;
-    switch (currentTool) {
-    case Tool::Pen:
-        item = stroke.makePenItem(currentColor, penWidth, mods & Qt::AltModifier, highlighter);
-        break;
-    case Tool::Rect:
-    case Tool::Ellipse: {
-        const QPoint corner =
-            (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, currentPos) : currentPos;
-        item = makeShapeItem(currentTool, pressPos, corner, currentColor, penWidth,
-                             mods & Qt::ControlModifier, mods & Qt::AltModifier);
-        break;
-    }
-    case Tool::Arrow:
-        item = makeShapeItem(currentTool, pressPos, currentPos, currentColor, penWidth, false, false);
-        break;
-    case Tool::Step: {
+    ItemPtr item = gestureItem(pos, mods);
+    if (currentTool == Tool::Step) {
         auto step = std::make_shared<StepItem>();
         step->position = pressPos;
         step->number = nextStepNumber();
+        step->color = currentColor;
+        step->width = penWidth;
         item = step;
-        break;
     }
-    default:
-        break;
-    }
-    if (item) {
-        item->color = currentColor;
-        item->width = penWidth;
-        items.append(item);
-    }
+    if (item) items.append(item);
     // A mosaic or eraser drag is one step too, also when it changed nothing.
     recordHistory();
     update();

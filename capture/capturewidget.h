@@ -242,6 +242,8 @@ private:
     bool polygonDoubleClick(Qt::KeyboardModifiers mods);
     void finishPolygon(Qt::KeyboardModifiers mods);
     int nextStepNumber() const;
+    // The item a release at pos with mods would commit (pen, shapes, arrow): also the preview.
+    ItemPtr gestureItem(QPoint pos, Qt::KeyboardModifiers mods) const;
     // --- item selection (ItemEditor) and the history (capturetools.cpp)
     void applyItemStep(const ItemEditor::Step &step); // its snapshot, history step and repaint
     void deleteSelectedItems();

@@ -2,6 +2,8 @@
 #include "itemdump.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 static ItemPtr line(QPoint a, QPoint b, int w)
@@ -90,6 +92,9 @@ private slots:
     void boundingRect_data();
     void boundingRect();
     void textBounds();
+    void textLinesPaintedAndMeasured_data();
+    void textLinesPaintedAndMeasured();
+    void stepDigitGrowsWithTheCircle();
     void contains_data();
     void contains();
     void hitTestTopmost();
@@ -184,6 +189,73 @@ void TestItems::textBounds()
     QCOMPARE(t->font.pointSizeF(), 18.0);
     t->position = QPoint(40, 100);
     QVERIFY(t->boundingRect().height() > b.height() * 3 / 2);
+}
+
+void TestItems::textLinesPaintedAndMeasured_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one") << "Hello" << 1;
+    QTest::newRow("three") << "Hello\nWorld 123\nthird line" << 3;
+    QTest::newRow("a blank line between") << "ab\n\ncd" << 2;
+}
+
+void TestItems::textLinesPaintedAndMeasured()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    auto t = std::static_pointer_cast<TextItem>(::text({10, 40}, text));
+    t->color = Qt::black;
+    const QFontMetrics fm(t->paintFont());
+    const QRect b = t->boundingRect();
+    const int rowsOfText = text.count('\n') + 1;
+    QCOMPARE(b.height(), fm.height() + (rowsOfText - 1) * fm.lineSpacing());
+    int widest = 0;
+    for (const QString &line : text.split('\n'))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    QCOMPARE(b.width(), widest);
+
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    t->paint(p);
+    p.end();
+    // Bands of rows with ink, all within the bounds.
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink) QVERIFY2(b.adjusted(0, -1, 0, 1).contains(QPoint(b.left(), y)), qPrintable(QString::number(y)));
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    QCOMPARE(bands, lines);
+}
+
+void TestItems::stepDigitGrowsWithTheCircle()
+{
+    const auto digitWidth = [](double factor) {
+        StepItem step;
+        step.position = QPoint(100, 100);
+        step.number = 8;
+        step.width = 4;
+        step.color = Qt::black;
+        step.scaleFactor = factor;
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        step.paint(p);
+        p.end();
+        int left = 200, right = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(image.pixel(x, y)) > 200) left = qMin(left, x), right = qMax(right, x);
+        return right - left + 1;
+    };
+    const int normal = digitWidth(1.0), doubled = digitWidth(2.0);
+    QVERIFY2(doubled >= 2 * normal - 3, qPrintable(QStringLiteral("%1 %2").arg(normal).arg(doubled)));
 }
 
 void TestItems::contains_data()

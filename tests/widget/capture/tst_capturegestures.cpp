@@ -111,6 +111,8 @@ private slots:
     void selectionChangeIsUndoable();
     void smallSelectionsAreKept_data();
     void sizeShownWhileSelecting_data();
+    void previewIsTheResult_data();
+    void previewIsTheResult();
     void sizeShownWhileSelecting();
     void smallSelectionsAreKept();
 
@@ -702,6 +704,39 @@ void TstCaptureGestures::sizeShownWhileSelecting()
     QVERIFY2(middle.value() < 120, qPrintable(middle.name()));
     release(QPoint(800, 550));
     QCOMPARE(a->sizeLabel(), QString());
+}
+
+void TstCaptureGestures::previewIsTheResult_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<bool>("highlighter");
+    QTest::newRow("pen") << Tool::Pen << false;
+    QTest::newRow("highlighter") << Tool::Pen << true;
+    QTest::newRow("rectangle") << Tool::Rect << false;
+    QTest::newRow("ellipse") << Tool::Ellipse << false;
+    QTest::newRow("arrow") << Tool::Arrow << false;
+}
+
+void TstCaptureGestures::previewIsTheResult()
+{
+    QFETCH(Tool, tool);
+    QFETCH(bool, highlighter);
+    a->tool() = tool;
+    a->highlighter() = highlighter;
+    a->penWidth() = 6;
+    // The preview follows the keys held: none, as the application last saw them.
+    QTest::mouseMove(w->windowHandle(), QPoint(250, 250));
+    QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    press(QPoint(300, 300));
+    for (const QPoint p : {QPoint(340, 320), QPoint(400, 360), QPoint(460, 380)})
+        moveTo(p);
+    w->repaint();
+    const QImage during = w->grab(sel).toImage();
+    release(QPoint(460, 380));
+    QCOMPARE(a->items().size(), 1);
+    w->repaint();
+    const QImage after = w->grab(sel).toImage();
+    QCOMPARE(during, after);
 }
 
 QTEST_MAIN(TstCaptureGestures)
