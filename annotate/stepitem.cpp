@@ -24,6 +24,7 @@ void StepItem::paint(QPainter &painter) const
     painter.setBrush(color);
     painter.setPen(Qt::white);
     painter.setFont(font);
+    if (!angleIsZero(angle)) applyRotation(painter, QPointF(position), angle);
     painter.drawEllipse(square);
     painter.drawText(square, Qt::AlignCenter, QString::number(number));
     painter.restore();

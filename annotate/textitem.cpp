@@ -23,6 +23,7 @@ void TextItem::paint(QPainter &painter) const
     painter.setPen(color);
     const QFont f = paintFont();
     painter.setFont(f);
+    if (!angleIsZero(angle)) applyRotation(painter, integerCentre(textBounds()), angle);
     // Line by line: the point overload of drawText would put every line on the first baseline.
     const int spacing = QFontMetrics(f).lineSpacing();
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -33,7 +34,9 @@ void TextItem::paint(QPainter &painter) const
 
 bool TextItem::contains(const QPoint &point) const
 {
-    return boundingRect().adjusted(-5, -5, 5, 5).contains(point);
+    const QRect bounds = textBounds();
+    const QPoint p = angleIsZero(angle) ? point : unrotatePoint(point, integerCentre(bounds), angle);
+    return bounds.adjusted(-5, -5, 5, 5).contains(p);
 }
 
 void TextItem::moveBy(int dx, int dy)
@@ -42,6 +45,12 @@ void TextItem::moveBy(int dx, int dy)
 }
 
 QRect TextItem::boundingRect() const
+{
+    const QRect bounds = textBounds();
+    return angleIsZero(angle) ? bounds : rotatedBounds(bounds, integerCentre(bounds), angle);
+}
+
+QRect TextItem::textBounds() const
 {
     const QFontMetrics metrics(paintFont());
     const QStringList lines = text.split(QLatin1Char('\n'));

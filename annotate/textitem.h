@@ -18,6 +18,8 @@ public:
 
     // font with its size multiplied by scaleFactor.
     QFont paintFont() const;
+    // The lines' box before the item is turned by its angle (about the box's centre).
+    QRect textBounds() const;
 
     QPoint position;
     QString text;

@@ -151,9 +151,13 @@ void CaptureWidget::addImageItem(const QImage &image, const QPointF &pos)
     takeSnapshot();
 
     const QRect area = pasteArea(selection, phase == Selected, size());
-    const QSize itemSize = fittedPasteSize(pixmap.size(), area.size());
-    if (needsFitting(pixmap.size(), area.size()))
-        pixmap = pixmap.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The picture's pixels land on the screen's pixels: at 200 % it takes half as many logical
+    // pixels, and a copy keeps every one of them.
+    const qreal scale = outputScale(area, frozenScreens);
+    const QSize logical(qMax(1, qRound(pixmap.width() / scale)), qMax(1, qRound(pixmap.height() / scale)));
+    const QSize itemSize = fittedPasteSize(logical, area.size());
+    if (needsFitting(logical, area.size()))
+        pixmap = pixmap.scaled(physicalSize(itemSize, scale), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     auto item = std::make_shared<ImageItem>();
     item->pixmap = pixmap;

@@ -95,6 +95,7 @@ private slots:
     void textLinesPaintedAndMeasured_data();
     void textLinesPaintedAndMeasured();
     void stepDigitGrowsWithTheCircle();
+    void turnedTextAndImagesPaintTurned();
     void contains_data();
     void contains();
     void hitTestTopmost();
@@ -234,6 +235,34 @@ void TestItems::textLinesPaintedAndMeasured()
     QCOMPARE(bands, lines);
 }
 
+void TestItems::turnedTextAndImagesPaintTurned()
+{
+    // A wide black bar turned a quarter: its ink runs down instead of across.
+    const auto inkBounds = [](const ItemPtr &item) {
+        QImage image(300, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        item->paint(p);
+        p.end();
+        QRect ink;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    auto bar = std::static_pointer_cast<ImageItem>(image(QRect(50, 140, 200, 20), Qt::black));
+    auto words = std::static_pointer_cast<TextItem>(::text({60, 160}, QStringLiteral("MMMMMMMM")));
+    words->color = Qt::black;
+    for (const ItemPtr &item : ItemList{bar, words}) {
+        const QRect flat = inkBounds(item);
+        QVERIFY(flat.width() > 2 * flat.height());
+        item->angle = 90;
+        const QRect turned = inkBounds(item);
+        QVERIFY2(turned.height() > 2 * turned.width(), qPrintable(QStringLiteral("%1x%2").arg(turned.width()).arg(turned.height())));
+        QVERIFY(item->boundingRect().adjusted(-2, -2, 2, 2).contains(turned));
+    }
+}
+
 void TestItems::stepDigitGrowsWithTheCircle()
 {
     const auto digitWidth = [](double factor) {
@@ -267,6 +296,13 @@ void TestItems::contains_data()
     QTest::newRow("rotated rect above") << rectItem(QRect(0, 0, 200, 20), 2, 90) << QPoint(99, -41) << true;
     QTest::newRow("rotated rect right") << rectItem(QRect(0, 0, 200, 20), 2, 90) << QPoint(149, 9) << false;
     QTest::newRow("rect above") << rectItem(QRect(0, 0, 200, 20), 2) << QPoint(99, -41) << false;
+    const auto turned = [](ItemPtr item) {
+        item->angle = 90;
+        return item;
+    };
+    QTest::newRow("rotated image above") << turned(image(QRect(0, 0, 200, 20))) << QPoint(99, -41) << true;
+    QTest::newRow("rotated image right") << turned(image(QRect(0, 0, 200, 20))) << QPoint(190, 9) << false;
+    QTest::newRow("image right") << image(QRect(0, 0, 200, 20)) << QPoint(190, 9) << true;
     QTest::newRow("rect right") << rectItem(QRect(0, 0, 200, 20), 2) << QPoint(149, 9) << true;
     QTest::newRow("rect 1x1 on") << rectItem(QRect(10, 10, 1, 1), 4) << QPoint(10, 10) << true;
     QTest::newRow("rect 1x1 beside") << rectItem(QRect(10, 10, 1, 1), 4) << QPoint(11, 10) << false;

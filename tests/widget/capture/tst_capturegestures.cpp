@@ -112,6 +112,8 @@ private slots:
     void smallSelectionsAreKept_data();
     void sizeShownWhileSelecting_data();
     void previewIsTheResult_data();
+    void pastedImageKeepsItsPixels();
+    void largePastedImageScaledSmoothly();
     void previewIsTheResult();
     void sizeShownWhileSelecting();
     void smallSelectionsAreKept();
@@ -737,6 +739,45 @@ void TstCaptureGestures::previewIsTheResult()
     w->repaint();
     const QImage after = w->grab(sel).toImage();
     QCOMPARE(during, after);
+}
+
+void TstCaptureGestures::pastedImageKeepsItsPixels()
+{
+    a->setScreens({{w->rect(), 2.0}});
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 160));
+    w->addImageItem(picture, QPointF(0, 0));
+    QCOMPARE(a->items().size(), 1);
+    const QRect shown = a->items()[0]->boundingRect();
+    // Its 300 x 200 pixels on the screen's pixels: 150 x 100 logical at 200 %.
+    QCOMPARE(shown.size(), QSize(150, 100));
+    QImage copy = w->renderSelection().toImage().convertToFormat(QImage::Format_RGB32);
+    copy.setDevicePixelRatio(1.0);
+    const QPoint at = (shown.topLeft() - sel.topLeft()) * 2;
+    QCOMPARE(copy.copy(QRect(at, QSize(300, 200))), picture);
+}
+
+void TstCaptureGestures::largePastedImageScaledSmoothly()
+{
+    a->setScreens({{w->rect(), 1.0}});
+    // One-pixel black and white columns, far wider than the selection.
+    QImage picture(4000, 400, QImage::Format_RGB32);
+    for (int x = 0; x < 4000; ++x)
+        for (int y = 0; y < 400; ++y)
+            picture.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    w->addImageItem(picture, QPointF(0, 0));
+    const QRect shown = a->items()[0]->boundingRect();
+    QVERIFY(shown.width() < sel.width());
+    const QImage copy = w->renderSelection().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = shown.translated(-sel.topLeft()).adjusted(2, 2, -2, -2);
+    int grey = 0, all = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 7)
+        for (int x = inside.left(); x <= inside.right(); ++x, ++all)
+            if (qAbs(qGray(copy.pixel(x, y)) - 128) < 60) ++grey;
+    // Averaged, not every n-th column picked: the columns blend to grey.
+    QVERIFY2(grey > all * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(grey).arg(all)));
 }
 
 QTEST_MAIN(TstCaptureGestures)
