@@ -111,7 +111,17 @@ void ItemEditor::moveDrag(QPoint pos)
         break;
     case Zone::RotationBox: {
         const double degrees = rotationDegrees(rotateStartAngle, pos, dragStartBounds);
-        replaceSelected([degrees](DrawItem &item) { item.angle += degrees; });
+        // Several items turn as one: each about the selection's centre, not its own.
+        const QPoint groupCentre = integerCentre(dragStartBounds);
+        const bool group = selectedItems.size() > 1;
+        replaceSelected([degrees, groupCentre, group](DrawItem &item) {
+            if (group) {
+                const QPoint centre = integerCentre(item.boundingRect());
+                const QPoint turned = rotatePoint(centre, groupCentre, degrees);
+                item.moveBy(turned.x() - centre.x(), turned.y() - centre.y());
+            }
+            item.angle += degrees;
+        });
         recomputeSelectionBounds();
         break;
     }
