@@ -191,13 +191,16 @@ void CaptureWidget::paintLoupe(QPainter &p)
     p.save();
     p.fillRect(box, Qt::black);
     if (!source.isEmpty()) {
-        // Enlarged from the screen's own pixels to the window's, so a high-density loupe stays sharp.
-        const qreal ratio = devicePixelRatioF();
-        QPixmap zoomed =
-            screenPixmap.copy(physicalRect(source, screenPixmap.devicePixelRatio()))
-                .scaled(physicalSize(box.size(), ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        zoomed.setDevicePixelRatio(ratio);
-        p.drawPixmap(box.topLeft(), zoomed);
+        // Hard pixels at one magnification: each of the screen's pixels a block, the cursor's in
+        // the middle, and near the screen's edge what lies beyond stays black.
+        constexpr int Zoom = 3;
+        const QPoint origin = currentPos - QPoint(23, 13);
+        const QRect target(box.topLeft() + (source.topLeft() - origin) * Zoom, source.size() * Zoom);
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawPixmap(QRectF(target), screenPixmap, QRectF(physicalRect(source, screenPixmap.devicePixelRatio())));
+        p.restore();
     }
 
     p.setPen(squarePen(QColor(0, 255, 255, 180), 1));

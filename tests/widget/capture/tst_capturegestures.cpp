@@ -3,6 +3,7 @@
 // must show what the screen showed.
 #include "annotate/items.h"
 #include "capture/capturewidget.h"
+#include "capture/loupe.h"
 #include "tests/support/captureaccess.h"
 #include "tests/support/modalanswer.h"
 #include "tests/support/patternpicture.h"
@@ -113,6 +114,8 @@ private slots:
     void sizeShownWhileSelecting_data();
     void previewIsTheResult_data();
     void pastedImageKeepsItsPixels();
+    void loupeShowsHardPixelsAtOneMagnification_data();
+    void loupeShowsHardPixelsAtOneMagnification();
     void largePastedImageScaledSmoothly();
     void previewIsTheResult();
     void sizeShownWhileSelecting();
@@ -778,6 +781,43 @@ void TstCaptureGestures::largePastedImageScaledSmoothly()
             if (qAbs(qGray(copy.pixel(x, y)) - 128) < 60) ++grey;
     // Averaged, not every n-th column picked: the columns blend to grey.
     QVERIFY2(grey > all * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(grey).arg(all)));
+}
+
+void TstCaptureGestures::loupeShowsHardPixelsAtOneMagnification_data()
+{
+    QTest::addColumn<QPoint>("cursor");
+    QTest::newRow("middle") << QPoint(640, 400);
+    QTest::newRow("at the left edge") << QPoint(2, 400);
+    QTest::newRow("in the top-left corner") << QPoint(1, 1);
+}
+
+void TstCaptureGestures::loupeShowsHardPixelsAtOneMagnification()
+{
+    QFETCH(QPoint, cursor);
+    w->startCapture();
+    QTRY_VERIFY(w->isVisible());
+    const QImage picture = patternImage(w->desktopGeometry().size());
+    a->setPictures(QPixmap::fromImage(picture));
+    a->setScreens({{w->rect(), 1.0}});
+    mouse(QEvent::MouseMove, cursor, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(a->currentPos(), cursor);
+    w->repaint();
+    const QImage frame = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = loupeBox(cursor, w->rect());
+    // The row of blocks just below the cursor's: block k shows the pixel k columns from the cursor.
+    const int y = box.top() + 43;
+    int checked = 0;
+    for (int k = -22; k <= 21; ++k) {
+        const int x = box.left() + 69 + 3 * k;
+        if (k == 0 || x < box.left() + 3 || x + 2 > box.right() - 3) continue;
+        const QPoint source(cursor.x() + k, cursor.y() + 1);
+        const QRgb want = picture.rect().contains(source) ? picture.pixel(source) : qRgb(0, 0, 0);
+        for (int dx = 0; dx < 3; ++dx)
+            QVERIFY2(frame.pixel(x + dx, y) == want,
+                     qPrintable(QStringLiteral("block %1 column %2").arg(k).arg(dx)));
+        ++checked;
+    }
+    QVERIFY(checked > 35);
 }
 
 QTEST_MAIN(TstCaptureGestures)
