@@ -88,8 +88,6 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     widthBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     widthBox->ensurePolished();
     widthBox->setMinimumWidth(widthBox->sizeHint().width());
-    // Like the buttons it never takes the keyboard from the text being typed.
-    widthBox->setFocusPolicy(Qt::NoFocus);
     showPenWidth(penWidth);
     connect(widthBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0) emit widthChosen(widthBox->itemData(index).toInt());

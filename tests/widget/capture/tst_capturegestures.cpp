@@ -114,6 +114,7 @@ private slots:
     void sizeShownWhileSelecting_data();
     void previewIsTheResult_data();
     void pastedImageKeepsItsPixels();
+    void widthListShowsEveryEntry();
     void loupeShowsHardPixelsAtOneMagnification_data();
     void loupeShowsHardPixelsAtOneMagnification();
     void largePastedImageScaledSmoothly();
@@ -818,6 +819,28 @@ void TstCaptureGestures::loupeShowsHardPixelsAtOneMagnification()
         ++checked;
     }
     QVERIFY(checked > 35);
+}
+
+void TstCaptureGestures::widthListShowsEveryEntry()
+{
+    QComboBox *box = a->widthBox();
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QImage list = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < box->count(); ++i) {
+        const QRect row = view->visualRect(view->model()->index(i, 0));
+        const QString text = box->itemText(i);
+        // Never cut to "…".
+        QVERIFY2(row.width() >= view->fontMetrics().horizontalAdvance(text) + 4, qPrintable(text));
+        // Dark text on the row, the current one too.
+        int dark = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                if (qGray(list.pixel(x, y)) < 100) ++dark;
+        QVERIFY2(dark > 10, qPrintable(QStringLiteral("%1 (%2)").arg(text).arg(i == box->currentIndex() ? "current" : "")));
+    }
+    box->hidePopup();
 }
 
 QTEST_MAIN(TstCaptureGestures)
