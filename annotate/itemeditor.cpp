@@ -1,4 +1,5 @@
 #include "annotate/itemeditor.h"
+#include "annotate/boxitem.h"
 #include "annotate/itemgeometry.h"
 #include "annotate/polygonitem.h"
 #include "annotate/toolgeometry.h"
@@ -35,8 +36,7 @@ ItemEditor::Step ItemEditor::press(QPoint pos, Qt::KeyboardModifiers mods)
         }
     }
 
-    dragZone =
-        selectedItems.isEmpty() || selectionBounds.isNull() ? Zone::None : hitZone(pos, selectionBounds);
+    dragZone = zoneAt(pos);
     if (dragZone != Zone::None) {
         dragStartBounds = selectionBounds;
         dragOriginals = clonesOf(items, selectedItems);
@@ -127,6 +127,10 @@ void ItemEditor::moveDrag(QPoint pos)
     }
     default: {
         if (!isHandleZone(dragZone)) return;
+        if (turnedBox()) {
+            resizeTurnedBox(pos);
+            break;
+        }
         const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
         replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
         recomputeSelectionBounds();
@@ -216,14 +220,66 @@ bool ItemEditor::removeSelected()
     return true;
 }
 
+Zone ItemEditor::zoneAt(QPoint pos) const
+{
+    if (selectedItems.isEmpty() || selectionBounds.isNull()) return Zone::None;
+    if (const BoxItem *box = turnedBox())
+        return hitZone(unrotatePoint(pos, box->rotationCentre(), box->angle), boxFrame(*box));
+    return hitZone(pos, selectionBounds);
+}
+
+const BoxItem *ItemEditor::turnedBox() const
+{
+    if (selectedItems.size() != 1) return nullptr;
+    const int i = selectedItems.first();
+    const auto *box = i >= 0 && i < items.size() ? dynamic_cast<const BoxItem *>(items.at(i).get()) : nullptr;
+    return box && !angleIsZero(box->angle) ? box : nullptr;
+}
+
+QRect ItemEditor::boxFrame(const BoxItem &box)
+{
+    return grownBy(box.rect.normalized(), box.width);
+}
+
+void ItemEditor::resizeTurnedBox(QPoint pos)
+{
+    // In the item's own frame: the dragged edges follow the pointer, the opposite ones stay where
+    // they are on the screen although the centre the item turns about moves.
+    const auto *original = dragOriginals.isEmpty() ? nullptr : dynamic_cast<const BoxItem *>(dragOriginals.first().get());
+    const int i = selectedItems.first();
+    if (!original || i < 0 || i >= items.size()) return;
+    const QPoint centre = original->rotationCentre();
+    const double angle = original->angle;
+    const QPoint local = unrotatePoint(pos, centre, angle);
+    const QRect r = original->rect.normalized();
+    QRect moved = r;
+    // The pointer holds the frame's handle, the width outside the rectangle.
+    const int w = original->width;
+    if (zoneXEdge(dragZone) < 0) moved.setLeft(local.x() + w);
+    if (zoneXEdge(dragZone) > 0) moved.setRight(local.x() - w);
+    if (zoneYEdge(dragZone) < 0) moved.setTop(local.y() + w);
+    if (zoneYEdge(dragZone) > 0) moved.setBottom(local.y() - w);
+    moved = moved.normalized();
+    // The corner (or edge middle) across from the handle, in both frames.
+    const QPoint fixedLocal(zoneXEdge(dragZone) < 0 ? r.right() : r.left(), zoneYEdge(dragZone) < 0 ? r.bottom() : r.top());
+    const QPoint fixedNow(zoneXEdge(dragZone) < 0 ? moved.right() : moved.left(),
+                          zoneYEdge(dragZone) < 0 ? moved.bottom() : moved.top());
+    const QPoint fixedOnScreen = rotatePoint(fixedLocal, centre, angle);
+    const QPoint wouldBe = rotatePoint(fixedNow, integerCentre(moved), angle);
+    moved.translate(fixedOnScreen - wouldBe);
+    auto copy = std::static_pointer_cast<BoxItem>(original->clone());
+    copy->rect = moved;
+    dragChanged = copy->rect != original->rect;
+    items[i] = copy;
+    recomputeSelectionBounds();
+}
+
 Zone ItemEditor::cursorZone(QPoint pos) const
 {
     const PolygonItem *polygon = selectedPolygon();
     if (polygon && polygonVertexAt(*polygon, pos) >= 0) return Zone::PolygonVertex;
-    if (!selectedItems.isEmpty()) {
-        const Zone hit = hitZone(pos, selectionBounds);
-        if (hit != Zone::None) return hit;
-    }
+    const Zone hit = zoneAt(pos);
+    if (hit != Zone::None) return hit;
     return hitTestTopmost(items, pos) >= 0 ? Zone::Inside : Zone::None;
 }
 

@@ -1,6 +1,7 @@
 // Overlay painting: the dimmed canvas, the selection, the items and their previews, the loupe.
 #include "annotate/itemgeometry.h"
 #include "annotate/pixelscale.h"
+#include "annotate/boxitem.h"
 #include "annotate/polygonitem.h"
 #include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
@@ -153,7 +154,12 @@ void CaptureWidget::paintItemSelection(QPainter &p)
         p.drawRect(spannedRect(band.topLeft(), band.bottomRight()));
     }
     if (!itemEditor.selection().isEmpty()) {
-        const QRect b = itemEditor.bounds();
+        QRect b = itemEditor.bounds();
+        // A turned rectangle or ellipse shows its handles on its own frame, turned with it.
+        if (const BoxItem *box = itemEditor.turnedBox()) {
+            applyRotation(p, box->rotationCentre(), box->angle);
+            b = ItemEditor::boxFrame(*box);
+        }
         p.setPen(dashedPen(Qt::blue));
         p.setBrush(Qt::NoBrush);
         p.drawRect(b);

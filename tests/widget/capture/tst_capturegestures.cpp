@@ -1,7 +1,9 @@
 // What each key and click does on the overlay in each gesture state (idle, typing a text,
 // dragging, drawing), for the tools that draw on clicks and the select tool; and the outputs that
 // must show what the screen showed.
+#include "annotate/itemgeometry.h"
 #include "annotate/items.h"
+#include "annotate/toolgeometry.h"
 #include "capture/capturewidget.h"
 #include "capture/loupe.h"
 #include "tests/support/captureaccess.h"
@@ -114,6 +116,8 @@ private slots:
     void sizeShownWhileSelecting_data();
     void previewIsTheResult_data();
     void pastedImageKeepsItsPixels();
+    void turnedRectangleResizesInItsOwnFrame_data();
+    void turnedRectangleResizesInItsOwnFrame();
     void widthListShowsEveryEntry();
     void loupeShowsHardPixelsAtOneMagnification_data();
     void loupeShowsHardPixelsAtOneMagnification();
@@ -841,6 +845,62 @@ void TstCaptureGestures::widthListShowsEveryEntry()
         QVERIFY2(dark > 10, qPrintable(QStringLiteral("%1 (%2)").arg(text).arg(i == box->currentIndex() ? "current" : "")));
     }
     box->hidePopup();
+}
+
+void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<int>("zone");
+    QTest::addColumn<QPoint>("pull"); // in the item's frame
+    QTest::newRow("45°, bottom-right corner") << 45.0 << int(Zone::BottomRight) << QPoint(50, 30);
+    QTest::newRow("45°, top-left corner inwards") << 45.0 << int(Zone::TopLeft) << QPoint(40, 20);
+    QTest::newRow("30°, right edge") << 30.0 << int(Zone::Right) << QPoint(60, 0);
+    QTest::newRow("120°, bottom edge") << 120.0 << int(Zone::Bottom) << QPoint(0, 40);
+}
+
+void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame()
+{
+    QFETCH(double, angle);
+    QFETCH(int, zone);
+    QFETCH(QPoint, pull);
+    auto box = std::make_shared<RectItem>();
+    box->rect = QRect(400, 300, 200, 100);
+    box->width = 4;
+    box->color = Qt::red;
+    box->angle = angle;
+    a->items() << box;
+    const QPoint centre = box->rotationCentre();
+    click(centre);
+    QCOMPARE(a->selectedItems(), QList<int>{0});
+    // The handle on the turned frame, and the corner across from it, on the screen.
+    const QRect frame = grownBy(box->rect, 4);
+    const int xEdge = zoneXEdge(Zone(zone)), yEdge = zoneYEdge(Zone(zone));
+    const QPoint handleLocal(xEdge < 0 ? frame.left() : xEdge > 0 ? frame.right() : frame.center().x(),
+                             yEdge < 0 ? frame.top() : yEdge > 0 ? frame.bottom() : frame.center().y());
+    const QPoint fixedLocal(xEdge < 0 ? box->rect.right() : box->rect.left(),
+                            yEdge < 0 ? box->rect.bottom() : box->rect.top());
+    const QPoint fixedBefore = rotatePoint(fixedLocal, centre, angle);
+    const QPoint handle = rotatePoint(handleLocal, centre, angle);
+    const QPoint target = rotatePoint(handleLocal + pull, centre, angle);
+    mouse(QEvent::MouseMove, handle, Qt::NoButton, Qt::NoButton);
+    drag(handle, target);
+    const auto &now = static_cast<RectItem &>(*a->items()[0]);
+    QCOMPARE(now.angle, angle);
+    const QSize grown(xEdge ? 200 + xEdge * pull.x() : 200, yEdge ? 100 + yEdge * pull.y() : 100);
+    QVERIFY2(qAbs(now.rect.width() - grown.width()) <= 1 && qAbs(now.rect.height() - grown.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(now.rect.width()).arg(now.rect.height())));
+    // The opposite corner stays put on the screen; the dragged one is under the pointer.
+    const QPoint fixedNowLocal(xEdge < 0 ? now.rect.right() : now.rect.left(),
+                               yEdge < 0 ? now.rect.bottom() : now.rect.top());
+    const QPoint fixedAfter = rotatePoint(fixedNowLocal, now.rotationCentre(), angle);
+    QVERIFY2((fixedAfter - fixedBefore).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2 moved to %3,%4").arg(fixedBefore.x()).arg(fixedBefore.y()).arg(fixedAfter.x()).arg(fixedAfter.y())));
+    const QRect nowFrame = grownBy(now.rect, 4);
+    const QPoint handleNowLocal(xEdge < 0 ? nowFrame.left() : xEdge > 0 ? nowFrame.right() : nowFrame.center().x(),
+                                yEdge < 0 ? nowFrame.top() : yEdge > 0 ? nowFrame.bottom() : nowFrame.center().y());
+    const QPoint handleAfter = rotatePoint(handleNowLocal, now.rotationCentre(), angle);
+    if (xEdge && yEdge) QVERIFY((handleAfter - target).manhattanLength() <= 3);
+    QCOMPARE(a->history().undoStack.size(), 1);
 }
 
 QTEST_MAIN(TstCaptureGestures)
