@@ -105,13 +105,13 @@ private slots:
     void moveBy();
     void cloneIsIndependent_data();
     void cloneIsIndependent();
-    void rotationIgnored_data();
-    void rotationIgnored();
+    void rotationHonoured_data();
+    void rotationHonoured();
     void centerIsBoundsMiddle();
     void arrowPolygonShape();
     void paintPixels_data();
     void paintPixels();
-    void textOnOneBaseline();
+    void textLinesOneBelowTheOther();
     void polygonWithOnePointPaintsNothing();
 };
 
@@ -467,23 +467,32 @@ void TestItems::cloneIsIndependent()
     QCOMPARE(dumpItem(copies.first()), before);
 }
 
-void TestItems::rotationIgnored_data()
+void TestItems::rotationHonoured_data()
 {
     QTest::addColumn<ItemPtr>("item");
-    QTest::newRow("line") << line({20, 20}, {120, 60}, 4);
-    QTest::newRow("step") << step({100, 100}, 4);
-    QTest::newRow("text") << text({40, 100}, "Rot");
-    QTest::newRow("image") << image(QRect(30, 30, 80, 40));
+    QTest::addColumn<bool>("turns");
+    // A line turns by its end points, not by an angle; every other kind honours its angle.
+    QTest::newRow("line") << line({20, 20}, {120, 60}, 4) << false;
+    QTest::newRow("step") << step({100, 100}, 4) << true;
+    QTest::newRow("text") << text({40, 100}, "Rot") << true;
+    QTest::newRow("image") << image(QRect(30, 30, 80, 40)) << true;
 }
 
-void TestItems::rotationIgnored()
+void TestItems::rotationHonoured()
 {
     QFETCH(ItemPtr, item);
+    QFETCH(bool, turns);
     const QRect bounds = item->boundingRect();
     const QImage before = renderItem(item, QSize(200, 200));
     item->angle = 45;
-    QCOMPARE(item->boundingRect(), bounds);
-    QCOMPARE(renderItem(item, QSize(200, 200)), before);
+    QCOMPARE(renderItem(item, QSize(200, 200)) != before, turns);
+    if (!turns) QCOMPARE(item->boundingRect(), bounds);
+    // What it paints stays within its bounds.
+    const QImage after = renderItem(item, QSize(200, 200));
+    const QRect grown = item->boundingRect().adjusted(-2, -2, 2, 2);
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (isInk(after.pixel(x, y))) QVERIFY2(grown.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 void TestItems::centerIsBoundsMiddle()
@@ -554,7 +563,7 @@ void TestItems::paintPixels()
     QVERIFY2(!isInk(img.pixel(blank)), qPrintable(QColor(img.pixel(blank)).name()));
 }
 
-void TestItems::textOnOneBaseline()
+void TestItems::textLinesOneBelowTheOther()
 {
     auto t = std::static_pointer_cast<TextItem>(text({20, 100}, QStringLiteral("AB\nCD")));
     const QImage img = renderItem(t);
@@ -563,8 +572,9 @@ void TestItems::textOnOneBaseline()
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (isInk(img.pixel(x, y))) lowest = y;
-    QVERIFY(lowest > 0);
-    QVERIFY(lowest <= 100 + fm.descent() + 1);
+    // The second line lies a line spacing below the first.
+    QVERIFY(lowest > 100 + fm.descent() + 1);
+    QVERIFY(lowest <= 100 + fm.lineSpacing() + fm.descent() + 1);
 
     // Step label colour: red circle, white number.
     const QImage s = renderItem(step({100, 100}, 4));
