@@ -1,5 +1,6 @@
 #include "annotate/itemeditor.h"
 #include "annotate/boxitem.h"
+#include "annotate/imageitem.h"
 #include "annotate/itemgeometry.h"
 #include "annotate/polygonitem.h"
 #include "annotate/toolgeometry.h"
@@ -127,8 +128,11 @@ void ItemEditor::moveDrag(QPoint pos)
     }
     default: {
         if (!isHandleZone(dragZone)) return;
-        if (turnedBox()) {
-            resizeTurnedBox(pos);
+        QRect frame;
+        QPoint centre;
+        double angle = 0.0;
+        if (turnedFrame(&frame, &centre, &angle)) {
+            resizeTurnedFrame(pos);
             break;
         }
         const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
@@ -223,38 +227,60 @@ bool ItemEditor::removeSelected()
 Zone ItemEditor::zoneAt(QPoint pos) const
 {
     if (selectedItems.isEmpty() || selectionBounds.isNull()) return Zone::None;
-    if (const BoxItem *box = turnedBox())
-        return hitZone(unrotatePoint(pos, box->rotationCentre(), box->angle), boxFrame(*box));
+    QRect frame;
+    QPoint centre;
+    double angle = 0.0;
+    if (turnedFrame(&frame, &centre, &angle)) return hitZone(unrotatePoint(pos, centre, angle), frame);
     return hitZone(pos, selectionBounds);
 }
 
-const BoxItem *ItemEditor::turnedBox() const
+namespace
 {
-    if (selectedItems.size() != 1) return nullptr;
+// The rectangle a rectangle, an ellipse or a picture is drawn in (it turns about its integer
+// centre), and how far its frame lies outside it; null for other kinds.
+const QRect *framedRect(const DrawItem *item, int *grow)
+{
+    if (const auto *box = dynamic_cast<const BoxItem *>(item)) {
+        *grow = box->width;
+        return &box->rect;
+    }
+    if (const auto *picture = dynamic_cast<const ImageItem *>(item)) {
+        *grow = 0;
+        return &picture->rect;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool ItemEditor::turnedFrame(QRect *frame, QPoint *centre, double *angle) const
+{
+    if (selectedItems.size() != 1) return false;
     const int i = selectedItems.first();
-    const auto *box = i >= 0 && i < items.size() ? dynamic_cast<const BoxItem *>(items.at(i).get()) : nullptr;
-    return box && !angleIsZero(box->angle) ? box : nullptr;
+    if (i < 0 || i >= items.size() || angleIsZero(items.at(i)->angle)) return false;
+    int grow = 0;
+    const QRect *rect = framedRect(items.at(i).get(), &grow);
+    if (!rect) return false;
+    *frame = grownBy(rect->normalized(), grow);
+    *centre = integerCentre(*rect);
+    *angle = items.at(i)->angle;
+    return true;
 }
 
-QRect ItemEditor::boxFrame(const BoxItem &box)
-{
-    return grownBy(box.rect.normalized(), box.width);
-}
-
-void ItemEditor::resizeTurnedBox(QPoint pos)
+void ItemEditor::resizeTurnedFrame(QPoint pos)
 {
     // In the item's own frame: the dragged edges follow the pointer, the opposite ones stay where
     // they are on the screen although the centre the item turns about moves.
-    const auto *original = dragOriginals.isEmpty() ? nullptr : dynamic_cast<const BoxItem *>(dragOriginals.first().get());
+    const ItemPtr original = dragOriginals.value(0);
     const int i = selectedItems.first();
-    if (!original || i < 0 || i >= items.size()) return;
-    const QPoint centre = original->rotationCentre();
+    int w = 0;
+    const QRect *originalRect = original ? framedRect(original.get(), &w) : nullptr;
+    if (!originalRect || i < 0 || i >= items.size()) return;
+    const QRect r = originalRect->normalized();
+    const QPoint centre = integerCentre(*originalRect);
     const double angle = original->angle;
     const QPoint local = unrotatePoint(pos, centre, angle);
-    const QRect r = original->rect.normalized();
     QRect moved = r;
-    // The pointer holds the frame's handle, the width outside the rectangle.
-    const int w = original->width;
+    // The pointer holds the frame's handle, w outside the rectangle.
     if (zoneXEdge(dragZone) < 0) moved.setLeft(local.x() + w);
     if (zoneXEdge(dragZone) > 0) moved.setRight(local.x() - w);
     if (zoneYEdge(dragZone) < 0) moved.setTop(local.y() + w);
@@ -267,9 +293,12 @@ void ItemEditor::resizeTurnedBox(QPoint pos)
     const QPoint fixedOnScreen = rotatePoint(fixedLocal, centre, angle);
     const QPoint wouldBe = rotatePoint(fixedNow, integerCentre(moved), angle);
     moved.translate(fixedOnScreen - wouldBe);
-    auto copy = std::static_pointer_cast<BoxItem>(original->clone());
-    copy->rect = moved;
-    dragChanged = copy->rect != original->rect;
+    ItemPtr copy = original->clone();
+    if (auto *box = dynamic_cast<BoxItem *>(copy.get()))
+        box->rect = moved;
+    else if (auto *picture = dynamic_cast<ImageItem *>(copy.get()))
+        picture->rect = moved;
+    dragChanged = moved != *originalRect;
     items[i] = copy;
     recomputeSelectionBounds();
 }

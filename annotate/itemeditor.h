@@ -8,7 +8,6 @@
 #include <QRect>
 #include <Qt>
 
-class BoxItem;
 class PolygonItem;
 
 // Selecting, moving, resizing and turning the items of one canvas, free of any window. The
@@ -57,17 +56,16 @@ public:
     QRect bounds() const { return selectionBounds; }
     // The only selected item when it is a polygon.
     PolygonItem *selectedPolygon() const;
-    // The only selected item when it is a turned rectangle or ellipse: its handles lie on its own
-    // frame (frame, turned by the item's angle about its centre), not on the bounds.
-    const BoxItem *turnedBox() const;
-    static QRect boxFrame(const BoxItem &box);
+    // The only selected item is a turned rectangle, ellipse or picture: its handles lie on its own
+    // frame (frame turned by angle about centre), not on the bounds.
+    bool turnedFrame(QRect *frame, QPoint *centre, double *angle) const;
 
 private:
     friend class CaptureTestAccess;
 
     void moveDrag(QPoint pos);
     Zone zoneAt(QPoint pos) const; // of the selection's handles, its inside or its rotation box
-    void resizeTurnedBox(QPoint pos);
+    void resizeTurnedFrame(QPoint pos);
     Step endDrag();
 
     ItemList &items;

@@ -1,7 +1,6 @@
 // Overlay painting: the dimmed canvas, the selection, the items and their previews, the loupe.
 #include "annotate/itemgeometry.h"
 #include "annotate/pixelscale.h"
-#include "annotate/boxitem.h"
 #include "annotate/polygonitem.h"
 #include "annotate/toolpreview.h"
 #include "capture/capturewidget.h"
@@ -156,9 +155,12 @@ void CaptureWidget::paintItemSelection(QPainter &p)
     if (!itemEditor.selection().isEmpty()) {
         QRect b = itemEditor.bounds();
         // A turned rectangle or ellipse shows its handles on its own frame, turned with it.
-        if (const BoxItem *box = itemEditor.turnedBox()) {
-            applyRotation(p, box->rotationCentre(), box->angle);
-            b = ItemEditor::boxFrame(*box);
+        QRect frame;
+        QPoint centre;
+        double angle = 0.0;
+        if (itemEditor.turnedFrame(&frame, &centre, &angle)) {
+            applyRotation(p, centre, angle);
+            b = frame;
         }
         p.setPen(dashedPen(Qt::blue));
         p.setBrush(Qt::NoBrush);

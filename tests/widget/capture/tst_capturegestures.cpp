@@ -849,43 +849,65 @@ void TstCaptureGestures::widthListShowsEveryEntry()
 
 void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame_data()
 {
+    QTest::addColumn<bool>("picture");
     QTest::addColumn<double>("angle");
     QTest::addColumn<int>("zone");
     QTest::addColumn<QPoint>("pull"); // in the item's frame
-    QTest::newRow("45°, bottom-right corner") << 45.0 << int(Zone::BottomRight) << QPoint(50, 30);
-    QTest::newRow("45°, top-left corner inwards") << 45.0 << int(Zone::TopLeft) << QPoint(40, 20);
-    QTest::newRow("30°, right edge") << 30.0 << int(Zone::Right) << QPoint(60, 0);
-    QTest::newRow("120°, bottom edge") << 120.0 << int(Zone::Bottom) << QPoint(0, 40);
+    QTest::newRow("45°, bottom-right corner") << false << 45.0 << int(Zone::BottomRight) << QPoint(50, 30);
+    QTest::newRow("45°, top-left corner inwards") << false << 45.0 << int(Zone::TopLeft) << QPoint(40, 20);
+    QTest::newRow("30°, right edge") << false << 30.0 << int(Zone::Right) << QPoint(60, 0);
+    QTest::newRow("120°, bottom edge") << false << 120.0 << int(Zone::Bottom) << QPoint(0, 40);
+    QTest::newRow("picture, 45°, bottom-right corner") << true << 45.0 << int(Zone::BottomRight) << QPoint(50, 30);
+    QTest::newRow("picture, 200°, left edge") << true << 200.0 << int(Zone::Left) << QPoint(-30, 0);
 }
 
 void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame()
 {
+    QFETCH(bool, picture);
     QFETCH(double, angle);
     QFETCH(int, zone);
     QFETCH(QPoint, pull);
-    auto box = std::make_shared<RectItem>();
-    box->rect = QRect(400, 300, 200, 100);
-    box->width = 4;
-    box->color = Qt::red;
-    box->angle = angle;
-    a->items() << box;
-    const QPoint centre = box->rotationCentre();
+    const QRect start(400, 300, 200, 100);
+    // A picture's frame is its rectangle; a rectangle's lies its pen width outside.
+    const int grow = picture ? 0 : 4;
+    ItemPtr item;
+    if (picture) {
+        auto image = std::make_shared<ImageItem>();
+        QPixmap pixels(20, 10);
+        pixels.fill(Qt::blue);
+        image->pixmap = pixels;
+        image->rect = start;
+        item = image;
+    } else {
+        auto box = std::make_shared<RectItem>();
+        box->rect = start;
+        box->filled = true;
+        item = box;
+    }
+    item->width = 4;
+    item->color = Qt::red;
+    item->angle = angle;
+    a->items() << item;
+    const QPoint centre = integerCentre(start);
     click(centre);
     QCOMPARE(a->selectedItems(), QList<int>{0});
     // The handle on the turned frame, and the corner across from it, on the screen.
-    const QRect frame = grownBy(box->rect, 4);
+    const QRect frame = grownBy(start, grow);
     const int xEdge = zoneXEdge(Zone(zone)), yEdge = zoneYEdge(Zone(zone));
     const QPoint handleLocal(xEdge < 0 ? frame.left() : xEdge > 0 ? frame.right() : frame.center().x(),
                              yEdge < 0 ? frame.top() : yEdge > 0 ? frame.bottom() : frame.center().y());
-    const QPoint fixedLocal(xEdge < 0 ? box->rect.right() : box->rect.left(),
-                            yEdge < 0 ? box->rect.bottom() : box->rect.top());
+    const QPoint fixedLocal(xEdge < 0 ? start.right() : start.left(), yEdge < 0 ? start.bottom() : start.top());
     const QPoint fixedBefore = rotatePoint(fixedLocal, centre, angle);
     const QPoint handle = rotatePoint(handleLocal, centre, angle);
     const QPoint target = rotatePoint(handleLocal + pull, centre, angle);
     mouse(QEvent::MouseMove, handle, Qt::NoButton, Qt::NoButton);
     drag(handle, target);
-    const auto &now = static_cast<RectItem &>(*a->items()[0]);
-    QCOMPARE(now.angle, angle);
+    const ItemPtr after = a->items()[0];
+    QCOMPARE(after->angle, angle);
+    struct {
+        QRect rect;
+        QPoint rotationCentre() const { return integerCentre(rect); }
+    } now{picture ? static_cast<ImageItem &>(*after).rect : static_cast<RectItem &>(*after).rect};
     const QSize grown(xEdge ? 200 + xEdge * pull.x() : 200, yEdge ? 100 + yEdge * pull.y() : 100);
     QVERIFY2(qAbs(now.rect.width() - grown.width()) <= 1 && qAbs(now.rect.height() - grown.height()) <= 1,
              qPrintable(QStringLiteral("%1x%2").arg(now.rect.width()).arg(now.rect.height())));
@@ -895,7 +917,7 @@ void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame()
     const QPoint fixedAfter = rotatePoint(fixedNowLocal, now.rotationCentre(), angle);
     QVERIFY2((fixedAfter - fixedBefore).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2 moved to %3,%4").arg(fixedBefore.x()).arg(fixedBefore.y()).arg(fixedAfter.x()).arg(fixedAfter.y())));
-    const QRect nowFrame = grownBy(now.rect, 4);
+    const QRect nowFrame = grownBy(now.rect, grow);
     const QPoint handleNowLocal(xEdge < 0 ? nowFrame.left() : xEdge > 0 ? nowFrame.right() : nowFrame.center().x(),
                                 yEdge < 0 ? nowFrame.top() : yEdge > 0 ? nowFrame.bottom() : nowFrame.center().y());
     const QPoint handleAfter = rotatePoint(handleNowLocal, now.rotationCentre(), angle);
