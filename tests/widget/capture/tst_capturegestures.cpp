@@ -116,6 +116,8 @@ private slots:
     void sizeShownWhileSelecting_data();
     void previewIsTheResult_data();
     void pastedImageKeepsItsPixels();
+    void cursorPerTool_data();
+    void cursorPerTool();
     void turnedRectangleResizesInItsOwnFrame_data();
     void turnedRectangleResizesInItsOwnFrame();
     void widthListShowsEveryEntry();
@@ -248,6 +250,7 @@ void TstCaptureGestures::inputInEachGestureState_data()
     QTest::newRow("typing, C after Esc copies a colour") << "typing" << "esc c" << false << false << 2 << "";
     QTest::newRow("typing, Ctrl+C copies the text") << "typing" << "ctrl+c" << false << false << 2 << "ab";
     QTest::newRow("typing, Ctrl+D pins the text") << "typing" << "ctrl+d" << false << false << 2 << "ab";
+    QTest::newRow("typing, Ctrl+V commits the text and pastes") << "typing" << "ctrl+v" << true << false << 3 << "";
     QTest::newRow("typing, Delete edits the text") << "typing" << "delete" << true << true << 1 << "";
     QTest::newRow("typing, a click elsewhere commits and opens the next")
         << "typing" << "click" << true << true << 2 << "ab";
@@ -269,6 +272,9 @@ void TstCaptureGestures::inputInEachGestureState()
     QFETCH(QString, text);
     a->items() << rectItem(QRect(300, 300, 60, 40));
     a->currentPos() = QPoint(600, 400);
+    QImage pasted(40, 30, QImage::Format_RGB32);
+    pasted.fill(Qt::darkGreen);
+    QApplication::clipboard()->setImage(pasted);
     bool held = false;
     if (state == "typing") {
         startTyping(QPoint(500, 250), "ab");
@@ -923,6 +929,33 @@ void TstCaptureGestures::turnedRectangleResizesInItsOwnFrame()
     const QPoint handleAfter = rotatePoint(handleNowLocal, now.rotationCentre(), angle);
     if (xEdge && yEdge) QVERIFY((handleAfter - target).manhattanLength() <= 3);
     QCOMPARE(a->history().undoStack.size(), 1);
+}
+
+void TstCaptureGestures::cursorPerTool_data()
+{
+    QTest::addColumn<int>("button"); // in the toolbar, from the select button
+    QTest::addColumn<int>("shape");
+    QTest::newRow("pen") << 1 << int(Qt::CrossCursor);
+    QTest::newRow("rectangle") << 2 << int(Qt::CrossCursor);
+    QTest::newRow("step") << 6 << int(Qt::CrossCursor);
+    QTest::newRow("mosaic") << 7 << int(Qt::CrossCursor);
+    QTest::newRow("eraser: its square") << 8 << int(Qt::BitmapCursor);
+    QTest::newRow("text") << 9 << int(Qt::IBeamCursor);
+    QTest::newRow("select, on the bare selection") << 0 << int(Qt::SizeAllCursor);
+}
+
+void TstCaptureGestures::cursorPerTool()
+{
+    QFETCH(int, button);
+    QFETCH(int, shape);
+    CaptureTestAccess::resetClickTimes();
+    QPushButton *b = w->toolbarWidget()->findChildren<QPushButton *>().at(button);
+    QTest::mouseClick(b, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(600, 450), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(int(w->cursor().shape()), shape);
+    // Its button alone shows checked.
+    for (QPushButton *other : w->toolbarWidget()->findChildren<QPushButton *>().mid(0, 10))
+        QCOMPARE(other->isChecked(), other == b);
 }
 
 QTEST_MAIN(TstCaptureGestures)
