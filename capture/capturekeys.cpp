@@ -75,7 +75,9 @@ void CaptureWidget::keyPressEvent(QKeyEvent *event)
 void CaptureWidget::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Shift || event->isAutoRepeat()) return;
-    if (std::exchange(shiftAlone, false)) {
+    // Shift while typing is for capitals.
+    const bool typing = textEditor && textEditor->isVisible();
+    if (std::exchange(shiftAlone, false) && !typing) {
         rgbFormat = !rgbFormat;
         update();
     }
@@ -150,8 +152,10 @@ bool CaptureWidget::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == textEditor && event->type() == QEvent::KeyPress && textEditorKey(static_cast<QKeyEvent *>(event)))
-        return true;
+    if (watched == textEditor && event->type() == QEvent::KeyPress) {
+        shiftAlone = false;
+        if (textEditorKey(static_cast<QKeyEvent *>(event))) return true;
+    }
     if (watched == textEditor && event->type() == QEvent::FocusOut) {
         // A popup or a dialog of ours, or another window, has the keyboard for a while: the
         // editor gets it back with the overlay's window and keeps its text meanwhile.

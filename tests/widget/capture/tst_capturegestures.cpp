@@ -245,6 +245,7 @@ void TstCaptureGestures::inputInEachGestureState_data()
     QTest::newRow("idle, Delete with nothing selected") << "idle" << "delete" << true << false << 1 << "";
     QTest::newRow("idle, right click on the selection") << "idle" << "right" << true << false << 1 << "";
     QTest::newRow("typing, letters go to the text") << "typing" << "cat" << true << true << 1 << "";
+    QTest::newRow("typing, capitals too") << "typing" << "shift+c at" << true << true << 1 << "";
     QTest::newRow("typing, Esc keeps the text") << "typing" << "esc" << true << false << 2 << "ab";
     QTest::newRow("typing, Esc twice closes") << "typing" << "esc esc" << false << false << 2 << "ab";
     QTest::newRow("typing, C after Esc copies a colour") << "typing" << "esc c" << false << false << 2 << "";
@@ -272,6 +273,7 @@ void TstCaptureGestures::inputInEachGestureState()
     QFETCH(QString, text);
     a->items() << rectItem(QRect(300, 300, 60, 40));
     a->currentPos() = QPoint(600, 400);
+    const bool rgbBefore = a->rgbFormat();
     QImage pasted(40, 30, QImage::Format_RGB32);
     pasted.fill(Qt::darkGreen);
     QApplication::clipboard()->setImage(pasted);
@@ -298,7 +300,12 @@ void TstCaptureGestures::inputInEachGestureState()
             keyToFocus(Qt::Key_Delete);
         else if (step.startsWith("ctrl+"))
             keyToFocus(Qt::Key_A + (step.at(5).unicode() - 'a'), Qt::ControlModifier);
-        else if (step == "click")
+        else if (step == "shift+c") {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+            QTest::keyPress(target, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyClick(target, 'C', Qt::ShiftModifier);
+            QTest::keyRelease(target, Qt::Key_Shift, Qt::ShiftModifier);
+        } else if (step == "click")
             click(QPoint(700, 500));
         else if (step == "right") {
             // A right click on the bare selection opens the context menu: closed once it is up.
@@ -314,6 +321,9 @@ void TstCaptureGestures::inputInEachGestureState()
     if (!open) return; // the capture's items went with it
     QCOMPARE(a->editor()->isVisible(), editing);
     if (editing && input == "cat") QCOMPARE(a->editor()->toPlainText(), QStringLiteral("abcat"));
+    if (editing && input == "shift+c at") QCOMPARE(a->editor()->toPlainText(), QStringLiteral("abCat"));
+    // Shift for a capital never switches the colour code.
+    QCOMPARE(a->rgbFormat(), rgbBefore);
     QCOMPARE(a->items().size(), items);
     if (!text.isEmpty()) {
         auto *last = dynamic_cast<TextItem *>(a->items().last().get());
