@@ -38,11 +38,12 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "QWidget { background-color: #f0f0f0; border-radius: 5px; border: 1px solid gray; font-size: 11pt; }"
-        "QPushButton { border: none; min-width:28px;min-height:28px;icon-size:23px;padding: 2px; "
+        // The 2 px border takes the place of padding: the active tool is underlined in it, no size changes.
+        "QPushButton { border: 2px solid transparent; min-width:28px;min-height:28px;icon-size:23px;padding: 0px; "
         "font-weight: bold; "
         "font-size: 12pt; }"
         "QPushButton:hover { background-color: #dcdcdc; border-radius: 3px; }"
-        "QPushButton:checked { background-color: #c4d8f2; border-radius: 3px; }"));
+        "QPushButton:checked { border-bottom-color: #3d7cc9; }"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(3);

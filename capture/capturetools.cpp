@@ -278,6 +278,7 @@ void CaptureWidget::initToolbar()
         update();
     });
     toolbar = bar;
+    bar->showTool(currentTool);
     updateColorButton();
 }
 
