@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QVariant>
 #include <QVector>
 
 // The pixels of one square of the canvas, as they were.
@@ -20,6 +21,7 @@ struct CanvasState {
     QPixmap background;
     QVector<PixelTile> tiles;
     ItemList items;
+    QVariant host; // what the host keeps with every step (the overlay: its selection), or nothing
 };
 
 // Side of the square tiles a pixel step is stored in.

@@ -58,10 +58,11 @@ void paintTiles(QPixmap &canvas, const QVector<PixelTile> &tiles)
 }
 } // namespace
 
-void History::takeSnapshot(const QPixmap &canvas, const ItemList &items)
+void History::takeSnapshot(const QPixmap &canvas, const ItemList &items, const QVariant &host)
 {
     pendingState.background = canvas;
     pendingState.items = cloneItems(items);
+    pendingState.host = host;
 }
 
 void History::recordHistory(const QPixmap &canvas)
@@ -69,6 +70,7 @@ void History::recordHistory(const QPixmap &canvas)
     // The entry shares pendingState's clones; neither is ever changed in place.
     CanvasState entry;
     entry.items = pendingState.items;
+    entry.host = pendingState.host;
     const QPixmap &before = pendingState.background;
     if (before.cacheKey() != canvas.cacheKey()) {
         const QImage beforeImage = before.toImage();
@@ -87,12 +89,17 @@ void History::recordHistory(const QPixmap &canvas)
     pendingState.background = QPixmap();
 }
 
-bool History::step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &canvas, ItemList &items)
+bool History::step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &canvas, ItemList &items,
+                   QVariant *host)
 {
     if (from.isEmpty()) return false;
     const CanvasState entry = from.takeLast();
     CanvasState back;
     back.items = cloneItems(items);
+    if (host) {
+        back.host = *host;
+        if (entry.host.isValid()) *host = entry.host;
+    }
     if (!entry.background.isNull()) {
         back.background = canvas;
         canvas = entry.background;
@@ -111,14 +118,14 @@ bool History::step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &ca
     return true;
 }
 
-bool History::undo(QPixmap &canvas, ItemList &items)
+bool History::undo(QPixmap &canvas, ItemList &items, QVariant *host)
 {
-    return step(undoStack, redoStack, canvas, items);
+    return step(undoStack, redoStack, canvas, items, host);
 }
 
-bool History::redo(QPixmap &canvas, ItemList &items)
+bool History::redo(QPixmap &canvas, ItemList &items, QVariant *host)
 {
-    return step(redoStack, undoStack, canvas, items);
+    return step(redoStack, undoStack, canvas, items, host);
 }
 
 qint64 History::undoBytes() const

@@ -14,15 +14,16 @@ constexpr qint64 kHistoryBudgetBytes = 256LL * 1024 * 1024;
 class History
 {
 public:
-    // pendingState = the canvas and clones of the items.
-    void takeSnapshot(const QPixmap &canvas, const ItemList &items);
+    // pendingState = the canvas and clones of the items, and the host's own state.
+    void takeSnapshot(const QPixmap &canvas, const ItemList &items, const QVariant &host = QVariant());
     // Pushes the difference from pendingState to canvas onto undoStack and empties redoStack.
     void recordHistory(const QPixmap &canvas);
     // Swap the current state with the newest entry of the one stack, pushing
     // it onto the other. False, and nothing changed, when the stack is empty;
     // otherwise the caller clears its item selection and repaints.
-    bool undo(QPixmap &canvas, ItemList &items);
-    bool redo(QPixmap &canvas, ItemList &items);
+    // With host, the host's state is swapped the same way.
+    bool undo(QPixmap &canvas, ItemList &items, QVariant *host = nullptr);
+    bool redo(QPixmap &canvas, ItemList &items, QVariant *host = nullptr);
     // Empties both stacks; pendingState stays.
     void clear();
     // Empties both stacks and pendingState, letting go of every picture they hold.
@@ -42,5 +43,6 @@ public:
     QList<CanvasState> redoStack; // newest last
 
 private:
-    static bool step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &canvas, ItemList &items);
+    static bool step(QList<CanvasState> &from, QList<CanvasState> &to, QPixmap &canvas, ItemList &items,
+                     QVariant *host);
 };

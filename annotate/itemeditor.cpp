@@ -1,4 +1,6 @@
 #include "annotate/itemeditor.h"
+#include "annotate/boxitem.h"
+#include "annotate/imageitem.h"
 #include "annotate/itemgeometry.h"
 #include "annotate/polygonitem.h"
 #include "annotate/toolgeometry.h"
@@ -35,8 +37,7 @@ ItemEditor::Step ItemEditor::press(QPoint pos, Qt::KeyboardModifiers mods)
         }
     }
 
-    dragZone =
-        selectedItems.isEmpty() || selectionBounds.isNull() ? Zone::None : hitZone(pos, selectionBounds);
+    dragZone = zoneAt(pos);
     if (dragZone != Zone::None) {
         dragStartBounds = selectionBounds;
         dragOriginals = clonesOf(items, selectedItems);
@@ -111,12 +112,29 @@ void ItemEditor::moveDrag(QPoint pos)
         break;
     case Zone::RotationBox: {
         const double degrees = rotationDegrees(rotateStartAngle, pos, dragStartBounds);
-        replaceSelected([degrees](DrawItem &item) { item.angle += degrees; });
+        // Several items turn as one: each about the selection's centre, not its own.
+        const QPoint groupCentre = integerCentre(dragStartBounds);
+        const bool group = selectedItems.size() > 1;
+        replaceSelected([degrees, groupCentre, group](DrawItem &item) {
+            if (group) {
+                const QPoint centre = integerCentre(item.boundingRect());
+                const QPoint turned = rotatePoint(centre, groupCentre, degrees);
+                item.moveBy(turned.x() - centre.x(), turned.y() - centre.y());
+            }
+            item.angle += degrees;
+        });
         recomputeSelectionBounds();
         break;
     }
     default: {
         if (!isHandleZone(dragZone)) return;
+        QRect frame;
+        QPoint centre;
+        double angle = 0.0;
+        if (turnedFrame(&frame, &centre, &angle)) {
+            resizeTurnedFrame(pos);
+            break;
+        }
         const ResizeSpec resize = resizeFactors(dragZone, dragStartBounds, delta.x(), delta.y());
         replaceSelected([&resize](DrawItem &item) { item.scale(resize.sx, resize.sy, resize.origin); });
         recomputeSelectionBounds();
@@ -206,14 +224,91 @@ bool ItemEditor::removeSelected()
     return true;
 }
 
+Zone ItemEditor::zoneAt(QPoint pos) const
+{
+    if (selectedItems.isEmpty() || selectionBounds.isNull()) return Zone::None;
+    QRect frame;
+    QPoint centre;
+    double angle = 0.0;
+    if (turnedFrame(&frame, &centre, &angle)) return hitZone(unrotatePoint(pos, centre, angle), frame);
+    return hitZone(pos, selectionBounds);
+}
+
+namespace
+{
+// The rectangle a rectangle, an ellipse or a picture is drawn in (it turns about its integer
+// centre), and how far its frame lies outside it; null for other kinds.
+const QRect *framedRect(const DrawItem *item, int *grow)
+{
+    if (const auto *box = dynamic_cast<const BoxItem *>(item)) {
+        *grow = box->width;
+        return &box->rect;
+    }
+    if (const auto *picture = dynamic_cast<const ImageItem *>(item)) {
+        *grow = 0;
+        return &picture->rect;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool ItemEditor::turnedFrame(QRect *frame, QPoint *centre, double *angle) const
+{
+    if (selectedItems.size() != 1) return false;
+    const int i = selectedItems.first();
+    if (i < 0 || i >= items.size() || angleIsZero(items.at(i)->angle)) return false;
+    int grow = 0;
+    const QRect *rect = framedRect(items.at(i).get(), &grow);
+    if (!rect) return false;
+    *frame = grownBy(rect->normalized(), grow);
+    *centre = integerCentre(*rect);
+    *angle = items.at(i)->angle;
+    return true;
+}
+
+void ItemEditor::resizeTurnedFrame(QPoint pos)
+{
+    // In the item's own frame: the dragged edges follow the pointer, the opposite ones stay where
+    // they are on the screen although the centre the item turns about moves.
+    const ItemPtr original = dragOriginals.value(0);
+    const int i = selectedItems.first();
+    int w = 0;
+    const QRect *originalRect = original ? framedRect(original.get(), &w) : nullptr;
+    if (!originalRect || i < 0 || i >= items.size()) return;
+    const QRect r = originalRect->normalized();
+    const QPoint centre = integerCentre(*originalRect);
+    const double angle = original->angle;
+    const QPoint local = unrotatePoint(pos, centre, angle);
+    QRect moved = r;
+    // The pointer holds the frame's handle, w outside the rectangle.
+    if (zoneXEdge(dragZone) < 0) moved.setLeft(local.x() + w);
+    if (zoneXEdge(dragZone) > 0) moved.setRight(local.x() - w);
+    if (zoneYEdge(dragZone) < 0) moved.setTop(local.y() + w);
+    if (zoneYEdge(dragZone) > 0) moved.setBottom(local.y() - w);
+    moved = moved.normalized();
+    // The corner (or edge middle) across from the handle, in both frames.
+    const QPoint fixedLocal(zoneXEdge(dragZone) < 0 ? r.right() : r.left(), zoneYEdge(dragZone) < 0 ? r.bottom() : r.top());
+    const QPoint fixedNow(zoneXEdge(dragZone) < 0 ? moved.right() : moved.left(),
+                          zoneYEdge(dragZone) < 0 ? moved.bottom() : moved.top());
+    const QPoint fixedOnScreen = rotatePoint(fixedLocal, centre, angle);
+    const QPoint wouldBe = rotatePoint(fixedNow, integerCentre(moved), angle);
+    moved.translate(fixedOnScreen - wouldBe);
+    ItemPtr copy = original->clone();
+    if (auto *box = dynamic_cast<BoxItem *>(copy.get()))
+        box->rect = moved;
+    else if (auto *picture = dynamic_cast<ImageItem *>(copy.get()))
+        picture->rect = moved;
+    dragChanged = moved != *originalRect;
+    items[i] = copy;
+    recomputeSelectionBounds();
+}
+
 Zone ItemEditor::cursorZone(QPoint pos) const
 {
     const PolygonItem *polygon = selectedPolygon();
     if (polygon && polygonVertexAt(*polygon, pos) >= 0) return Zone::PolygonVertex;
-    if (!selectedItems.isEmpty()) {
-        const Zone hit = hitZone(pos, selectionBounds);
-        if (hit != Zone::None) return hit;
-    }
+    const Zone hit = zoneAt(pos);
+    if (hit != Zone::None) return hit;
     return hitTestTopmost(items, pos) >= 0 ? Zone::Inside : Zone::None;
 }
 

@@ -56,11 +56,16 @@ public:
     QRect bounds() const { return selectionBounds; }
     // The only selected item when it is a polygon.
     PolygonItem *selectedPolygon() const;
+    // The only selected item is a turned rectangle, ellipse or picture: its handles lie on its own
+    // frame (frame turned by angle about centre), not on the bounds.
+    bool turnedFrame(QRect *frame, QPoint *centre, double *angle) const;
 
 private:
     friend class CaptureTestAccess;
 
     void moveDrag(QPoint pos);
+    Zone zoneAt(QPoint pos) const; // of the selection's handles, its inside or its rotation box
+    void resizeTurnedFrame(QPoint pos);
     Step endDrag();
 
     ItemList &items;

@@ -60,11 +60,13 @@ Zone hitZone(const QPoint &p, const QRect &r, bool withRotationBox)
     if (near(x, right) && near(y, top)) return Zone::TopRight;
     if (near(x, left) && near(y, bottom)) return Zone::BottomLeft;
     if (near(x, right) && near(y, bottom)) return Zone::BottomRight;
-    // Edge bands are tested on one axis only.
-    if (near(y, top)) return Zone::Top;
-    if (near(y, bottom)) return Zone::Bottom;
-    if (near(x, left)) return Zone::Left;
-    if (near(x, right)) return Zone::Right;
+    // Edge bands run along the edge and end with it (at the corner handles).
+    const bool alongX = x >= left - 8 && x <= right + 8;
+    const bool alongY = y >= top - 8 && y <= bottom + 8;
+    if (alongX && near(y, top)) return Zone::Top;
+    if (alongX && near(y, bottom)) return Zone::Bottom;
+    if (alongY && near(x, left)) return Zone::Left;
+    if (alongY && near(x, right)) return Zone::Right;
     if (x >= left && x <= right && y >= top && y <= bottom) return Zone::Inside;
     return Zone::None;
 }

@@ -15,7 +15,8 @@ void StepItem::paint(QPainter &painter) const
     const int r = radius();
     const QRect square(position.x() - r, position.y() - r, 2 * r, 2 * r);
     QFont font(QStringLiteral("Arial"));
-    font.setPointSize(width + 8);
+    // The digit grows with the circle when the label is resized.
+    font.setPointSizeF((width + 8) * scaleFactor);
     font.setBold(true);
     font.setItalic(false);
     painter.save();
@@ -23,6 +24,7 @@ void StepItem::paint(QPainter &painter) const
     painter.setBrush(color);
     painter.setPen(Qt::white);
     painter.setFont(font);
+    if (!angleIsZero(angle)) applyRotation(painter, QPointF(position), angle);
     painter.drawEllipse(square);
     painter.drawText(square, Qt::AlignCenter, QString::number(number));
     painter.restore();

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 #include <cmath>
 
 QFont TextItem::paintFont() const
@@ -20,15 +21,22 @@ void TextItem::paint(QPainter &painter) const
 {
     painter.save();
     painter.setPen(color);
-    painter.setFont(paintFont());
-    // The point overload never breaks lines, so everything stays on one baseline.
-    painter.drawText(QPointF(position), text);
+    const QFont f = paintFont();
+    painter.setFont(f);
+    if (!angleIsZero(angle)) applyRotation(painter, integerCentre(textBounds()), angle);
+    // Line by line: the point overload of drawText would put every line on the first baseline.
+    const int spacing = QFontMetrics(f).lineSpacing();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(position.x(), position.y() + i * spacing), lines.at(i));
     painter.restore();
 }
 
 bool TextItem::contains(const QPoint &point) const
 {
-    return boundingRect().adjusted(-5, -5, 5, 5).contains(point);
+    const QRect bounds = textBounds();
+    const QPoint p = angleIsZero(angle) ? point : unrotatePoint(point, integerCentre(bounds), angle);
+    return bounds.adjusted(-5, -5, 5, 5).contains(p);
 }
 
 void TextItem::moveBy(int dx, int dy)
@@ -38,9 +46,19 @@ void TextItem::moveBy(int dx, int dy)
 
 QRect TextItem::boundingRect() const
 {
+    const QRect bounds = textBounds();
+    return angleIsZero(angle) ? bounds : rotatedBounds(bounds, integerCentre(bounds), angle);
+}
+
+QRect TextItem::textBounds() const
+{
     const QFontMetrics metrics(paintFont());
-    return QRect(position.x(), position.y() - metrics.ascent(), metrics.horizontalAdvance(text),
-                 metrics.height());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return QRect(position.x(), position.y() - metrics.ascent(), widest,
+                 metrics.height() + (lines.size() - 1) * metrics.lineSpacing());
 }
 
 void TextItem::scale(double sx, double sy, const QPointF &origin)

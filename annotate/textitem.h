@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-// One line of text whose baseline starts at position.
+// Text whose first baseline starts at position; each further line one line spacing lower.
 class TextItem : public DrawItem
 {
 public:
@@ -18,6 +18,8 @@ public:
 
     // font with its size multiplied by scaleFactor.
     QFont paintFont() const;
+    // The lines' box before the item is turned by its angle (about the box's centre).
+    QRect textBounds() const;
 
     QPoint position;
     QString text;

@@ -59,12 +59,25 @@ QRect centredSquare(const QPoint &p, int side, const QRect &clip)
 
 QRect mosaicBlock(const QPoint &p, int penWidth, const QRect &clip)
 {
-    return centredSquare(p, 2 * penWidth + 3, clip);
+    return centredSquare(p, mosaicSide(penWidth), clip);
 }
 
 QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip)
 {
-    return centredSquare(p, 4 * penWidth + 10, clip);
+    return centredSquare(p, eraserSide(penWidth), clip);
+}
+
+QVector<QPoint> stampsAlong(const QPoint &from, const QPoint &to, int spacing)
+{
+    const QPoint d = to - from;
+    const int steps = (qMax(qAbs(d.x()), qAbs(d.y())) + qMax(1, spacing) - 1) / qMax(1, spacing);
+    QVector<QPoint> points;
+    points.reserve(steps);
+    for (int i = 1; i <= steps; ++i)
+        points.append(i == steps ? to
+                                 : from + QPoint(int(std::lround(double(d.x()) * i / steps)),
+                                                 int(std::lround(double(d.y()) * i / steps))));
+    return points;
 }
 
 void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip)

@@ -32,10 +32,17 @@ QPointF constrainAxis(const QPointF &press, const QPointF &pos);
 
 // The square of the given side whose top-left is p - side / 2, clipped; empty when nothing is left.
 QRect centredSquare(const QPoint &p, int side, const QRect &clip);
+// Sides of the mosaic block and the eraser square for a pen width.
+inline int mosaicSide(int penWidth) { return 2 * penWidth + 3; }
+inline int eraserSide(int penWidth) { return 4 * penWidth + 10; }
 // The (2W + 3)-pixel mosaic block centred on p, clipped; empty when nothing is left.
 QRect mosaicBlock(const QPoint &p, int penWidth, const QRect &clip);
 // The (4W + 10)-pixel eraser square centred on p, clipped; empty when nothing is left.
 QRect eraserSquare(const QPoint &p, int penWidth, const QRect &clip);
+
+// Where a stamp goes between two pointer events: points after from up to to, at most spacing
+// apart on both axes, the last one to itself. Empty when the two are the same point.
+QVector<QPoint> stampsAlong(const QPoint &from, const QPoint &to, int spacing);
 
 // Fills the mosaic block at p with the canvas colour at the block's centre.
 void applyMosaic(QPixmap &canvas, const QPoint &p, int penWidth, const QRect &clip);

@@ -90,6 +90,9 @@ void CaptureWidget::resetAnnotations()
 void CaptureWidget::resetGestureState()
 {
     drawing = false;
+    typingText = false;
+    editedText = nullptr;
+    editedTextIndex = -1;
     stroke.clearStroke();
     tabletActive = false;
     selectionDragging = false;

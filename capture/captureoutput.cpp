@@ -58,7 +58,7 @@ QPixmap CaptureWidget::renderSelectionAt(qreal scale)
 
 void CaptureWidget::copySelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     QApplication::clipboard()->setPixmap(pixmap);
@@ -69,7 +69,7 @@ void CaptureWidget::copySelection()
 
 void CaptureWidget::saveSelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     // A failed write keeps the overlay so the user can choose another place.
@@ -81,7 +81,7 @@ void CaptureWidget::saveSelection()
 
 void CaptureWidget::pinSelection()
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     pinPicture(pixmap, QPoint(selection.left() + desktopRect.left(), selection.top() + desktopRect.top()));
@@ -107,7 +107,7 @@ PinWidget *CaptureWidget::pinPicture(const QPixmap &picture, QPoint globalTopLef
 
 void CaptureWidget::recognizeRendering(bool translateAfter, bool closeOpenWindows)
 {
-    endGesture();
+    endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull() || !textServices || textServices->isBusy()) return;
     textServices->recognize(pixmap.toImage(), translateAfter, closeOpenWindows, captureSerial);
@@ -161,9 +161,13 @@ void CaptureWidget::placeImageItem(const QImage &image, const QPointF &pos)
 {
     QPixmap pixmap = QPixmap::fromImage(image);
     const QRect area = pasteArea(selection, phase == Selected, size());
-    const QSize itemSize = fittedPasteSize(pixmap.size(), area.size());
-    if (needsFitting(pixmap.size(), area.size()))
-        pixmap = pixmap.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The picture's pixels land on the screen's pixels: at 200 % it takes half as many logical
+    // pixels, and a copy keeps every one of them.
+    const qreal scale = outputScale(area, frozenScreens);
+    const QSize logical(qMax(1, qRound(pixmap.width() / scale)), qMax(1, qRound(pixmap.height() / scale)));
+    const QSize itemSize = fittedPasteSize(logical, area.size());
+    if (needsFitting(logical, area.size()))
+        pixmap = pixmap.scaled(physicalSize(itemSize, scale), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     auto item = std::make_shared<ImageItem>();
     item->pixmap = pixmap;

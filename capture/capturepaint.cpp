@@ -83,18 +83,14 @@ void CaptureWidget::paintOverlayMarks(QPainter &p)
         p.setBrush(Qt::NoBrush);
         const bool marks = phase == Selected && currentTool == Tool::Select;
         if (freeForm) {
+            // The outline only: a mark at every sampled point hid it under a hundred squares.
             p.drawPath(freePath);
-            if (marks) {
-                p.setPen(QPen(Qt::black));
-                p.setBrush(Qt::yellow);
-                for (const QPoint &pt : qAsConst(freePoints))
-                    p.drawRect(QRect(QPoint(pt.x() - 3, pt.y() - 3), QPoint(pt.x() + 2, pt.y() + 2)));
-            }
         } else {
             p.drawRect(selection.normalized());
             if (marks) paintHandles(p, selection.normalized());
         }
         p.setBrush(Qt::NoBrush);
+        paintSizeLabel(p);
     }
 
     if (phase == Selected) {
@@ -135,17 +131,12 @@ void CaptureWidget::paintAnnotationPreview(QPainter &p)
                             mods & Qt::ControlModifier);
         break;
     case Tool::Pen:
-        paintStrokePreview(p, stroke.strokePoints, currentColor, penWidth, highlighter);
-        break;
     case Tool::Rect:
     case Tool::Ellipse:
-    case Tool::Arrow: {
-        QRect r = spannedRect(pressPos, currentPos);
-        if (mods & Qt::ShiftModifier) r.setBottom(r.top() + (r.right() - r.left()));
-        paintShapePreview(p, currentTool, r, pressPos, currentPos, currentColor, penWidth,
-                          mods & Qt::ControlModifier);
+    case Tool::Arrow:
+        // What the release commits, so the preview is the result (highlighter size, dashes).
+        if (const ItemPtr item = gestureItem(currentPos, mods)) item->paint(p);
         break;
-    }
     default:
         break;
     }
@@ -162,7 +153,15 @@ void CaptureWidget::paintItemSelection(QPainter &p)
         p.drawRect(spannedRect(band.topLeft(), band.bottomRight()));
     }
     if (!itemEditor.selection().isEmpty()) {
-        const QRect b = itemEditor.bounds();
+        QRect b = itemEditor.bounds();
+        // A turned rectangle or ellipse shows its handles on its own frame, turned with it.
+        QRect frame;
+        QPoint centre;
+        double angle = 0.0;
+        if (itemEditor.turnedFrame(&frame, &centre, &angle)) {
+            applyRotation(p, centre, angle);
+            b = frame;
+        }
         p.setPen(dashedPen(Qt::blue));
         p.setBrush(Qt::NoBrush);
         p.drawRect(b);
@@ -200,13 +199,16 @@ void CaptureWidget::paintLoupe(QPainter &p)
     p.save();
     p.fillRect(box, Qt::black);
     if (!source.isEmpty()) {
-        // Enlarged from the screen's own pixels to the window's, so a high-density loupe stays sharp.
-        const qreal ratio = devicePixelRatioF();
-        QPixmap zoomed =
-            screenPixmap.copy(physicalRect(source, screenPixmap.devicePixelRatio()))
-                .scaled(physicalSize(box.size(), ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        zoomed.setDevicePixelRatio(ratio);
-        p.drawPixmap(box.topLeft(), zoomed);
+        // Hard pixels at one magnification: each of the screen's pixels a block, the cursor's in
+        // the middle, and near the screen's edge what lies beyond stays black.
+        constexpr int Zoom = 3;
+        const QPoint origin = currentPos - QPoint(23, 13);
+        const QRect target(box.topLeft() + (source.topLeft() - origin) * Zoom, source.size() * Zoom);
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawPixmap(QRectF(target), screenPixmap, QRectF(physicalRect(source, screenPixmap.devicePixelRatio())));
+        p.restore();
     }
 
     p.setPen(squarePen(QColor(0, 255, 255, 180), 1));

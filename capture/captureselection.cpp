@@ -7,6 +7,7 @@
 #include "capture/selectiongeometry.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTabletEvent>
 
 namespace
@@ -92,6 +93,8 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     // A press whose release never came (it went to a menu or another window) ends here.
     endDrag();
     commitText();
+    typingText = false;
+    shiftAlone = false;
     pressPos = currentPos = pos;
 
     if (phase == Selecting) {
@@ -126,8 +129,10 @@ void CaptureWidget::handleLeftPress(QPoint pos, Qt::KeyboardModifiers mods)
     dragZone = selectionPressZone(pressPos);
     if (freeForm && dragZone != Zone::None) {
         dragStartPoints = freePoints;
+        takeSnapshot();
     } else if (!freeForm && dragZone != Zone::None && !selectionIsWholeOverlay()) {
         dragStartSelection = selection;
+        takeSnapshot();
     } else {
         dragZone = Zone::None;
         itemEditor.beginRubberBand(pressPos);
@@ -141,6 +146,8 @@ void CaptureWidget::handleRightPress(QPoint pos, Qt::KeyboardModifiers mods)
         polygonRightPress(pos, mods);
         return;
     }
+    typingText = false;
+    shiftAlone = false;
     if (phase == Selecting && selectionDragging) {
         endDrag(); // the right button cancels the first selection while it is dragged out
         return;
@@ -221,7 +228,8 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         applyItemStep(itemEditor.move(currentPos));
     } else if (dragZone != Zone::None) {
         const QRect oldSelection = selection;
-        const QRegion before = selectionPaintArea();
+        const QRegion before = selectionPaintArea() + sizeLabelRect();
+        const QRect labelBefore = sizeLabelRect();
         const QPoint offset = currentPos - pressPos;
         if (freeForm) {
             if (dragZone == Zone::Inside) {
@@ -239,9 +247,9 @@ void CaptureWidget::handleMove(QPoint pos, Qt::MouseButtons buttons, Qt::Keyboar
         // Inside both selections the picture stays as it was: only what entered or left the
         // selection and the marks along its edges are repainted.
         if (freeForm)
-            update(before + selectionPaintArea());
+            update(before + selectionPaintArea() + sizeLabelRect());
         else
-            update(rectSelectionChange(oldSelection, selection, MarkMargin));
+            update(rectSelectionChange(oldSelection, selection, MarkMargin) + labelBefore + sizeLabelRect());
     } else if (drawing) {
         toolMove(mods);
         update();
@@ -255,7 +263,7 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
         selectionDragging = false;
         const bool snapped = snapClick(mods);
         phase = Selected;
-        if (!freeForm && !snapped) selection = releasedSelection(selection);
+        if (!freeForm && !snapped) selection = releasedSelection(selection, pressMoved);
         if (!selection.isNull() || !freePath.isEmpty()) {
             initToolbar();
             if (toolbar) {
@@ -281,6 +289,7 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     const bool itemDrag = itemEditor.dragging();
     applyItemStep(itemEditor.release());
     if (itemDrag || dragZone != Zone::None) {
+        if (dragZone != Zone::None) recordSelectionMove();
         dragZone = Zone::None;
         finishSelection();
         update();
@@ -291,11 +300,29 @@ void CaptureWidget::handleLeftRelease(QPoint pos, Qt::KeyboardModifiers mods)
     }
 }
 
-void CaptureWidget::handleDoubleClick(QPoint, Qt::KeyboardModifiers mods)
+void CaptureWidget::handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods)
 {
     if (polygonDoubleClick(mods)) return;
-    copySelection();
-    endCapture();
+    // Qt delivers the second press of a double click as the double click alone: on an item or with
+    // a tool that draws on clicks it is a press like the first, and only a double click on the bare
+    // selection with the select tool takes the picture.
+    if (phase == Selected && (currentTool == Tool::Select || currentTool == Tool::Text) && editTextItemAt(pos))
+        return;
+    if (phase == Selected && currentTool == Tool::Select && !itemEditor.selection().isEmpty() &&
+        itemEditor.cursorZone(pos) != Zone::None) {
+        handleLeftPress(pos, mods);
+        return;
+    }
+    bool onItem = false;
+    for (const ItemPtr &item : qAsConst(items))
+        onItem = onItem || item->contains(pos);
+    const bool inside = freeForm ? freePath.contains(QPointF(pos)) : hitZone(pos, selection) == Zone::Inside;
+    if (phase == Selected && currentTool == Tool::Select && inside && !onItem) {
+        copySelection();
+        endCapture();
+        return;
+    }
+    handleLeftPress(pos, mods);
 }
 
 Zone CaptureWidget::selectionPressZone(QPoint p) const
@@ -303,7 +330,6 @@ Zone CaptureWidget::selectionPressZone(QPoint p) const
     if (selection.isNull()) return Zone::None;
     if (!freeForm) return hitZone(p, selection);
     if (currentTool != Tool::Select) return Zone::None;
-    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
 }
 
@@ -315,17 +341,7 @@ Zone CaptureWidget::selectionHoverZone(QPoint p) const
         return zone == Zone::Inside && currentTool != Tool::Select ? Zone::None : zone;
     }
     if (currentTool != Tool::Select) return Zone::None;
-    if (freePointAt(p) >= 0) return Zone::OutlinePoint;
     return freePath.contains(QPointF(p)) ? Zone::Inside : Zone::None;
-}
-
-int CaptureWidget::freePointAt(QPoint p) const
-{
-    for (int i = 0; i < freePoints.size(); ++i) {
-        const QPoint d = freePoints.at(i) - p;
-        if (qAbs(d.x()) <= 10 && qAbs(d.y()) <= 10) return i;
-    }
-    return -1;
 }
 
 void CaptureWidget::rebuildFreePath()
@@ -349,28 +365,56 @@ void CaptureWidget::finishSelection()
     }
     if (!toolbar) return;
     toolbar->adjustSize();
-    toolbar->move(toolbarPosAfterSelection(selection, toolbar->size(), size()));
+    toolbar->move(toolbarPosAfterSelection(selection, toolbar->size(), selectionOutputArea()));
     toolbar->show();
     toolbar->raise();
+}
+
+QRect CaptureWidget::selectionOutputArea() const
+{
+    QVector<QRect> outputs;
+    for (const ScreenArea &screen : frozenScreens)
+        outputs << screen.rect;
+    return toolbarArea(selection, outputs, rect());
 }
 
 void CaptureWidget::placeToolbarNearSelection()
 {
     if (!toolbar || !toolbar->isVisible()) return;
-    toolbar->move(toolbarPosDuringDrag(selection, toolbar->size(), size()));
+    toolbar->move(toolbarPosDuringDrag(selection, toolbar->size(), selectionOutputArea()));
 }
 
 void CaptureWidget::updateCursor(QPoint p)
 {
+    if (toolbar) toolbar->showTool(currentTool);
     if (phase == Selecting) {
         setCursor(Qt::CrossCursor);
         return;
     }
+    if (currentTool == Tool::Text) {
+        setCursor(Qt::IBeamCursor);
+        return;
+    }
+    if (currentTool == Tool::Eraser) {
+        // The square it clears, so the user sees what goes.
+        const int side = qMin(eraserSide(penWidth), 64);
+        if (side != eraserCursorSide) {
+            QPixmap square(side + 2, side + 2);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.setPen(Qt::black);
+            painter.drawRect(0, 0, side + 1, side + 1);
+            painter.setPen(Qt::white);
+            painter.drawRect(1, 1, side - 1, side - 1);
+            painter.end();
+            eraserCursor = QCursor(square, (side + 2) / 2, (side + 2) / 2);
+            eraserCursorSide = side;
+        }
+        setCursor(eraserCursor);
+        return;
+    }
     if (currentTool != Tool::Select) {
-        static const QCursor toolCursor(QPixmap(QStringLiteral(":/res/mouse.png"))
-                                            .scaled(25, 25, Qt::KeepAspectRatio, Qt::FastTransformation),
-                                        0, 0);
-        setCursor(toolCursor);
+        setCursor(Qt::CrossCursor);
         return;
     }
     const Zone itemZone = itemEditor.cursorZone(p);
@@ -384,6 +428,7 @@ void CaptureWidget::updateCursor(QPoint p)
 QRegion CaptureWidget::selectingPaintArea() const
 {
     QRegion area(loupeArea(currentPos, loupeScreen()));
+    area += sizeLabelRect();
     if (freeForm && !freePoints.isEmpty())
         area += triangleRegion(freePoints.first(), currentPos, currentPos, MarkMargin);
     return area;

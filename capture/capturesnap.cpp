@@ -1,3 +1,4 @@
+#include "annotate/pixelscale.h"
 // Snapping the selection to the window under the pointer before the first press.
 #include "capture/capturewidget.h"
 #include "platform/elementprobe.h"
@@ -53,9 +54,13 @@ QRect CaptureWidget::hoverRect() const
 
 QRect CaptureWidget::hoverLabelRect(const QRect &r) const
 {
+    return labelRectAt(r, snapSizeText(r));
+}
+
+QRect CaptureWidget::labelRectAt(const QRect &r, const QString &text) const
+{
     const QFontMetrics metrics(labelFont(font()));
-    const QSize size =
-        metrics.size(Qt::TextSingleLine, snapSizeText(r)) + QSize(2 * LabelPadding, LabelPadding);
+    const QSize size = metrics.size(Qt::TextSingleLine, text) + QSize(2 * LabelPadding, LabelPadding);
     // Above the top-left corner, or inside it when the window touches the overlay's top.
     int y = r.top() - size.height() - 2;
     if (y < 0) y = r.top() + 2;
@@ -190,6 +195,37 @@ bool CaptureWidget::snapClick(Qt::KeyboardModifiers mods)
     hoverTarget = -1;
     resetElements();
     return true;
+}
+
+bool CaptureWidget::sizeLabelShown() const
+{
+    if (selection.isNull()) return false;
+    if (phase == Selecting) return selectionDragging && pressMoved;
+    return dragZone != Zone::None;
+}
+
+QString CaptureWidget::selectionSizeText() const
+{
+    // In the pixels the copy will have where the screen scales.
+    const QSize size = physicalSize(selection.normalized().size(), outputScale(selection.normalized(), frozenScreens));
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
+QRect CaptureWidget::sizeLabelRect() const
+{
+    return sizeLabelShown() ? labelRectAt(selection.normalized(), selectionSizeText()) : QRect();
+}
+
+void CaptureWidget::paintSizeLabel(QPainter &p)
+{
+    if (!sizeLabelShown()) return;
+    const QRect label = sizeLabelRect();
+    p.save();
+    p.fillRect(label, QColor(0, 0, 0, 180));
+    p.setFont(labelFont(p.font()));
+    p.setPen(Qt::white);
+    p.drawText(label, Qt::AlignCenter, selectionSizeText());
+    p.restore();
 }
 
 void CaptureWidget::paintHover(QPainter &p)

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QTextEdit>
 
+#include <utility>
+
 void CaptureWidget::createTextEditor()
 {
     textEditor = new QTextEdit(this);
@@ -32,7 +34,49 @@ void CaptureWidget::beginText()
     textEditor->show();
     textEditor->setFocus(Qt::MouseFocusReason);
     ++textSession;
+    typingText = true;
     drawing = false;
+}
+
+bool CaptureWidget::editTextItemAt(QPoint pos)
+{
+    for (int i = items.size() - 1; i >= 0; --i) {
+        if (!items.at(i)->contains(pos)) continue;
+        if (!dynamic_cast<const TextItem *>(items.at(i).get())) return false;
+        editTextItem(i);
+        return true;
+    }
+    return false;
+}
+
+void CaptureWidget::editTextItem(int index)
+{
+    const auto *text = dynamic_cast<const TextItem *>(items.value(index).get());
+    if (!text) return;
+    endGesture();
+    // The item leaves the canvas while the editor shows it; the commit puts it back as one step.
+    takeSnapshot();
+    editedText = items.at(index);
+    editedTextIndex = index;
+    items.removeAt(index);
+    itemEditor.clearSelection();
+
+    const QFont font = text->paintFont();
+    textEditor->setFont(font);
+    QPalette palette = textEditor->palette();
+    palette.setColor(QPalette::All, QPalette::Text, text->color);
+    textEditor->setPalette(palette);
+    textEditor->setPlainText(text->text);
+    textEditor->move(text->position - QPoint(5, QFontMetrics(font).ascent() + 5));
+    textEditor->show();
+    textEditor->moveCursor(QTextCursor::End);
+    textEditor->setFocus(Qt::OtherFocusReason);
+    ++textSession;
+    typingText = true;
+    currentTool = Tool::Text;
+    if (toolbar) toolbar->showTool(currentTool);
+    updateCursor(currentPos);
+    update();
 }
 
 void CaptureWidget::commitText()
@@ -40,13 +84,29 @@ void CaptureWidget::commitText()
     if (!textEditor || textEditor->isHidden()) return;
     const QString text = textEditor->toPlainText();
     textEditor->hide();
+    const ItemPtr edited = std::exchange(editedText, nullptr);
+    const int index = qBound(0, editedTextIndex, items.size());
+    editedTextIndex = -1;
+    std::shared_ptr<TextItem> item;
     if (!text.trimmed().isEmpty()) {
-        auto item = std::make_shared<TextItem>();
+        item = edited ? std::static_pointer_cast<TextItem>(edited->clone()) : std::make_shared<TextItem>();
         item->text = text;
-        item->color = currentColor;
-        item->width = penWidth;
+        item->color = textEditor->palette().color(QPalette::Text);
+        if (!edited) item->width = penWidth;
         item->font = textEditor->font();
+        item->scaleFactor = 1.0;
         item->position = textEditor->pos() + QPoint(5, QFontMetrics(item->font).ascent() + 5);
+    }
+    if (edited) {
+        const auto *before = static_cast<const TextItem *>(edited.get());
+        if (item && item->text == before->text && item->color == before->color &&
+            item->font == before->paintFont()) {
+            items.insert(index, edited); // unchanged: no step
+        } else {
+            if (item) items.insert(index, item);
+            recordHistory();
+        }
+    } else if (item) {
         takeSnapshot();
         items.append(item);
         recordHistory();
@@ -78,22 +138,21 @@ void CaptureWidget::eraseAt(QPoint p)
     update();
 }
 
-void CaptureWidget::clearItems()
+// Every clear (the eraser's double click, the menu, the hotkey) takes the items and the
+// mosaic and eraser marks alike.
+void CaptureWidget::clearPicture()
 {
-    endGesture();
-    takeSnapshot();
     items.clear();
+    canvasPixmap = screenPixmap;
+    invalidateDimmedCanvas();
     itemEditor.clearSelection();
-    recordHistory();
-    update();
 }
 
 void CaptureWidget::clearItemsAndHistory()
 {
     endGesture();
     takeSnapshot();
-    items.clear();
-    itemEditor.clearSelection();
+    clearPicture();
     history.clear();
     // The history keeps exactly the state before the clear.
     recordHistory();
@@ -104,10 +163,7 @@ void CaptureWidget::clearCanvas()
 {
     endGesture();
     takeSnapshot();
-    items.clear();
-    canvasPixmap = screenPixmap;
-    invalidateDimmedCanvas();
-    itemEditor.clearSelection();
+    clearPicture();
     recordHistory();
     update();
 }

@@ -38,10 +38,12 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "QWidget { background-color: #f0f0f0; border-radius: 5px; border: 1px solid gray; font-size: 11pt; }"
-        "QPushButton { border: none; min-width:28px;min-height:28px;icon-size:23px;padding: 2px; "
+        // The 2 px border takes the place of padding: the active tool is underlined in it, no size changes.
+        "QPushButton { border: 2px solid transparent; min-width:28px;min-height:28px;icon-size:23px;padding: 0px; "
         "font-weight: bold; "
         "font-size: 12pt; }"
-        "QPushButton:hover { background-color: #dcdcdc; border-radius: 3px; }"));
+        "QPushButton:hover { background-color: #dcdcdc; border-radius: 3px; }"
+        "QPushButton:checked { border-bottom-color: #3d7cc9; }"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(3);
@@ -50,6 +52,8 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     selectButton->setObjectName(QStringLiteral("btnSelect"));
     selectButton->installEventFilter(this);
     connect(selectButton, &QPushButton::clicked, this, &CaptureToolbar::selectClicked);
+    selectButton->setCheckable(true);
+    toolButtons.insert(Tool::Select, selectButton);
 
     const struct {
         const char *icon;
@@ -69,8 +73,10 @@ CaptureToolbar::CaptureToolbar(QWidget *overlay, int penWidth, const QColor &col
     };
     for (const auto &t : tools) {
         const Tool tool = t.tool;
-        connect(addButton(QLatin1String(t.icon), t.toolTip), &QPushButton::clicked, this,
-                [this, tool] { emit toolClicked(tool, clickedTwice(tool)); });
+        QPushButton *button = addButton(QLatin1String(t.icon), t.toolTip);
+        button->setCheckable(true);
+        toolButtons.insert(tool, button);
+        connect(button, &QPushButton::clicked, this, [this, tool] { emit toolClicked(tool, clickedTwice(tool)); });
     }
 
     widthBox =
@@ -201,6 +207,12 @@ void CaptureToolbar::setSwatchColor(const QColor &color)
     painter.drawRect(0, 0, 19, 19);
     painter.end();
     colorButton->setIcon(QIcon(swatch));
+}
+
+void CaptureToolbar::showTool(Tool tool)
+{
+    for (auto it = toolButtons.cbegin(); it != toolButtons.cend(); ++it)
+        it.value()->setChecked(it.key() == tool);
 }
 
 void CaptureToolbar::showPenWidth(int width)

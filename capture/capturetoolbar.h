@@ -3,6 +3,7 @@
 #include "annotate/tool.h"
 
 #include <QColor>
+#include <QMap>
 #include <QWidget>
 
 class QComboBox;
@@ -18,6 +19,8 @@ public:
 
     void setSwatchColor(const QColor &color);
     void showPenWidth(int width);
+    // The active tool's button shows checked.
+    void showTool(Tool tool);
     // Lays the controls out in one row, or in two (tools above actions) where one row would be
     // wider than available: on a small screen the last buttons would otherwise be out of reach.
     void fitWidth(int available);
@@ -58,6 +61,7 @@ private:
     void layOut(bool inTwoRows);
 
     QPushButton *selectButton = nullptr;
+    QMap<Tool, QPushButton *> toolButtons; // checkable, checked by showTool only
     QWidget *separator = nullptr; // between the tools and the actions, in one row only
     int oneRowWidth = 0;
     bool twoRows = false;

@@ -9,6 +9,7 @@
 
 #include <QColorDialog>
 #include <QGuiApplication>
+#include <QPolygon>
 #include <QTextEdit>
 
 // ---------------------------------------------------------------- gestures
@@ -28,6 +29,7 @@ void CaptureWidget::endDrag()
     const bool itemDrag = itemEditor.dragging();
     applyItemStep(itemEditor.cancel());
     if (itemDrag || dragZone != Zone::None) {
+        if (dragZone != Zone::None) recordSelectionMove();
         dragZone = Zone::None;
         finishSelection();
         update();
@@ -44,6 +46,15 @@ void CaptureWidget::endGesture()
     if (!polygonPoints.isEmpty()) abandonPolygon();
 }
 
+void CaptureWidget::endGestureForOutput()
+{
+    endDrag();
+    commitText();
+    // The modifiers of the shortcut that asked (Ctrl) are not the polygon's.
+    if (polygonPoints.size() >= 2) finishPolygon(Qt::NoModifier);
+    if (!polygonPoints.isEmpty()) abandonPolygon();
+}
+
 void CaptureWidget::applyItemStep(const ItemEditor::Step &step)
 {
     if (step.snapshot) takeSnapshot();
@@ -55,7 +66,7 @@ void CaptureWidget::applyItemStep(const ItemEditor::Step &step)
 
 void CaptureWidget::toolPress(QPoint pos, Qt::KeyboardModifiers mods)
 {
-    pressPos = currentPos = pos;
+    pressPos = currentPos = lastStamp = pos;
     drawing = true;
     if (currentTool == Tool::Polygon) {
         polygonPoints.append(pos);
@@ -130,17 +141,53 @@ void CaptureWidget::toolMove(Qt::KeyboardModifiers mods)
         addStrokePoint(currentPos, mods);
         break;
     case Tool::Mosaic:
-        mosaicAt(currentPos);
+    case Tool::Eraser: {
+        // Pointer events come far apart in a quick stroke: the whole way between them is covered.
+        const int side = currentTool == Tool::Mosaic ? mosaicSide(penWidth) : eraserSide(penWidth);
+        for (const QPoint &p : stampsAlong(lastStamp, currentPos, qMax(1, side / 2))) {
+            if (currentTool == Tool::Mosaic)
+                mosaicAt(p);
+            else
+                eraseAt(p);
+        }
+        lastStamp = currentPos;
         break;
-    case Tool::Eraser:
-        eraseAt(currentPos);
-        break;
+    }
     default:
         break;
     }
 }
 
 // ---------------------------------------------------------------- release
+
+ItemPtr CaptureWidget::gestureItem(QPoint pos, Qt::KeyboardModifiers mods) const
+{
+    if ((mods & Qt::ShiftModifier) && (currentTool == Tool::Pen || currentTool == Tool::Arrow))
+        pos = constrainAxis(pressPos, pos);
+    ItemPtr item;
+    switch (currentTool) {
+    case Tool::Pen:
+        item = stroke.makePenItem(currentColor, penWidth, mods & Qt::AltModifier, highlighter);
+        break;
+    case Tool::Rect:
+    case Tool::Ellipse: {
+        const QPoint corner = (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, pos) : pos;
+        item = makeShapeItem(currentTool, pressPos, corner, currentColor, penWidth, mods & Qt::ControlModifier,
+                             mods & Qt::AltModifier);
+        break;
+    }
+    case Tool::Arrow:
+        item = makeShapeItem(currentTool, pressPos, pos, currentColor, penWidth, false, false);
+        break;
+    default:
+        return nullptr;
+    }
+    if (item) {
+        item->color = currentColor;
+        item->width = penWidth;
+    }
+    return item;
+}
 
 void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
 {
@@ -151,40 +198,28 @@ void CaptureWidget::toolRelease(QPoint pos, Qt::KeyboardModifiers mods)
         pos = constrainAxis(pressPos, pos);
     currentPos = pos;
 
-    ItemPtr item;
-    switch (currentTool) {
-    case Tool::Pen:
-        item = stroke.makePenItem(currentColor, penWidth, mods & Qt::AltModifier, highlighter);
-        break;
-    case Tool::Rect:
-    case Tool::Ellipse: {
-        const QPoint corner =
-            (mods & Qt::ShiftModifier) ? shiftSquareCorner(pressPos, currentPos) : currentPos;
-        item = makeShapeItem(currentTool, pressPos, corner, currentColor, penWidth,
-                             mods & Qt::ControlModifier, mods & Qt::AltModifier);
-        break;
-    }
-    case Tool::Arrow:
-        item = makeShapeItem(currentTool, pressPos, currentPos, currentColor, penWidth, false, false);
-        break;
-    case Tool::Step: {
+    ItemPtr item = gestureItem(pos, mods);
+    if (currentTool == Tool::Step) {
         auto step = std::make_shared<StepItem>();
         step->position = pressPos;
-        step->number = nextStepNumber++;
+        step->number = nextStepNumber();
+        step->color = currentColor;
+        step->width = penWidth;
         item = step;
-        break;
     }
-    default:
-        break;
-    }
-    if (item) {
-        item->color = currentColor;
-        item->width = penWidth;
-        items.append(item);
-    }
+    if (item) items.append(item);
     // A mosaic or eraser drag is one step too, also when it changed nothing.
     recordHistory();
     update();
+}
+
+int CaptureWidget::nextStepNumber() const
+{
+    // One more than the highest on the canvas: an undo or a deleted label gives its number back.
+    int highest = 0;
+    for (const ItemPtr &item : items)
+        if (const auto *step = dynamic_cast<const StepItem *>(item.get())) highest = qMax(highest, step->number);
+    return highest + 1;
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -207,7 +242,16 @@ void CaptureWidget::initToolbar()
     });
     connect(bar, &CaptureToolbar::boardClicked, this, &CaptureWidget::switchBoard);
     connect(bar, &CaptureToolbar::toolClicked, this, &CaptureWidget::selectTool);
-    connect(bar, &CaptureToolbar::widthChosen, this, [this](int width) { penWidth = width; });
+    connect(bar, &CaptureToolbar::widthChosen, this, [this](int width) {
+        penWidth = width;
+        // The text being typed takes the new size, as a text started now would.
+        if (textEditor && textEditor->isVisible()) {
+            QFont font = textEditor->font();
+            font.setPointSize(width + 14);
+            textEditor->setFont(font);
+        }
+        updateCursor(currentPos);
+    });
     connect(bar, &CaptureToolbar::colorClicked, this, &CaptureWidget::chooseColor);
     connect(bar, &CaptureToolbar::colorWheeled, this, &CaptureWidget::cycleColor);
     connect(bar, &CaptureToolbar::undoClicked, this, &CaptureWidget::undo);
@@ -234,6 +278,7 @@ void CaptureWidget::initToolbar()
         update();
     });
     toolbar = bar;
+    bar->showTool(currentTool);
     updateColorButton();
 }
 
@@ -243,7 +288,7 @@ void CaptureWidget::selectTool(Tool tool, bool twice)
     commitText();
     if (tool == Tool::Eraser) {
         if (twice)
-            clearItems();
+            clearCanvas();
         else
             itemEditor.clearSelection();
     }
@@ -251,7 +296,6 @@ void CaptureWidget::selectTool(Tool tool, bool twice)
     // A polygon in progress is abandoned when another tool is chosen.
     if (tool != Tool::Polygon && currentTool == Tool::Polygon && !polygonPoints.isEmpty()) abandonPolygon();
     currentTool = tool;
-    if (tool == Tool::Step) nextStepNumber = 1;
     itemEditor.clearSelection();
     updateCursor(currentPos);
     update();
@@ -269,12 +313,15 @@ void CaptureWidget::switchBoard()
 
 void CaptureWidget::chooseColor()
 {
-    endGesture();
+    // The text being typed stays open and takes the colour chosen.
+    endDrag();
+    if (!polygonPoints.isEmpty()) abandonPolygon();
     const QColor chosen = QColorDialog::getColor(currentColor, this, tr("选择颜色"));
     if (chosen.isValid()) {
         currentColor = chosen;
         updateColorButton();
     }
+    if (textEditor && textEditor->isVisible()) textEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void CaptureWidget::updateColorButton()
@@ -320,7 +367,35 @@ void CaptureWidget::recomputeSelectionBounds()
 
 void CaptureWidget::takeSnapshot()
 {
-    history.takeSnapshot(canvasPixmap, items);
+    history.takeSnapshot(canvasPixmap, items, selectionState());
+}
+
+QVariant CaptureWidget::selectionState() const
+{
+    return QVariantList{selection, freeForm, QPolygon(freePoints)};
+}
+
+void CaptureWidget::restoreSelection(const QVariant &state)
+{
+    const QVariantList parts = state.toList();
+    if (parts.size() != 3) return;
+    const QPolygon points = parts.at(2).value<QPolygon>();
+    if (parts.at(0).toRect() == selection && parts.at(1).toBool() == freeForm && points == QPolygon(freePoints))
+        return;
+    selection = parts.at(0).toRect();
+    freeForm = parts.at(1).toBool();
+    freePoints = QVector<QPoint>(points.begin(), points.end());
+    if (freeForm)
+        rebuildFreePath();
+    else
+        freePath = QPainterPath();
+    finishSelection();
+}
+
+void CaptureWidget::recordSelectionMove()
+{
+    // The selection moved or resized is a step of its own; the annotations stay on the picture.
+    if (freeForm ? freePoints != dragStartPoints : selection != dragStartSelection) recordHistory();
 }
 
 void CaptureWidget::recordHistory()
@@ -331,7 +406,9 @@ void CaptureWidget::recordHistory()
 void CaptureWidget::undo()
 {
     endGesture();
-    if (!history.undo(canvasPixmap, items)) return;
+    QVariant state = selectionState();
+    if (!history.undo(canvasPixmap, items, &state)) return;
+    restoreSelection(state);
     invalidateDimmedCanvas();
     itemEditor.clearSelection();
     update();
@@ -340,7 +417,9 @@ void CaptureWidget::undo()
 void CaptureWidget::redo()
 {
     endGesture();
-    if (!history.redo(canvasPixmap, items)) return;
+    QVariant state = selectionState();
+    if (!history.redo(canvasPixmap, items, &state)) return;
+    restoreSelection(state);
     invalidateDimmedCanvas();
     itemEditor.clearSelection();
     update();

@@ -127,6 +127,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void tabletEvent(QTabletEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -176,6 +177,9 @@ private:
     // moves and releases without effect.
     void endDrag();    // ends a held left-button gesture, keeping what it shows
     void endGesture(); // endDrag, the text editor committed, an unfinished polygon abandoned
+    // Before the picture leaves: as endGesture, but a polygon on the screen is finished, since
+    // what is shown is what goes out.
+    void endGestureForOutput();
 
     // --- resident parts (capturewidget.cpp)
     void initServices();
@@ -196,12 +200,12 @@ private:
     void handleDoubleClick(QPoint pos, Qt::KeyboardModifiers mods);
     Zone selectionPressZone(QPoint p) const;
     Zone selectionHoverZone(QPoint p) const;
-    int freePointAt(QPoint p) const;    // outline point of a free-form selection within 10 px, -1 if none
     QRegion selectingPaintArea() const; // loupe and closing line while selecting
     QRegion selectionPaintArea() const; // the selection with its outline, handles and marks
     void rebuildFreePath();
     void finishSelection();
     void placeToolbarNearSelection();
+    QRect selectionOutputArea() const; // the output holding the selection, overlay coordinates
     void updateCursor(QPoint p);
     bool hasSelection() const
     {
@@ -215,6 +219,12 @@ private:
     QRect hoverRect() const; // its frame, or null
     QRegion hoverPaintArea() const;
     QRect hoverLabelRect(const QRect &r) const;
+    QRect labelRectAt(const QRect &r, const QString &text) const; // a size label above r
+    // "W × H" of the selection while it is dragged out, moved or resized.
+    bool sizeLabelShown() const;
+    QString selectionSizeText() const;
+    QRect sizeLabelRect() const; // null when not shown
+    void paintSizeLabel(QPainter &p);
     void updateHover(QRegion &dirty);           // follows currentPos
     bool snapClick(Qt::KeyboardModifiers mods); // a click without a drag selects the window under it
     void paintHover(QPainter &p);
@@ -242,12 +252,19 @@ private:
     void toolRelease(QPoint pos, Qt::KeyboardModifiers mods);
     bool polygonDoubleClick(Qt::KeyboardModifiers mods);
     void finishPolygon(Qt::KeyboardModifiers mods);
+    int nextStepNumber() const;
+    // The item a release at pos with mods would commit (pen, shapes, arrow): also the preview.
+    ItemPtr gestureItem(QPoint pos, Qt::KeyboardModifiers mods) const;
     // --- item selection (ItemEditor) and the history (capturetools.cpp)
     void applyItemStep(const ItemEditor::Step &step); // its snapshot, history step and repaint
     void deleteSelectedItems();
     void recomputeSelectionBounds();
     void takeSnapshot();
     void recordHistory();
+    // The selection kept with every history step, so that undo takes a selection move back too.
+    QVariant selectionState() const;
+    void restoreSelection(const QVariant &state);
+    void recordSelectionMove(); // a step when the held selection drag changed it
 
     // --- pen (capturetools.cpp)
     void clearStroke();
@@ -257,9 +274,12 @@ private:
     void createTextEditor();
     void beginText();
     void commitText();
+    bool editTextItemAt(QPoint pos); // reopens the text item under pos in the editor
+    void editTextItem(int index);
+    bool textEditorKey(QKeyEvent *event); // keys the overlay takes from the editor
     void mosaicAt(QPoint p);
     void eraseAt(QPoint p);
-    void clearItems();
+    void clearPicture();
     void clearItemsAndHistory();
     void clearCanvas();
     QRect toolClipRect() const;
@@ -304,6 +324,11 @@ private:
     Tool toolBeforeSelect = Tool::Select; // a double click on the select button goes back to it
     QTextEdit *textEditor = nullptr;
     int textSession = 0; // counts editors opened; a late focus-out commit checks it
+    // Keys belong to the text since an editor opened, until a press on the canvas or Esc ends the
+    // typing: a letter meant for the text never acts as a shortcut.
+    bool typingText = false;
+    ItemPtr editedText; // the text item the editor reopened, put back as it was when unchanged
+    int editedTextIndex = -1;
 
     QColor currentColor = Qt::red;
     int penWidth = 4;
@@ -346,6 +371,7 @@ private:
     int elementStepsWanted = 0; // wheel steps in that wait for the answer
     Board board = Board::Screen;
     bool rgbFormat = false;
+    bool shiftAlone = false; // Shift is down and nothing else happened since
 
     Tool currentTool = Tool::Select;
     ItemList items;
@@ -355,8 +381,8 @@ private:
     bool highlighter = false;
     StrokeSampler stroke; // strokePoints and lastPointWidth
     QVector<QPoint> polygonPoints;
+    QPoint lastStamp; // where a mosaic or eraser stroke last stamped
     bool tabletActive = false;
-    int nextStepNumber = 1;
 
     History history;            // pendingState, undoStack, redoStack
     DimmedCanvas dimmedCanvas;  // dimmed copy of canvasPixmap for painting
@@ -366,4 +392,6 @@ private:
     bool paintedWholeSinceShow = false;
     QCursor selectingCursor;    // the pointer while selecting, made once per size
     int selectingCursorSide = 0;
+    QCursor eraserCursor; // the eraser's square, made once per width
+    int eraserCursorSide = 0;
 };

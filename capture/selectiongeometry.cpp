@@ -34,14 +34,12 @@ QRect freePathBounds(const QRectF &bounds)
 
 bool selectionTooSmall(const QRect &r)
 {
-    return r.right() - r.left() <= 9 || r.bottom() - r.top() <= 9;
+    return r.right() < r.left() || r.bottom() < r.top();
 }
 
-QRect releasedSelection(const QRect &dragged)
+QRect releasedSelection(const QRect &dragged, bool moved)
 {
-    const QRect r = dragged.normalized();
-    if (r.right() - r.left() <= 3 || r.bottom() - r.top() <= 3) return QRect();
-    return r;
+    return moved ? dragged.normalized() : QRect();
 }
 
 QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos)
@@ -54,28 +52,46 @@ QRect resizedSelection(const QRect &dragStart, Zone zone, const QPoint &pos)
     return r.normalized();
 }
 
-static int toolbarX(const QRect &sel, int width, int overlayWidth)
+static int toolbarX(const QRect &sel, int width, const QRect &area)
 {
-    int x = qMax(sel.right() - width, 0);
-    if (x + width > overlayWidth) x = overlayWidth - width;
+    int x = qMax(sel.right() - width, area.left());
+    if (x + width > area.right() + 1) x = area.right() + 1 - width;
     return x;
 }
 
-QPoint toolbarPosAfterSelection(const QRect &sel, const QSize &toolbar, const QSize &overlay)
+QPoint toolbarPosAfterSelection(const QRect &sel, const QSize &toolbar, const QRect &area)
 {
     int y = sel.bottom() + 10;
-    if (y + toolbar.height() > overlay.height()) {
+    if (y + toolbar.height() > area.bottom() + 1) {
         y = sel.top() - toolbar.height() - 10;
-        if (y < 0) y = sel.bottom() - toolbar.height() - 10;
+        if (y < area.top()) y = sel.bottom() - toolbar.height() - 10;
     }
-    return QPoint(toolbarX(sel, toolbar.width(), overlay.width()), y);
+    // A selection reaching past its output (onto a taller one) keeps the bar on this output.
+    y = qBound(area.top(), y, qMax(area.top(), area.bottom() + 1 - toolbar.height()));
+    return QPoint(toolbarX(sel, toolbar.width(), area), y);
 }
 
-QPoint toolbarPosDuringDrag(const QRect &sel, const QSize &toolbar, const QSize &overlay)
+QPoint toolbarPosDuringDrag(const QRect &sel, const QSize &toolbar, const QRect &area)
 {
     int y = sel.bottom() + 5;
-    if (y + toolbar.height() > overlay.height()) y = sel.top() - toolbar.height() - 5;
-    return QPoint(toolbarX(sel, toolbar.width(), overlay.width()), y);
+    if (y + toolbar.height() > area.bottom() + 1) y = sel.top() - toolbar.height() - 5;
+    return QPoint(toolbarX(sel, toolbar.width(), area), y);
+}
+
+QRect toolbarArea(const QRect &sel, const QVector<QRect> &outputs, const QRect &overlay)
+{
+    QRect best;
+    qint64 bestOverlap = -1;
+    for (const QRect &output : outputs) {
+        const QRect common = output.intersected(sel.normalized());
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (overlap > bestOverlap) {
+            best = output;
+            bestOverlap = overlap;
+        }
+    }
+    const QRect area = best.intersected(overlay);
+    return bestOverlap > 0 && !area.isEmpty() ? area : overlay;
 }
 
 static QRegion edgeBand(const QRect &r, int margin)

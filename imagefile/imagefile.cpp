@@ -1,4 +1,5 @@
 #include "imagefile/imagefile.h"
+#include "imagefile/jpegwrite.h"
 
 #include "platform/safefile.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -110,6 +112,18 @@ static QString writeFailureReason(const QFileDevice &file, const QString &fileNa
     }
 }
 
+QImage flattenedOnWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel()) return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -130,7 +144,10 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     }
     QImageWriter writer(&file.device(), format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
-    if (!writer.write(image)) {
+    const bool jpeg = format == "jpg" || format == "jpeg";
+    const QByteArray jpegBytes = jpeg ? encodeJpeg(flattenedOnWhite(image), kJpegWriteQuality) : QByteArray();
+    const bool encoded = jpeg ? !jpegBytes.isEmpty() && file.write(jpegBytes) == jpegBytes.size() : writer.write(image);
+    if (!encoded) {
         if (error)
             *error = file.device().error() != QFileDevice::NoError
                          ? writeFailureReason(file.device(), file.targetPath())

@@ -31,6 +31,12 @@ bool saveImageInteractively(QWidget *parent, const QImage &image);
 // pictures at less than half its encoding time, which dominates writing a full-screen capture.
 constexpr int kPngWriteQuality = 50;
 
+// JPEG quality of every picture written, with colours at full resolution: text and thin lines stay
+// clean (Qt's writer, at its default of 75 and halved colours, blurs them).
+constexpr int kJpegWriteQuality = 95;
+// The image over white where it is transparent (a free-form selection's outside): a format
+// without transparency would show black there.
+QImage flattenedOnWhite(const QImage &image);
 // Writes the image in the format of the file's suffix. The file is replaced only when the whole
 // image was written, so a failure never leaves a truncated file. Nothing is written through a link
 // of another user or a link to nothing, nor into anything but a regular file. On failure error gets

@@ -8,6 +8,7 @@ set -euo pipefail
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5svg5
             qttools5-dev qttools5-dev-tools qttranslations5-l10n
             libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzxing-dev
+            libjpeg-dev
             libx11-dev libxext-dev libxi-dev libxdamage-dev libxcb1-dev libxcb-shm0-dev libxtst-dev libgl-dev libwayland-dev)
 # The tests and benchmarks: the hardened build's clang and libFuzzer, QR codes for the OCR fixtures,
 # then what the tests run.

@@ -14,6 +14,9 @@ dimmed "$BG" "$HARNESS_RUN/expected-dim.png"
 
 start_app
 drag 100 80 400 300 10
+# The toolbar shows once the release is handled (while dragging, a size readout sits above).
+shot_until "$HARNESS_RUN/selected.png" toolbar_shown "$HARNESS_RUN/selected.png" $((300 + 10 + 16)) ||
+  fail "toolbar did not appear"
 # Inside, away from the outline: the background as it is.
 check "inside the selection is undimmed" \
   shot_until "$HARNESS_RUN/selected.png" crop_cmp "$HARNESS_RUN/selected.png" 105 85 290 210 "$BG"

@@ -72,12 +72,16 @@ public:
     bool &drawing() { return w->drawing; }
     QColor &currentColor() { return w->currentColor; }
     int &penWidth() { return w->penWidth; }
-    int &nextStepNumber() { return w->nextStepNumber; }
+    int nextStepNumber() const { return w->nextStepNumber(); }
     QVector<QPoint> &polygonPoints() { return w->polygonPoints; }
     int polygonVertices() const { return w->polygonPoints.size(); }
     QTextEdit *editor() { return w->textEditor; }
     QPushButton *colorButton() { return w->toolbar->colorButton; }
     QComboBox *widthBox() { return w->toolbar->widthBox; }
+
+    // The size readout shown over the selection, empty when none is.
+    QString sizeLabel() const { return w->sizeLabelShown() ? w->selectionSizeText() : QString(); }
+    QRect sizeLabelRect() const { return w->sizeLabelRect(); }
 
     void clearItemsAndHistory() { w->clearItemsAndHistory(); }
     void clearCanvas() { w->clearCanvas(); }

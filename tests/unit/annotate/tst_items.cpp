@@ -2,6 +2,8 @@
 #include "itemdump.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 static ItemPtr line(QPoint a, QPoint b, int w)
@@ -90,6 +92,10 @@ private slots:
     void boundingRect_data();
     void boundingRect();
     void textBounds();
+    void textLinesPaintedAndMeasured_data();
+    void textLinesPaintedAndMeasured();
+    void stepDigitGrowsWithTheCircle();
+    void turnedTextAndImagesPaintTurned();
     void contains_data();
     void contains();
     void hitTestTopmost();
@@ -99,13 +105,13 @@ private slots:
     void moveBy();
     void cloneIsIndependent_data();
     void cloneIsIndependent();
-    void rotationIgnored_data();
-    void rotationIgnored();
+    void rotationHonoured_data();
+    void rotationHonoured();
     void centerIsBoundsMiddle();
     void arrowPolygonShape();
     void paintPixels_data();
     void paintPixels();
-    void textOnOneBaseline();
+    void textLinesOneBelowTheOther();
     void polygonWithOnePointPaintsNothing();
 };
 
@@ -186,6 +192,101 @@ void TestItems::textBounds()
     QVERIFY(t->boundingRect().height() > b.height() * 3 / 2);
 }
 
+void TestItems::textLinesPaintedAndMeasured_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one") << "Hello" << 1;
+    QTest::newRow("three") << "Hello\nWorld 123\nthird line" << 3;
+    QTest::newRow("a blank line between") << "ab\n\ncd" << 2;
+}
+
+void TestItems::textLinesPaintedAndMeasured()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    auto t = std::static_pointer_cast<TextItem>(::text({10, 40}, text));
+    t->color = Qt::black;
+    const QFontMetrics fm(t->paintFont());
+    const QRect b = t->boundingRect();
+    const int rowsOfText = text.count('\n') + 1;
+    QCOMPARE(b.height(), fm.height() + (rowsOfText - 1) * fm.lineSpacing());
+    int widest = 0;
+    for (const QString &line : text.split('\n'))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    QCOMPARE(b.width(), widest);
+
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    t->paint(p);
+    p.end();
+    // Bands of rows with ink, all within the bounds.
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink) QVERIFY2(b.adjusted(0, -1, 0, 1).contains(QPoint(b.left(), y)), qPrintable(QString::number(y)));
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    QCOMPARE(bands, lines);
+}
+
+void TestItems::turnedTextAndImagesPaintTurned()
+{
+    // A wide black bar turned a quarter: its ink runs down instead of across.
+    const auto inkBounds = [](const ItemPtr &item) {
+        QImage image(300, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        item->paint(p);
+        p.end();
+        QRect ink;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    auto bar = std::static_pointer_cast<ImageItem>(image(QRect(50, 140, 200, 20), Qt::black));
+    auto words = std::static_pointer_cast<TextItem>(::text({60, 160}, QStringLiteral("MMMMMMMM")));
+    words->color = Qt::black;
+    for (const ItemPtr &item : ItemList{bar, words}) {
+        const QRect flat = inkBounds(item);
+        QVERIFY(flat.width() > 2 * flat.height());
+        item->angle = 90;
+        const QRect turned = inkBounds(item);
+        QVERIFY2(turned.height() > 2 * turned.width(), qPrintable(QStringLiteral("%1x%2").arg(turned.width()).arg(turned.height())));
+        QVERIFY(item->boundingRect().adjusted(-2, -2, 2, 2).contains(turned));
+    }
+}
+
+void TestItems::stepDigitGrowsWithTheCircle()
+{
+    const auto digitWidth = [](double factor) {
+        StepItem step;
+        step.position = QPoint(100, 100);
+        step.number = 8;
+        step.width = 4;
+        step.color = Qt::black;
+        step.scaleFactor = factor;
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        step.paint(p);
+        p.end();
+        int left = 200, right = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(image.pixel(x, y)) > 200) left = qMin(left, x), right = qMax(right, x);
+        return right - left + 1;
+    };
+    const int normal = digitWidth(1.0), doubled = digitWidth(2.0);
+    QVERIFY2(doubled >= 2 * normal - 3, qPrintable(QStringLiteral("%1 %2").arg(normal).arg(doubled)));
+}
+
 void TestItems::contains_data()
 {
     QTest::addColumn<ItemPtr>("item");
@@ -195,6 +296,13 @@ void TestItems::contains_data()
     QTest::newRow("rotated rect above") << rectItem(QRect(0, 0, 200, 20), 2, 90) << QPoint(99, -41) << true;
     QTest::newRow("rotated rect right") << rectItem(QRect(0, 0, 200, 20), 2, 90) << QPoint(149, 9) << false;
     QTest::newRow("rect above") << rectItem(QRect(0, 0, 200, 20), 2) << QPoint(99, -41) << false;
+    const auto turned = [](ItemPtr item) {
+        item->angle = 90;
+        return item;
+    };
+    QTest::newRow("rotated image above") << turned(image(QRect(0, 0, 200, 20))) << QPoint(99, -41) << true;
+    QTest::newRow("rotated image right") << turned(image(QRect(0, 0, 200, 20))) << QPoint(190, 9) << false;
+    QTest::newRow("image right") << image(QRect(0, 0, 200, 20)) << QPoint(190, 9) << true;
     QTest::newRow("rect right") << rectItem(QRect(0, 0, 200, 20), 2) << QPoint(149, 9) << true;
     QTest::newRow("rect 1x1 on") << rectItem(QRect(10, 10, 1, 1), 4) << QPoint(10, 10) << true;
     QTest::newRow("rect 1x1 beside") << rectItem(QRect(10, 10, 1, 1), 4) << QPoint(11, 10) << false;
@@ -359,23 +467,32 @@ void TestItems::cloneIsIndependent()
     QCOMPARE(dumpItem(copies.first()), before);
 }
 
-void TestItems::rotationIgnored_data()
+void TestItems::rotationHonoured_data()
 {
     QTest::addColumn<ItemPtr>("item");
-    QTest::newRow("line") << line({20, 20}, {120, 60}, 4);
-    QTest::newRow("step") << step({100, 100}, 4);
-    QTest::newRow("text") << text({40, 100}, "Rot");
-    QTest::newRow("image") << image(QRect(30, 30, 80, 40));
+    QTest::addColumn<bool>("turns");
+    // A line turns by its end points, not by an angle; every other kind honours its angle.
+    QTest::newRow("line") << line({20, 20}, {120, 60}, 4) << false;
+    QTest::newRow("step") << step({100, 100}, 4) << true;
+    QTest::newRow("text") << text({40, 100}, "Rot") << true;
+    QTest::newRow("image") << image(QRect(30, 30, 80, 40)) << true;
 }
 
-void TestItems::rotationIgnored()
+void TestItems::rotationHonoured()
 {
     QFETCH(ItemPtr, item);
+    QFETCH(bool, turns);
     const QRect bounds = item->boundingRect();
     const QImage before = renderItem(item, QSize(200, 200));
     item->angle = 45;
-    QCOMPARE(item->boundingRect(), bounds);
-    QCOMPARE(renderItem(item, QSize(200, 200)), before);
+    QCOMPARE(renderItem(item, QSize(200, 200)) != before, turns);
+    if (!turns) QCOMPARE(item->boundingRect(), bounds);
+    // What it paints stays within its bounds.
+    const QImage after = renderItem(item, QSize(200, 200));
+    const QRect grown = item->boundingRect().adjusted(-2, -2, 2, 2);
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (isInk(after.pixel(x, y))) QVERIFY2(grown.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 void TestItems::centerIsBoundsMiddle()
@@ -446,7 +563,7 @@ void TestItems::paintPixels()
     QVERIFY2(!isInk(img.pixel(blank)), qPrintable(QColor(img.pixel(blank)).name()));
 }
 
-void TestItems::textOnOneBaseline()
+void TestItems::textLinesOneBelowTheOther()
 {
     auto t = std::static_pointer_cast<TextItem>(text({20, 100}, QStringLiteral("AB\nCD")));
     const QImage img = renderItem(t);
@@ -455,8 +572,9 @@ void TestItems::textOnOneBaseline()
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (isInk(img.pixel(x, y))) lowest = y;
-    QVERIFY(lowest > 0);
-    QVERIFY(lowest <= 100 + fm.descent() + 1);
+    // The second line lies a line spacing below the first.
+    QVERIFY(lowest > 100 + fm.descent() + 1);
+    QVERIFY(lowest <= 100 + fm.lineSpacing() + fm.descent() + 1);
 
     // Step label colour: red circle, white number.
     const QImage s = renderItem(step({100, 100}, 4));

@@ -39,11 +39,13 @@ void TestSelectionZone::hitZoneTable_data()
     QTest::newRow("bottom-right") << sel << QPoint(308, 208) << 6;
     QTest::newRow("bottom-left") << sel << QPoint(95, 205) << 8;
     QTest::newRow("top edge") << sel << QPoint(150, 104) << 3;
-    QTest::newRow("top band far right") << sel << QPoint(900, 95) << 3;
+    QTest::newRow("level with the top, far right") << sel << QPoint(900, 95) << 0;
+    QTest::newRow("level with the top, just past the corner") << sel << QPoint(309, 100) << 0;
     QTest::newRow("bottom edge") << sel << QPoint(150, 196) << 7;
-    QTest::newRow("bottom band far left") << sel << QPoint(-500, 208) << 7;
+    QTest::newRow("level with the bottom, far left") << sel << QPoint(-500, 208) << 0;
     QTest::newRow("left edge") << sel << QPoint(108, 150) << 9;
-    QTest::newRow("left band far below") << sel << QPoint(95, 900) << 9;
+    QTest::newRow("level with the left, far below") << sel << QPoint(95, 900) << 0;
+    QTest::newRow("level with the right, far above") << sel << QPoint(300, -400) << 0;
     QTest::newRow("right edge") << sel << QPoint(292, 150) << 5;
     QTest::newRow("inside") << sel << QPoint(150, 150) << 1;
     QTest::newRow("outside") << sel << QPoint(400, 400) << 0;

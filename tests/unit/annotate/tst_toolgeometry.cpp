@@ -25,6 +25,8 @@ class TestToolGeometry : public QObject
 {
     Q_OBJECT
 private slots:
+    void stampsAlongThePath_data();
+    void stampsAlongThePath();
     void resize_data();
     void resize();
     void resizedItemSliver();
@@ -315,6 +317,30 @@ void TestToolGeometry::selectionHelpers()
     removeIndices(items, {1, 3, 3, 17});
     QCOMPARE(items.size(), 3);
     QVERIFY(items[0] == i0 && items[1] == i2 && items[2] == i4);
+}
+
+void TestToolGeometry::stampsAlongThePath_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<QVector<QPoint>>("stamps");
+    QTest::newRow("same point") << QPoint(5, 5) << QPoint(5, 5) << 5 << QVector<QPoint>{};
+    QTest::newRow("within one spacing") << QPoint(0, 0) << QPoint(3, 1) << 5 << QVector<QPoint>{{3, 1}};
+    QTest::newRow("30 px at 5") << QPoint(300, 200) << QPoint(330, 200) << 5
+                                << QVector<QPoint>{{305, 200}, {310, 200}, {315, 200}, {320, 200}, {325, 200}, {330, 200}};
+    QTest::newRow("diagonal backwards") << QPoint(20, 20) << QPoint(8, 11) << 4
+                                        << QVector<QPoint>{{16, 17}, {12, 14}, {8, 11}};
+    QTest::newRow("spacing 0 counts as 1") << QPoint(0, 0) << QPoint(0, 2) << 0 << QVector<QPoint>{{0, 1}, {0, 2}};
+}
+
+void TestToolGeometry::stampsAlongThePath()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, spacing);
+    QFETCH(QVector<QPoint>, stamps);
+    QCOMPARE(stampsAlong(from, to, spacing), stamps);
 }
 
 QTEST_MAIN(TestToolGeometry)

@@ -20,6 +20,8 @@ private slots:
     void freePathBoundsRounding();
     void toolbarAfterSelection_data();
     void toolbarAfterSelection();
+    void toolbarOnTheSelectionsOutput_data();
+    void toolbarOnTheSelectionsOutput();
     void toolbarDuringDrag_data();
     void toolbarDuringDrag();
     void changeRegion();
@@ -66,40 +68,43 @@ void TestSelectionGeometry::roundedPos()
 
 void TestSelectionGeometry::minimumSize_data()
 {
-    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("rect");
     QTest::addColumn<bool>("tooSmall");
-    QTest::newRow("to (110,150) stays") << QPoint(110, 150) << false;
-    QTest::newRow("to (109,150) discarded") << QPoint(109, 150) << true;
-    QTest::newRow("to (150,110) stays") << QPoint(150, 110) << false;
-    QTest::newRow("to (150,109) discarded") << QPoint(150, 109) << true;
+    QTest::newRow("one pixel") << QRect(100, 100, 1, 1) << false;
+    QTest::newRow("one pixel wide") << QRect(100, 100, 1, 300) << false;
+    QTest::newRow("ten by ten") << QRect(100, 100, 10, 10) << false;
+    QTest::newRow("none") << QRect() << true;
+    QTest::newRow("no width") << QRect(100, 100, 0, 50) << true;
 }
 
 void TestSelectionGeometry::minimumSize()
 {
-    QFETCH(QPoint, to);
+    QFETCH(QRect, rect);
     QFETCH(bool, tooSmall);
-    const QRect r = releasedSelection(QRect(QPoint(100, 100), to));
-    QCOMPARE(selectionTooSmall(r), tooSmall);
-    QVERIFY(!selectionTooSmall(QRect(QPoint(100, 100), QPoint(110, 110))));
+    QCOMPARE(selectionTooSmall(rect), tooSmall);
 }
 
 void TestSelectionGeometry::releasedClick_data()
 {
     QTest::addColumn<QRect>("dragged");
+    QTest::addColumn<bool>("moved");
     QTest::addColumn<QRect>("released");
-    QTest::newRow("click") << QRect(QPoint(50, 50), QPoint(50, 50)) << QRect();
-    QTest::newRow("3 px is a click") << QRect(QPoint(50, 50), QPoint(53, 80)) << QRect();
-    QTest::newRow("4 px kept") << QRect(QPoint(50, 50), QPoint(54, 80))
-                               << QRect(QPoint(50, 50), QPoint(54, 80));
+    QTest::newRow("click") << QRect(QPoint(50, 50), QPoint(50, 50)) << false << QRect();
+    QTest::newRow("within a click's slop") << QRect(QPoint(50, 50), QPoint(52, 52)) << false << QRect();
+    QTest::newRow("a thin drag is kept") << QRect(QPoint(50, 50), QPoint(53, 80)) << true
+                                         << QRect(QPoint(50, 50), QPoint(53, 80));
+    QTest::newRow("one row dragged") << QRect(QPoint(50, 50), QPoint(90, 50)) << true
+                                     << QRect(QPoint(50, 50), QPoint(90, 50));
     QTest::newRow("reverse drag normalised")
-        << QRect(QPoint(300, 200), QPoint(100, 100)) << QRect(QPoint(100, 100), QPoint(300, 200));
+        << QRect(QPoint(300, 200), QPoint(100, 100)) << true << QRect(QPoint(100, 100), QPoint(300, 200));
 }
 
 void TestSelectionGeometry::releasedClick()
 {
     QFETCH(QRect, dragged);
+    QFETCH(bool, moved);
     QFETCH(QRect, released);
-    QCOMPARE(releasedSelection(dragged), released);
+    QCOMPARE(releasedSelection(dragged, moved), released);
 }
 
 void TestSelectionGeometry::resize_data()
@@ -165,7 +170,37 @@ void TestSelectionGeometry::toolbarAfterSelection()
 {
     QFETCH(QRect, selection);
     QFETCH(QPoint, pos);
-    QCOMPARE(toolbarPosAfterSelection(selection, QSize(400, 40), QSize(1000, 800)), pos);
+    QCOMPARE(toolbarPosAfterSelection(selection, QSize(400, 40), QRect(0, 0, 1000, 800)), pos);
+}
+
+void TestSelectionGeometry::toolbarOnTheSelectionsOutput_data()
+{
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("pos");
+    // Outputs: 1000 x 800 at 0,0 and a shorter 800 x 600 to its right; toolbar 400 x 40.
+    const QVector<QRect> outputs{QRect(0, 0, 1000, 800), QRect(1000, 0, 800, 600)};
+    const QRect overlay(0, 0, 1800, 800);
+    const QRect low(QPoint(1100, 500), QPoint(1500, 580));
+    QTest::newRow("low on the shorter output: above, not below it")
+        << low << toolbarArea(low, outputs, overlay) << QPoint(1100, 450);
+    const QRect tall(QPoint(1100, 10), QPoint(1500, 590));
+    QTest::newRow("the shorter output's full height: inside its bottom")
+        << tall << toolbarArea(tall, outputs, overlay) << QPoint(1100, 540);
+    const QRect across(QPoint(900, 100), QPoint(1700, 300));
+    QTest::newRow("mostly on the right one") << across << toolbarArea(across, outputs, overlay) << QPoint(1300, 310);
+    const QRect left(QPoint(100, 100), QPoint(600, 700));
+    QTest::newRow("on the first one") << left << toolbarArea(left, outputs, overlay) << QPoint(200, 710);
+}
+
+void TestSelectionGeometry::toolbarOnTheSelectionsOutput()
+{
+    QFETCH(QRect, selection);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, pos);
+    const QPoint at = toolbarPosAfterSelection(selection, QSize(400, 40), area);
+    QCOMPARE(at, pos);
+    QVERIFY(area.contains(QRect(at, QSize(400, 40))));
 }
 
 void TestSelectionGeometry::toolbarDuringDrag_data()
@@ -182,7 +217,7 @@ void TestSelectionGeometry::toolbarDuringDrag()
 {
     QFETCH(QRect, selection);
     QFETCH(QPoint, pos);
-    QCOMPARE(toolbarPosDuringDrag(selection, QSize(400, 40), QSize(1000, 800)), pos);
+    QCOMPARE(toolbarPosDuringDrag(selection, QSize(400, 40), QRect(0, 0, 1000, 800)), pos);
 }
 
 void TestSelectionGeometry::changeRegion()

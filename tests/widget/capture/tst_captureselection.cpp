@@ -35,7 +35,7 @@ private slots:
     void partialRepaintsMatchFullFrame_data();
     void partialRepaintsMatchFullFrame();
     void shiftTwiceReturnsToHex();
-    void shiftCTogglesAndCopiesNothing();
+    void onlyShiftAloneSwitchesTheCode();
     void cCopiesColourAndCloses();
     void rightPressOutsideCloses();
     void clickSelectsWindow_data();
@@ -109,6 +109,8 @@ void TestCaptureSelection::key(int k, Qt::KeyboardModifiers mods)
 {
     QKeyEvent e(QEvent::KeyPress, k, mods);
     QApplication::sendEvent(w, &e);
+    QKeyEvent up(QEvent::KeyRelease, k, mods);
+    QApplication::sendEvent(w, &up);
 }
 
 void TestCaptureSelection::dragGivesSelection_data()
@@ -122,7 +124,10 @@ void TestCaptureSelection::dragGivesSelection_data()
     QTest::newRow("up-right") << r.bottomLeft() << r.topRight() << r;
     QTest::newRow("10 px stays") << QPoint(100, 100) << QPoint(110, 150)
                                  << QRect(QPoint(100, 100), QPoint(110, 150));
-    QTest::newRow("9 px discarded") << QPoint(100, 100) << QPoint(109, 150) << QRect();
+    QTest::newRow("9 px stays too") << QPoint(100, 100) << QPoint(109, 150)
+                                    << QRect(QPoint(100, 100), QPoint(109, 150));
+    QTest::newRow("one row stays") << QPoint(100, 100) << QPoint(160, 100)
+                                   << QRect(QPoint(100, 100), QPoint(160, 100));
     QTest::newRow("click") << QPoint(100, 100) << QPoint(100, 100) << QRect();
     // Where the overlay holds one output of several, a held button reports the pointer past it.
     const QSize size = w->size();
@@ -147,7 +152,7 @@ void TestCaptureSelection::dragGivesSelection()
     QCOMPARE(w->toolbarWidget()->isVisible(), kept);
     if (kept)
         QCOMPARE(w->toolbarWidget()->pos(),
-                 toolbarPosAfterSelection(selection, w->toolbarWidget()->size(), w->size()));
+                 toolbarPosAfterSelection(selection, w->toolbarWidget()->size(), w->rect()));
 }
 
 void TestCaptureSelection::freeForm_data()
@@ -200,9 +205,15 @@ void TestCaptureSelection::edgeDragFlips()
     QCOMPARE(w->selectionRect(), QRect(QPoint(300, 100), QPoint(450, 200)));
     mouse(QEvent::MouseButtonRelease, QPoint(450, 160), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(w->currentPhase(), CaptureWidget::Selected);
-    // A point 5 px above the top edge, far to the right, is the top edge.
-    mouse(QEvent::MouseMove, QPoint(900, 95), Qt::NoButton, Qt::NoButton);
+    // 5 px above the top edge is the top edge; level with it far to the right is outside.
+    mouse(QEvent::MouseMove, QPoint(400, 95), Qt::NoButton, Qt::NoButton);
     QCOMPARE(w->cursor().shape(), Qt::SizeVerCursor);
+    mouse(QEvent::MouseMove, QPoint(900, 95), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+    mouse(QEvent::MouseButtonPress, QPoint(900, 95), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(900, 40), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(900, 40), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(w->selectionRect(), QRect(QPoint(300, 100), QPoint(450, 200)));
     // Moving it: the whole selection follows.
     mouse(QEvent::MouseButtonPress, QPoint(350, 150), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(370, 140), Qt::NoButton, Qt::LeftButton);
@@ -336,16 +347,30 @@ void TestCaptureSelection::shiftTwiceReturnsToHex()
     QCOMPARE(w->rgbColorFormat(), false);
 }
 
-void TestCaptureSelection::shiftCTogglesAndCopiesNothing()
+void TestCaptureSelection::onlyShiftAloneSwitchesTheCode()
 {
+    // Only Shift pressed and released alone switches the code; Shift+C and a Shift+click neither
+    // copy nor switch it.
     QApplication::clipboard()->setText(QStringLiteral("untouched"));
     mouse(QEvent::MouseMove, QPoint(610, 410), Qt::NoButton, Qt::NoButton);
+    const bool start = access->rgbFormat();
+    QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftDown);
     key(Qt::Key_C, Qt::ShiftModifier);
-    QCOMPARE(access->rgbFormat(), true);
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftUp);
+    QCOMPARE(access->rgbFormat(), start);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
     QVERIFY(w->isVisible());
+    QApplication::sendEvent(w, &shiftDown);
+    mouse(QEvent::MouseButtonPress, QPoint(610, 410), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, QPoint(610, 410), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &shiftUp);
+    QCOMPARE(access->rgbFormat(), start);
     key(Qt::Key_Shift); // as X11 reports it: the Shift bit comes with the key itself
-    QCOMPARE(access->rgbFormat(), false);
+    QCOMPARE(access->rgbFormat(), !start);
+    key(Qt::Key_Shift); // the format survives captures: back as it was for the next test
+    QCOMPARE(access->rgbFormat(), start);
 }
 
 void TestCaptureSelection::cCopiesColourAndCloses()
@@ -406,8 +431,8 @@ void TestCaptureSelection::clickSelectsWindow_data()
     QTest::newRow("bare desktop") << QPoint(900, 600) << QPoint(900, 600) << 0 << false << QRect();
     QTest::newRow("a drag stays free")
         << QPoint(150, 150) << QPoint(260, 230) << 0 << false << QRect(QPoint(150, 150), QPoint(260, 230));
-    QTest::newRow("4 px is a drag, too small")
-        << QPoint(150, 150) << QPoint(154, 150) << 0 << false << QRect(0, 0, -1, -1);
+    QTest::newRow("4 px is a drag, kept however thin")
+        << QPoint(150, 150) << QPoint(154, 150) << 0 << false << QRect(QPoint(150, 150), QPoint(154, 150));
 }
 
 void TestCaptureSelection::clickSelectsWindow()

@@ -179,11 +179,12 @@ void CaptureToolbarTest::toolButtonsSelectTools()
                                            {5, Tool::Arrow}, {6, Tool::Step},    {7, Tool::Mosaic},
                                            {9, Tool::Text},  {0, Tool::Select}};
     for (const auto &row : table) {
-        a->nextStepNumber() = 7;
         a->selectedItems() = {0};
         QTest::mouseClick(button(row.first), Qt::LeftButton);
         QCOMPARE(widget->tool(), row.second);
-        if (row.second == Tool::Step) QCOMPARE(a->nextStepNumber(), 1);
+        // The active tool's button alone shows checked.
+        for (const auto &other : table)
+            QCOMPARE(button(other.first)->isChecked(), other.first == row.first);
         if (row.second != Tool::Select) // the select button leaves the item selection alone
             QVERIFY(a->selectedItems().isEmpty());
     }

@@ -1,5 +1,6 @@
 // The overlay's annotation tools driven like a user: mouse through the overlay window, keys
 // into the focused widget; state checked through the controller's members.
+#include "annotate/itemgeometry.h"
 #include "annotate/items.h"
 #include "annotate/toolgeometry.h"
 #include "capture/capturewidget.h"
@@ -47,7 +48,7 @@ private slots:
     void rubberBandSelectsByBounds_data();
     void rubberBandSelectsByBounds();
     void deleteKeepsOrderOfTheRest();
-    void rotateTurnsEachItemAboutItsOwnCentre();
+    void rotateTurnsSeveralItemsAsOne();
     void polygonFinishOrAbandon_data();
     void polygonFinishOrAbandon();
     void textCommittedByClickingElsewhere_data();
@@ -222,7 +223,7 @@ void TstCaptureTools::deleteKeepsOrderOfTheRest()
     QCOMPARE(static_cast<RectItem &>(*a->items()[3]).rect, QRect(550, 300, 50, 50));
 }
 
-void TstCaptureTools::rotateTurnsEachItemAboutItsOwnCentre()
+void TstCaptureTools::rotateTurnsSeveralItemsAsOne()
 {
     a->items() << rectItem(QRect(300, 350, 200, 20)) << rectItem(QRect(600, 300, 40, 100));
     click(QPoint(400, 360));
@@ -243,11 +244,18 @@ void TstCaptureTools::rotateTurnsEachItemAboutItsOwnCentre()
         QCOMPARE(item->angle, expected);
         united = united.united(item->boundingRect());
     }
-    // Each rectangle keeps its geometry and turns about its own centre.
-    QCOMPARE(static_cast<RectItem &>(*a->items()[0]).rect, QRect(300, 350, 200, 20));
-    QCOMPARE(static_cast<RectItem &>(*a->items()[1]).rect, QRect(600, 300, 40, 100));
-    QVERIFY(a->items()[0]->contains(QPoint(399, 309)));  // 50 px above its own centre
-    QVERIFY(!a->items()[0]->contains(QPoint(449, 359))); // 50 px right of it
+    // Each rectangle keeps its size and turns with the group: its centre goes round the
+    // selection's centre, a quarter turn clockwise.
+    const QPoint group(cx, cy);
+    const QList<QRect> before{QRect(300, 350, 200, 20), QRect(600, 300, 40, 100)};
+    for (int i = 0; i < 2; ++i) {
+        const QRect now = static_cast<RectItem &>(*a->items()[i]).rect;
+        QCOMPARE(now.size(), before[i].size());
+        const QPoint want = rotatePoint(integerCentre(grownBy(before[i], 4)), group, 90.0);
+        const QPoint got = integerCentre(now);
+        QVERIFY2(qAbs(got.x() - want.x()) <= 1 && qAbs(got.y() - want.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 not %3,%4").arg(got.x()).arg(got.y()).arg(want.x()).arg(want.y())));
+    }
     QCOMPARE(a->selectionBounds(), united);
     QCOMPARE(a->history().undoStack.size(), 1);
 }
