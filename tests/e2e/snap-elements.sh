@@ -17,7 +17,7 @@ spawn snapwindows env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
   "$FIXTURES/snapwindows" delta 120 100 320 200
 wait_window '^delta$' 10 >/dev/null || fail "window did not appear"
 _poll 10 grep -q '^button delta button1' "$HARNESS_RUN/snapwindows.log" || fail "no button geometry"
-settle "$(xdotool search --onlyvisible --name '^delta$' | head -n1)"
+sleep 0.5
 read -r _ _ _ bx by bw bh < <(grep '^button delta button1' "$HARNESS_RUN/snapwindows.log" | tail -n1)
 hlog "button1 ${bw}x${bh} at $bx,$by"
 

@@ -275,6 +275,8 @@ check "the scroll view closes" _poll 10 scrollview_gone
 # 5. A new combination saved in the settings goes to the desktop: the old session closes and
 # the new set is bound once.
 OLD_SESSION=$(grep -m1 '^session ' "$PEER_LOG" | cut -d' ' -f2)
+# The launcher comes back after the long screenshot; the press waits for it.
+check "the launcher is back" _poll 10 has_window ' 56x56\+'
 pointer move 630 400 # the launcher's middle
 # The menu's right part over the green window, white once it maps.
 launcher_menu_up() { [ "$(pixel_at 790 576)" = FFFFFF ]; }

@@ -119,16 +119,19 @@ pointer move 300 300
 # overlay is there, as a person's hand, slower than the move, does. Whichever output the capture
 # began on, the overlay is the window with the keyboard.
 check "round three: the overlay is on the first output" _poll 10 overlay_on "${W}x${H}+0+0"
-drag 200 200 399 349
-pointer move $((X2 + 200)) 200
-# Each look follows a move of the pointer over that output: a fresh frame of it, not an old one.
+# Its picture drawn: a press on a surface that has none yet goes nowhere. Each look follows a move
+# of the pointer over that output: a fresh frame of it, not an old one.
 nudged=0
-fresh_dimmed_at() { nudged=$((1 - nudged)); pointer move $((X2 + 200 + nudged)) 200 && dimmed_at "$@"; }
-check "round three: the cover shows the second output dimmed" _poll 10 fresh_dimmed_at $((X2 + 500)) 350
+nudge_then() { nudged=$((1 - nudged)); pointer move $(($1 + nudged)) "$2" && "${@:3}"; }
+check "round three: the overlay shows the first output dimmed" _poll 10 nudge_then 300 300 dimmed_at 1200 700
+drag 200 200 399 349
+undimmed() { [ "$(pixel_at 250 250)" = "${REF_PIXEL[250,250]}" ]; }
+check "round three: the selection is drawn" _poll 10 undimmed
+pointer move $((X2 + 200)) 200
+check "round three: the cover shows the second output dimmed" _poll 10 nudge_then $((X2 + 200)) 200 dimmed_at $((X2 + 500)) 350
 pointer move 700 600
 # The selection undimmed with the rest dimmed, looked at again: a frame of the bare desktop, while
 # an overlay moves between outputs, must not pass for the selection.
-undimmed() { [ "$(pixel_at 250 250)" = "${REF_PIXEL[250,250]}" ]; }
 selected() { undimmed && dimmed_at 1200 700 && undimmed; }
 check "round three: the selection stayed on the first output" _poll 10 selected
 pointer move $((X2 + 200)) 200
