@@ -450,12 +450,12 @@ void LongShotSession::stitchDone(const StitchResult &result)
         const int repeated = result.repeatedRows.size();
         const int missing = result.gapRows.size() - repeated;
         if (missing > 0)
-            notices << tr("有 %1 "
+            notices << tr("有 %n "
                           "处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容"
-                          "不相连，中间可能缺少一段。")
-                           .arg(missing);
+                          "不相连，中间可能缺少一段。",
+                          nullptr, missing);
         if (repeated > 0)
-            notices << tr("有 %1 处未能拼接：断开处之后的一段内容在长图中重复出现。").arg(repeated);
+            notices << tr("有 %n 处未能拼接：断开处之后的一段内容在长图中重复出现。", nullptr, repeated);
         if (result.heightLimitReached)
             notices << tr("已达到高度上限（%1 像素），长图在此停止；页面在下方还有内容。").arg(heightLimit);
         if (!notices.isEmpty()) dialog.setNotice(notices.join(QLatin1Char('\n')));

@@ -422,20 +422,26 @@ Reason: %2</translation>
         <source>正在生成长图…</source>
         <translation>Making the picture…</translation>
     </message>
-    <message>
-        <location line="+56"/>
-        <source>有 %1 处未能拼接：断开处之后的一段内容在长图中重复出现。</source>
-        <translation>%1 place(s) could not be joined: the part after the break repeats content already in the picture.</translation>
+    <message numerus="yes">
+        <location line="+51"/>
+        <source>有 %n 处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容不相连，中间可能缺少一段。</source>
+        <translation>
+            <numerusform>%n place could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of the break does not connect, and a part may be missing.</numerusform>
+            <numerusform>%n places could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of a break does not connect, and a part may be missing.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+5"/>
+        <source>有 %n 处未能拼接：断开处之后的一段内容在长图中重复出现。</source>
+        <translation>
+            <numerusform>%n place could not be joined: the part after the break repeats content already in the picture.</numerusform>
+            <numerusform>%n places could not be joined: the part after the break repeats content already in the picture.</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>已达到高度上限（%1 像素），长图在此停止；页面在下方还有内容。</source>
         <translation>Stopped at the height limit (%1 px); the page goes on below.</translation>
-    </message>
-    <message>
-        <location line="-7"/>
-        <source>有 %1 处未能拼接（滚动过快，或相邻两帧只有空白相同）：断开处前后的内容不相连，中间可能缺少一段。</source>
-        <translation>%1 places could not be joined (scrolled too fast, or neighbouring frames had only blank space in common): the content either side of a break does not connect, and a part may be missing.</translation>
     </message>
 </context>
 <context>

@@ -248,6 +248,16 @@ private slots:
                                     << "Quitting closes 3 pinned images on the desktop";
         QTest::newRow("two files") << "CaptureWidget" << files << 2
                                    << "2 image files could not be read, for example:\n%1";
+        const QString repeats = QStringLiteral("有 %n 处未能拼接：断开处之后的一段内容在长图中重复出现。");
+        QTest::newRow("one repeated place") << "LongShotSession" << repeats << 1
+                                            << "1 place could not be joined: the part after the break "
+                                               "repeats content already in the picture.";
+        QTest::newRow("two repeated places") << "LongShotSession" << repeats << 2
+                                             << "2 places could not be joined: the part after the break "
+                                                "repeats content already in the picture.";
+        const QString skipped = QStringLiteral("一次最多粘贴 %1 个图片文件，其余 %n 个没有粘贴。");
+        QTest::newRow("one skipped file") << "CaptureWidget" << skipped << 1
+                                          << "One paste takes at most %1 image files; the other 1 was not pasted.";
     }
     void embeddedEnglishPlurals()
     {
