@@ -1,4 +1,5 @@
 #include "imagefile/imagefile.h"
+#include "imagefile/pngencoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,28 @@ static QString fileErrorReason(const QFileDevice &file, const QString &fileName)
                             : QCoreApplication::translate("ImageFile", "%1（%2）").arg(reason, detail);
 }
 
+// Writes bytes already encoded, then commits; the same checks as the writer's path.
+static bool commitWrite(QSaveFile &file, const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    // A write that comes up short is retried, so a full disk reports itself on the next one.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    if (done != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        if (error) *error = fileErrorReason(file, fileName);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = fileErrorReason(file, fileName);
+        return false;
+    }
+    return true;
+}
+
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -89,6 +112,10 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = fileErrorReason(file, fileName);
         return false;
+    }
+    if (format == "png") {
+        const QByteArray png = encodePng(image);
+        if (!png.isEmpty()) return commitWrite(file, fileName, png, error);
     }
     QImageWriter writer(&file, format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
