@@ -1,13 +1,16 @@
 #include "imagefile/imagefile.h"
 #include "imagefile/pngencoder.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -167,4 +170,13 @@ bool saveImageInteractively(QWidget *parent, const QImage &image)
         return false;
     }
     return true;
+}
+
+void copyImageToClipboard(const QImage &image)
+{
+    auto *data = new QMimeData;
+    data->setImageData(image);
+    const QByteArray png = encodePng(image);
+    if (!png.isEmpty()) data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
 }

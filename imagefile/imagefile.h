@@ -35,3 +35,7 @@ constexpr int kPngWriteQuality = 50;
 // image was written, so a failure never leaves a truncated file. On failure error gets a
 // Chinese reason.
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error);
+
+// Puts the picture on the clipboard with its PNG already encoded on every core: a paste is then
+// served at once, where Qt would encode it on one core at its slowest level when asked.
+void copyImageToClipboard(const QImage &image);

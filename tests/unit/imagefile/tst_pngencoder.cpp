@@ -4,6 +4,9 @@
 #include "imagefile/pngencoder.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
@@ -160,6 +163,18 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         checkWithPngcheck(f.readAll());
+    }
+
+    void clipboardServesThePng()
+    {
+        const QImage image = desktop(300, 200);
+        copyImageToClipboard(image);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data && data->hasImage());
+        QImage fromPng;
+        QVERIFY(fromPng.loadFromData(data->data(QStringLiteral("image/png")), "png"));
+        QVERIFY(samePixels(image, fromPng));
+        QVERIFY(samePixels(image, qvariant_cast<QImage>(data->imageData())));
     }
 
 private:
