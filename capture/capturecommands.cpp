@@ -2,6 +2,7 @@
 #include "annotate/imageload.h"
 #include "capture/desktopgrab.h"
 #include "imagefile/imagefile.h"
+#include "imagefile/pngencoder.h"
 #include "magnifier/magnifierwidget.h"
 #include "pin/pinview.h"
 #include "pin/pinwidget.h"
@@ -307,12 +308,15 @@ CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImag
         reply.path = fileName;
     }
     if (request.raw) {
-        QBuffer buffer(&reply.raw);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(kPngWriteQuality);
-        if (!writer.write(picture))
-            return failure(CommandFailed, QStringLiteral("the picture could not be encoded"));
+        reply.raw = encodePng(picture);
+        if (reply.raw.isEmpty()) {
+            QBuffer buffer(&reply.raw);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(kPngWriteQuality);
+            if (!writer.write(picture))
+                return failure(CommandFailed, QStringLiteral("the picture could not be encoded"));
+        }
     }
     if (request.pin && !pinned) controller->pinPicture(QPixmap::fromImage(picture), globalRect.topLeft());
     if (request.clipboard && !copied) QApplication::clipboard()->setImage(picture);

@@ -1,16 +1,20 @@
 #include "imagefile/imagefile.h"
 #include "imagefile/jpegwrite.h"
+#include "imagefile/pngencoder.h"
 
 #include "platform/safefile.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QWidget>
@@ -124,6 +128,18 @@ QImage flattenedOnWhite(const QImage &image)
     return flat;
 }
 
+// A write that comes up short is retried, so a full disk reports itself on the next one.
+static bool writeAll(QFileDevice &device, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -145,8 +161,13 @@ bool writeImageAtomically(const QImage &image, const QString &fileName, QString 
     QImageWriter writer(&file.device(), format);
     if (format == "png") writer.setQuality(kPngWriteQuality);
     const bool jpeg = format == "jpg" || format == "jpeg";
-    const QByteArray jpegBytes = jpeg ? encodeJpeg(flattenedOnWhite(image), kJpegWriteQuality) : QByteArray();
-    const bool encoded = jpeg ? !jpegBytes.isEmpty() && file.write(jpegBytes) == jpegBytes.size() : writer.write(image);
+    // PNG and JPEG are encoded by our own writers (every core; full chroma), the rest by Qt's. A
+    // picture too large for the PNG encoder falls back to Qt's writer.
+    const QByteArray encodedBytes = jpeg            ? encodeJpeg(flattenedOnWhite(image), kJpegWriteQuality)
+                                    : format == "png" ? encodePng(image)
+                                                      : QByteArray();
+    const bool encoded = jpeg || !encodedBytes.isEmpty() ? !encodedBytes.isEmpty() && writeAll(file.device(), encodedBytes)
+                                                         : writer.write(image);
     if (!encoded) {
         if (error)
             *error = file.device().error() != QFileDevice::NoError
@@ -193,4 +214,13 @@ bool saveImageInteractively(QWidget *parent, const QImage &image)
         return false;
     }
     return true;
+}
+
+void copyImageToClipboard(const QImage &image)
+{
+    auto *data = new QMimeData;
+    data->setImageData(image);
+    const QByteArray png = encodePng(image);
+    if (!png.isEmpty()) data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
 }

@@ -42,3 +42,7 @@ QImage flattenedOnWhite(const QImage &image);
 // of another user or a link to nothing, nor into anything but a regular file. On failure error gets
 // a Chinese reason.
 bool writeImageAtomically(const QImage &image, const QString &fileName, QString *error);
+
+// Puts the picture on the clipboard with its PNG already encoded on every core: a paste is then
+// served at once, where Qt would encode it on one core at its slowest level when asked.
+void copyImageToClipboard(const QImage &image);

@@ -7,7 +7,7 @@ set -euo pipefail
 # What the program needs to build and run.
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5svg5
             qttools5-dev qttools5-dev-tools qttranslations5-l10n
-            libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzxing-dev
+            zlib1g-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzxing-dev
             libjpeg-dev
             libx11-dev libxext-dev libxi-dev libxdamage-dev libxcb1-dev libxcb-shm0-dev libxtst-dev libgl-dev libwayland-dev)
 # The tests and benchmarks: the hardened build's clang and libFuzzer, QR codes for the OCR fixtures,
@@ -15,7 +15,7 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libqt5x11ext
 TEST_PKGS=(clang libfuzzer-14-dev libqrencode-dev
            xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils imagemagick feh trayer
            fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core dbus-x11 xserver-xorg-core xserver-xorg-video-dummy procps
-           dpkg-dev file desktop-file-utils appstream at-spi2-core tesseract-ocr
+           dpkg-dev file pngcheck desktop-file-utils appstream at-spi2-core tesseract-ocr
            sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin pipewire pipewire-bin
            xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk python3 iproute2)
 

@@ -1,11 +1,15 @@
-// Encodes a picture as PNG at every quality step Qt offers and prints the median time and size.
+// Encodes a picture as PNG at every quality step Qt offers, then with our parallel encoder on 1,
+// 2 and all cores, and prints the median time and size of each.
 // Usage: bench_png_encode PICTURE [RUNS]
+#include "imagefile/pngencoder.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 
 int main(int argc, char *argv[])
@@ -41,6 +45,24 @@ int main(int argc, char *argv[])
         std::sort(times.begin(), times.end());
         out << QStringLiteral("%1  %2  %3\n")
                    .arg(quality, 7)
+                   .arg(times[times.size() / 2], 9, 'f', 1)
+                   .arg(bytes, 9);
+    }
+    out << "encoder  threads  median ms  bytes\n";
+    for (int threads : {1, 2, QThread::idealThreadCount()}) {
+        QVector<double> times;
+        qint64 bytes = 0;
+        PngEncodeOptions options;
+        options.threads = threads;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            bytes = encodePng(image, options).size();
+            times << clock.nsecsElapsed() / 1e6;
+        }
+        std::sort(times.begin(), times.end());
+        out << QStringLiteral("parallel  %1  %2  %3\n")
+                   .arg(threads, 7)
                    .arg(times[times.size() / 2], 9, 'f', 1)
                    .arg(bytes, 9);
     }
