@@ -319,7 +319,7 @@ CommandReply CaptureCommands::deliver(const CaptureRequest &request, const QImag
         }
     }
     if (request.pin && !pinned) controller->pinPicture(QPixmap::fromImage(picture), globalRect.topLeft());
-    if (request.clipboard && !copied) QApplication::clipboard()->setImage(picture);
+    if (request.clipboard && !copied) copyImageToClipboard(picture);
     return reply;
 }
 

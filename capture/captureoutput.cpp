@@ -61,7 +61,7 @@ void CaptureWidget::copySelection()
     endGestureForOutput();
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
-    QApplication::clipboard()->setPixmap(pixmap);
+    copyImageToClipboard(pixmap.toImage());
     emit pictureDelivered(pixmap, selection.translated(desktopRect.topLeft()), OutputAction::Copy);
     endCapture();
     if (floatWindow) floatWindow->activateWindow();
@@ -85,7 +85,7 @@ void CaptureWidget::pinSelection()
     const QPixmap pixmap = renderSelection();
     if (pixmap.isNull()) return;
     pinPicture(pixmap, QPoint(selection.left() + desktopRect.left(), selection.top() + desktopRect.top()));
-    QApplication::clipboard()->setPixmap(pixmap);
+    copyImageToClipboard(pixmap.toImage());
     emit pictureDelivered(pixmap, selection.translated(desktopRect.topLeft()), OutputAction::Pin);
     endCapture();
 }

@@ -111,7 +111,7 @@ QString PreviewDialog::notice() const
 
 void PreviewDialog::copyImage()
 {
-    QGuiApplication::clipboard()->setImage(image);
+    copyImageToClipboard(image);
     close();
 }
 

@@ -1,5 +1,6 @@
 // The pinned window itself: moving, zoom, shrink, menu, copy, closing and painting.
 #include "pin/pinwidget.h"
+#include "imagefile/imagefile.h"
 
 #include "annotate/pixelscale.h"
 #include "pin/pintoolbar.h"
@@ -270,7 +271,7 @@ void PinWidget::copyPin()
     // or the window's zoom. The pin stays, with its marks and history.
     const QPixmap pixmap = renderPicture();
     if (pixmap.isNull()) return;
-    QApplication::clipboard()->setPixmap(pixmap);
+    copyImageToClipboard(pixmap.toImage());
     markKept();
     showAutoCloseMessage(tr("图片复制成功！"), 500);
     emit activeFloatWin();
