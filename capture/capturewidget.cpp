@@ -207,7 +207,8 @@ void CaptureWidget::startLongCapture()
     if (!hasSelection()) return;
     bool ok = false;
     const int limit = SettingsStore::read(SettingKey::LongShotHeightLimit).toInt(&ok);
-    longShot->setHeightLimit(ok && limit > 0 ? limit : 20000);
+    longShot->setHeightLimit(ok && limit > 0 ? qBound(SettingsStore::kMinLongShotHeightLimit, limit, SettingsStore::kMaxLongShotHeightLimit)
+                                            : 20000);
     // The first frame is the region as frozen when the capture began, before any wheel could move
     // the page: the screen's own pixels, as the later grabs have them; only where the region lies on
     // screens of one scale.

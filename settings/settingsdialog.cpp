@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -205,6 +206,13 @@ void SettingsDialog::buildLayout()
     widthList->addItems(widthItems());
     form->addRow(tr("默认颜色:"), colorButton);
     form->addRow(tr("默认粗细:"), widthList);
+    heightLimitBox = new QSpinBox(defaultsGroup);
+    heightLimitBox->setObjectName(QStringLiteral("longShotHeightLimit"));
+    heightLimitBox->setRange(SettingsStore::kMinLongShotHeightLimit, SettingsStore::kMaxLongShotHeightLimit);
+    heightLimitBox->setSingleStep(1000);
+    heightLimitBox->setSuffix(tr(" 像素"));
+    heightLimitBox->setToolTip(tr("长截图（手动滚动或自动滚动）达到这个高度时停止"));
+    form->addRow(tr("长截图高度上限:"), heightLimitBox);
     mainLayout->addWidget(defaultsGroup);
     connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
 
@@ -247,6 +255,7 @@ void SettingsDialog::loadFromStore()
     const int index = widthList->findText(QStringLiteral("%1px").arg(
         SettingsStore::usableWidth(SettingsStore::read(*store, SettingKey::DefaultWidth).toString())));
     if (index >= 0) widthList->setCurrentIndex(index);
+    heightLimitBox->setValue(SettingsStore::read(*store, SettingKey::LongShotHeightLimit).toInt());
     textServicesBox->load(*store);
     languageList->setCurrentIndex(languageList->findData(
         UiLanguageChoice::normalized(SettingsStore::read(*store, SettingKey::UiLanguage).toString())));
@@ -311,6 +320,7 @@ void SettingsDialog::saveSettings()
             hotkeyEditor(key)->keySequence().toString(QKeySequence::PortableText));
     values.textServices = textServicesBox->values();
     values.uiLanguage = languageList->currentData().toString();
+    values.longShotHeightLimit = heightLimitBox->value();
 
     if (isVisible() && !SettingsStore::hotkeysConflict(values.hotkeys)) {
         const QStringList held = hotkeysHeldElsewhere();

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class HotkeyEdit;
 class TextServicesGroup;
 
@@ -70,6 +71,7 @@ private:
     QPushButton *saveBtn = nullptr;
     TextServicesGroup *textServicesBox = nullptr;
     QComboBox *languageList = nullptr;
+    QSpinBox *heightLimitBox = nullptr;
     QLabel *heldNote = nullptr;
     QHash<const HotkeyEdit *, QString> hotkeyNames;
 };

@@ -334,6 +334,8 @@ SaveResult save(const SavedValues &values, const QString &executablePath, QStrin
     }
     if (values.logicalSizeOutput) changes.append({SettingKey::LogicalSizeOutput, *values.logicalSizeOutput});
     if (values.uiLanguage) changes.append({SettingKey::UiLanguage, *values.uiLanguage});
+    if (values.longShotHeightLimit && read(SettingKey::LongShotHeightLimit).toInt() != *values.longShotHeightLimit)
+        changes.append({SettingKey::LongShotHeightLimit, *values.longShotHeightLimit});
     QString reason;
     if (!writeStore(changes, &reason)) {
         if (problem) *problem = reason;

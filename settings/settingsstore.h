@@ -92,6 +92,10 @@ bool hotkeysConflict(const QStringList &sixHotkeys);
 QStringList duplicatedHotkeys(const QStringList &hotkeys);
 
 // Recognition and translation settings; an empty OCR server address selects the local engine.
+// What the long screenshot's height limit may be set to (px): a hand-edited value outside is clamped.
+constexpr int kMinLongShotHeightLimit = 1000;
+constexpr int kMaxLongShotHeightLimit = 200000;
+
 struct TextServiceValues {
     QString ocrServerUrl;
     QString ocrLanguages;
@@ -111,6 +115,8 @@ struct SavedValues {
     std::optional<bool> logicalSizeOutput;
     // "auto", "zh" or "en" when present.
     std::optional<QString> uiLanguage;
+    // Written only when it differs from the store's, so an untouched value keeps the default.
+    std::optional<int> longShotHeightLimit;
 };
 
 enum class SaveResult { Saved, Conflict, Failed, AutostartFailed };

@@ -22,12 +22,12 @@
 <context>
     <name>CaptureToolbar</name>
     <message>
-        <location filename="../capture/capturetoolbar.cpp" line="+49"/>
+        <location filename="../capture/capturetoolbar.cpp" line="+51"/>
         <source>单击选择移动 | 双击切换背景</source>
         <translation>Click: select and move | Double-click: switch background</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>单击画笔 | 双击荧光笔：&lt;br&gt;ctrl直线，alt虚线&lt;br&gt;shift水平或垂直线，可组合</source>
         <translation>Click: pen | Double-click: highlighter&lt;br&gt;Ctrl: straight line, Alt: dashed&lt;br&gt;Shift: horizontal or vertical; keys combine</translation>
     </message>
@@ -72,7 +72,7 @@
         <translation>Text</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+26"/>
         <source>选择画笔颜色 (滚动鼠标可快速切换颜色)</source>
         <translation>Pen colour (scroll the wheel to switch quickly)</translation>
     </message>
@@ -131,13 +131,13 @@
     </message>
     <message>
         <location line="+20"/>
-        <location line="+79"/>
+        <location line="+83"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-79"/>
-        <location line="+71"/>
+        <location line="-83"/>
+        <location line="+75"/>
         <location line="+2"/>
         <source>无法读取图片！</source>
         <translation>Could not read the image.</translation>
@@ -212,12 +212,12 @@
         <translation>Cancel capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturepaint.cpp" line="+235"/>
+        <location filename="../capture/capturepaint.cpp" line="+237"/>
         <source>颜色代码复制成功！</source>
         <translation>Colour code copied</translation>
     </message>
     <message>
-        <location filename="../capture/capturetools.cpp" line="+273"/>
+        <location filename="../capture/capturetools.cpp" line="+319"/>
         <source>选择颜色</source>
         <translation>Choose colour</translation>
     </message>
@@ -262,7 +262,7 @@
         <translation>Scrolling capture</translation>
     </message>
     <message>
-        <location filename="../capture/capturelifecycle.cpp" line="+245"/>
+        <location filename="../capture/capturelifecycle.cpp" line="+248"/>
         <source>截屏失败：</source>
         <translation>Screenshot failed: </translation>
     </message>
@@ -296,7 +296,7 @@
 <context>
     <name>ImageFile</name>
     <message>
-        <location filename="../imagefile/imagefile.cpp" line="+82"/>
+        <location filename="../imagefile/imagefile.cpp" line="+88"/>
         <source>文件夹不存在</source>
         <translation>the folder does not exist</translation>
     </message>
@@ -346,7 +346,7 @@
         <translation>%1 is not a regular file</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+75"/>
         <source>文件名没有扩展名，请使用 .png 或 .jpg</source>
         <translation>the file name has no extension; use .png or .jpg</translation>
     </message>
@@ -356,7 +356,7 @@
         <translation>unsupported image format “.%1”; use .png or .jpg</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+23"/>
         <source>图片编码失败（%1）</source>
         <translation>could not encode the image (%1)</translation>
     </message>
@@ -580,7 +580,7 @@ C / right-click: copy</translation>
         <translation>Could not read the image.</translation>
     </message>
     <message>
-        <location filename="../pin/pinwidget.cpp" line="+27"/>
+        <location filename="../pin/pinwidget.cpp" line="+28"/>
         <source>显示工具条</source>
         <translation>Show toolbar</translation>
     </message>
@@ -828,7 +828,7 @@ Close it anyway?</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/settingsdialog.cpp" line="+67"/>
+        <location filename="../settings/settingsdialog.cpp" line="+68"/>
         <source>设置中心 - Snipora v1.3</source>
         <translation>Settings - Snipora v1.3</translation>
     </message>
@@ -963,6 +963,21 @@ Close it anyway?</translation>
         <translation>Pen width:</translation>
     </message>
     <message>
+        <location line="+5"/>
+        <source> 像素</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>长截图（手动滚动或自动滚动）达到这个高度时停止</source>
+        <translation>A long screenshot (scrolled by hand or automatically) stops at this height</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>长截图高度上限:</source>
+        <translation>Long screenshot height limit:</translation>
+    </message>
+    <message>
         <location line="+4"/>
         <source>&lt;b&gt;Snipora工具&lt;/b&gt;是一款极简易用且功能强大的截图神器！&lt;p&gt;如果你觉得好用，请推荐给你的朋友！</source>
         <translation>&lt;b&gt;Snipora&lt;/b&gt; is a simple yet powerful screenshot tool.&lt;p&gt;If you like it, tell your friends!</translation>
@@ -973,7 +988,7 @@ Close it anyway?</translation>
         <translation>Save settings</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+46"/>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
@@ -984,7 +999,7 @@ Close it anyway?</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+63"/>
+        <location line="+64"/>
         <source>、</source>
         <translation>, </translation>
     </message>
@@ -1112,7 +1127,7 @@ Reason: %1</translation>
         <translation>the file was not written completely; the disk may be full</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+106"/>
         <source>程序路径含有控制字符：</source>
         <translation>the program path contains control characters: </translation>
     </message>
@@ -1127,8 +1142,8 @@ Reason: %1</translation>
         <translation> (a file of that name is in the way)</translation>
     </message>
     <message>
-        <location line="-381"/>
-        <location line="+399"/>
+        <location line="-383"/>
+        <location line="+401"/>
         <location line="+19"/>
         <source>：</source>
         <translation>: </translation>
@@ -1412,7 +1427,7 @@ Reason: %1</translation>
 <context>
     <name>WidthBox</name>
     <message>
-        <location filename="../annotate/widthbox.cpp" line="+10"/>
+        <location filename="../annotate/widthbox.cpp" line="+11"/>
         <source>选择画笔粗细</source>
         <translation>Pen width</translation>
     </message>

@@ -170,15 +170,16 @@ lens_window() {
 }
 
 # scroll_notches X Y N: N wheel notches down with the pointer at X,Y, each shown by the scroll view
+# (or the fixture whose log is $SCROLL_LOG)
 # and then taken as a frame of the long screenshot before the next.
 scroll_notches() {
-  local i shown
+  local i shown log=${SCROLL_LOG:-$HARNESS_RUN/scrollview.log}
   pointer_to "$1" "$2"
   wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame of the page before the first notch"
   for ((i = 0; i < $3; i++)); do
-    shown=$(grep -c '^scrolled' "$HARNESS_RUN/scrollview.log")
+    shown=$(grep -c '^scrolled' "$log")
     xdotool click 5
-    _poll 5 _log_has_more "$HARNESS_RUN/scrollview.log" '^scrolled' "$shown" || hlog "the scroll view did not scroll"
+    _poll 5 _log_has_more "$log" '^scrolled' "$shown" || hlog "the scroll view did not scroll"
     wait_frames 2 "$HARNESS_RUN/snipora.log" || hlog "no frame after notch $((i + 1))"
   done
 }

@@ -27,7 +27,7 @@ hlog "panel ${PW}x${PH} at $PX,$PY"
 check "the panel keeps off the scroll bar right of the selection" test "$PX" -ge $((SR + 25))
 
 # 90 lines of 17 px, 16 shown, three lines a notch: 25 notches reach the end.
-scroll_notches $(((SX + SR) / 2)) $(((SY + SB) / 2)) 27
+SCROLL_LOG=$HARNESS_RUN/pagerview.log scroll_notches $(((SX + SR) / 2)) $(((SY + SB) / 2)) 27
 screenshot "$HARNESS_RUN/recording.png"
 click $((PX + PW / 2)) $((PY + PH / 2))
 copy_from_preview 10

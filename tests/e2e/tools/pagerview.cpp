@@ -3,8 +3,10 @@
 // name at first, ":" once moved, "(END)" at the end), three lines a wheel notch, a scroll bar on the
 // right. Writes OUT.png (the whole document) and OUT-name.png, OUT-colon.png, OUT-end.png (the
 // status line in each state); once shown it prints "viewport X Y W H" (the document and status
-// line, without the scroll bar) and "status H".
+// line, without the scroll bar) and "status H", and "scrolled Y" once a wheel notch is on the
+// screen (also at the end, where the notch moves nothing).
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextStream>
@@ -85,6 +87,9 @@ protected:
     {
         scrollTo(top - event->angleDelta().y() / 120 * LinesPerNotch * LineHeight);
         event->accept();
+        repaint();
+        QGuiApplication::sync();
+        QTextStream(stdout) << "scrolled " << top << Qt::endl;
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -236,6 +237,29 @@ private slots:
         QCOMPARE(SettingsStore::read(SettingKey::LogicalSizeOutput).toBool(), true);
         SettingsDialog again;
         QVERIFY(again.logicalSizeCheck()->isChecked());
+    }
+
+    // The long screenshot's height limit is set in the dialog; an untouched value is not written,
+    // so it keeps following the default.
+    void longShotHeightLimitRoundTrip()
+    {
+        {
+            SettingsDialog dialog;
+            auto *box = dialog.findChild<QSpinBox *>(QStringLiteral("longShotHeightLimit"));
+            QVERIFY(box);
+            QCOMPARE(box->value(), 20000);
+            QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        }
+        QVERIFY(!SettingsStore::open()->contains(QStringLiteral("longShotHeightLimit")));
+        {
+            SettingsDialog dialog;
+            auto *box = dialog.findChild<QSpinBox *>(QStringLiteral("longShotHeightLimit"));
+            box->setValue(60000);
+            QCOMPARE(clickSaveCatchingWarning(dialog), QStringList());
+        }
+        QCOMPARE(SettingsStore::read(SettingKey::LongShotHeightLimit).toInt(), 60000);
+        SettingsDialog again;
+        QCOMPARE(again.findChild<QSpinBox *>(QStringLiteral("longShotHeightLimit"))->value(), 60000);
     }
 
     void builtInTranslationAddressIsFlagged()
