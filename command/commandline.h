@@ -6,7 +6,7 @@
 
 // What the command line asks for. Start is the plain start with its first capture; Resident starts
 // the instance without one (the subcommands use it when no instance runs).
-enum class CommandKind { Start, Resident, Gui, Full, Screen, Region, Pin };
+enum class CommandKind { Start, Resident, Gui, Full, Screen, Region, Pin, Record };
 
 // A request handed to the running instance.
 struct CaptureRequest {
@@ -20,6 +20,10 @@ struct CaptureRequest {
     int screen = -1;  // screen index; -1 for the screen under the pointer
     QRect region;     // global logical pixels
     QString file;     // the image of `pin`
+    // record: the container ("mp4" or "webm"), frames a second, and how long (0: until stopped).
+    QString format;
+    int fps = 0;
+    int durationMs = 0;
 
     bool operator==(const CaptureRequest &o) const;
 };
@@ -32,6 +36,9 @@ struct ParsedCommandLine {
 };
 
 constexpr int kMaxDelayMs = 3600000;
+constexpr int kDefaultRecordFps = 30;
+constexpr int kMaxRecordFps = 60;
+constexpr int kMaxRecordSeconds = 24 * 3600;
 
 // Arguments without the program name. Pure: paths are left as given.
 ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &version);

@@ -40,6 +40,9 @@ QByteArray CommandProtocol::encodeRequest(const CaptureRequest &r)
     o[QStringLiteral("screen")] = r.screen;
     o[QStringLiteral("region")] = QJsonArray{r.region.x(), r.region.y(), r.region.width(), r.region.height()};
     o[QStringLiteral("file")] = r.file;
+    o[QStringLiteral("format")] = r.format;
+    o[QStringLiteral("fps")] = r.fps;
+    o[QStringLiteral("duration")] = r.durationMs;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -59,7 +62,8 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
     CaptureRequest req;
     bool known = false;
     for (CommandKind k :
-         {CommandKind::Gui, CommandKind::Full, CommandKind::Screen, CommandKind::Region, CommandKind::Pin})
+         {CommandKind::Gui, CommandKind::Full, CommandKind::Screen, CommandKind::Region, CommandKind::Pin,
+          CommandKind::Record})
         if (commandName(k) == name) {
             req.kind = k;
             known = true;
@@ -77,6 +81,16 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
     if (region.size() != 4) return fail(QStringLiteral("bad region"));
     req.region = QRect(region[0].toInt(), region[1].toInt(), region[2].toInt(), region[3].toInt());
     req.file = o.value(QStringLiteral("file")).toString();
+    req.format = o.value(QStringLiteral("format")).toString();
+    req.fps = o.value(QStringLiteral("fps")).toInt(0);
+    req.durationMs = o.value(QStringLiteral("duration")).toInt(-1);
+    if (req.kind == CommandKind::Record) {
+        if (req.format != QLatin1String("mp4") && req.format != QLatin1String("webm"))
+            return fail(QStringLiteral("bad video format"));
+        if (req.fps < 1 || req.fps > kMaxRecordFps) return fail(QStringLiteral("bad frame rate"));
+        if (req.durationMs < 0 || req.durationMs > kMaxRecordSeconds * 1000)
+            return fail(QStringLiteral("bad duration"));
+    }
     *r = req;
     return true;
 }

@@ -30,6 +30,16 @@ void CommandProtocolTest::requestRoundTrip()
     QString error;
     QVERIFY(CommandProtocol::decodeRequest(CommandProtocol::encodeRequest(r), &back, &error));
     QVERIFY(back == r);
+
+    CaptureRequest record;
+    record.kind = CommandKind::Record;
+    record.region = QRect(1, 2, 3, 4);
+    record.format = "webm";
+    record.fps = 24;
+    record.durationMs = 7000;
+    record.path = "/tmp/v";
+    QVERIFY(CommandProtocol::decodeRequest(CommandProtocol::encodeRequest(record), &back, &error));
+    QVERIFY(back == record);
 }
 
 void CommandProtocolTest::badRequests_data()
@@ -46,6 +56,12 @@ void CommandProtocolTest::badRequests_data()
     QTest::newRow("negative delay") << QByteArray(
         R"({"version":1,"command":"full","delay":-3,"region":[0,0,0,0]})");
     QTest::newRow("short region") << QByteArray(R"({"version":1,"command":"full","delay":0,"region":[0,0]})");
+    QTest::newRow("record without a format") << QByteArray(
+        R"({"version":1,"command":"record","delay":0,"region":[0,0,0,0],"fps":30,"duration":0})");
+    QTest::newRow("record at 0 fps") << QByteArray(
+        R"({"version":1,"command":"record","delay":0,"region":[0,0,0,0],"format":"mp4","fps":0,"duration":0})");
+    QTest::newRow("record for a negative time") << QByteArray(
+        R"({"version":1,"command":"record","delay":0,"region":[0,0,0,0],"format":"mp4","fps":30,"duration":-1})");
 }
 
 void CommandProtocolTest::badRequests()
