@@ -26,8 +26,8 @@ bool placeRecordingPanel(const QRect &area, const QSize &panel, const QVector<QR
     for (const QRect &s : screens)
         if (!order.contains(s)) order << s;
     for (const QRect &s : order) {
-        const int centreX = area.center().x() - panel.width() / 2;
-        const int centreY = area.center().y() - panel.height() / 2;
+        const int centreX = area.x() + (area.width() - panel.width()) / 2;
+        const int centreY = area.y() + (area.height() - panel.height()) / 2;
         const QPoint candidates[] = {
             {centreX, outside.bottom() + 1},
             {centreX, outside.top() - panel.height()},
@@ -42,7 +42,7 @@ bool placeRecordingPanel(const QRect &area, const QSize &panel, const QVector<QR
             }
         }
         // Another screen: its bottom centre, when the area does not reach it.
-        const QPoint p = clampInto(s, panel, {s.center().x() - panel.width() / 2, s.bottom() - panel.height() - 40});
+        const QPoint p = clampInto(s, panel, {s.x() + (s.width() - panel.width()) / 2, s.bottom() - panel.height() - 40});
         if (fits(s, p)) {
             *topLeft = p;
             return true;
