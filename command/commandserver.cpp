@@ -11,6 +11,11 @@ QString commandSocketPath(const QString &runtimeDirectory)
 
 CommandReplier::CommandReplier(QLocalSocket *s) : socket(s) {}
 
+bool CommandReplier::waiting() const
+{
+    return !done && socket && socket->state() == QLocalSocket::ConnectedState;
+}
+
 void CommandReplier::send(const CommandReply &reply)
 {
     if (done) return;

@@ -19,6 +19,8 @@ public:
     explicit CommandReplier(QLocalSocket *socket);
     void send(const CommandReply &reply);
     bool answered() const { return done; }
+    // The command still waits: it was not answered and has not gone (e.g. ended with Ctrl+C).
+    bool waiting() const;
 
 private:
     QPointer<QLocalSocket> socket;

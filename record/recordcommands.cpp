@@ -91,7 +91,16 @@ QString recordingFileName(const QString &path, const QString &suffix, const QDat
     return name;
 }
 
-RecordCommands::RecordCommands(QObject *parent) : QObject(parent) {}
+RecordCommands::RecordCommands(QObject *parent) : QObject(parent)
+{
+    commandWatch.setInterval(200);
+    connect(&commandWatch, &QTimer::timeout, this, [this] {
+        if (recorder && waiting && !waiting->waiting()) {
+            commandWatch.stop();
+            recorder->stop();
+        }
+    });
+}
 
 void RecordCommands::handle(const CaptureRequest &request, const CommandReplierPtr &replier)
 {
@@ -139,8 +148,10 @@ void RecordCommands::handle(const CaptureRequest &request, const CommandReplierP
         }
         if (waiting) waiting->send(reply);
         waiting.reset();
+        commandWatch.stop();
         recorder->deleteLater();
         recorder = nullptr;
     });
+    commandWatch.start();
     recorder->start();
 }

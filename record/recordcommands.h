@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 // Carries out `snipora record`: one recording at a time, answered when it ends with the file.
 class RecordCommands : public QObject
@@ -19,6 +20,9 @@ public:
 private:
     QPointer<Recorder> recorder;
     CommandReplierPtr waiting;
+    // A recording whose command has gone (Ctrl+C) stops and keeps its file: nothing else would
+    // stop one that runs without a panel or a duration.
+    QTimer commandWatch;
 };
 
 // The area a record request asks for, from the screens' logical geometries and their pixel
