@@ -58,7 +58,7 @@ QString generalHelp()
         "  screen [--number N] [OUTPUT]  one screen\n"
         "  region X,Y,W,H [OUTPUT] a rectangle of the desktop\n"
         "  pin FILE                pin an image file on the desktop\n"
-        "  record [--region X,Y,W,H | --screen N] [--format mp4|webm] [--fps N] [--duration S]\n"
+        "  record [--region X,Y,W,H | --screen N] [--format mp4|webm|gif] [--fps N] [--duration S]\n"
         "         [--path FILE|DIR]  record a video of the screen\n\n"
         "Options:\n"
         "  --help       this text; COMMAND --help for a command\n"
@@ -100,14 +100,15 @@ QString commandHelp(CommandKind kind)
             "Usage: snipora pin FILE\nPins the image FILE (PNG, JPEG, ...) on the desktop.\n");
     case CommandKind::Record:
         return QStringLiteral(
-            "Usage: snipora record [--region X,Y,W,H | --screen N] [--format mp4|webm] [--fps N]\n"
+            "Usage: snipora record [--region X,Y,W,H | --screen N] [--format mp4|webm|gif] [--fps N]\n"
             "                      [--duration S] [--path FILE|DIR]\n"
             "Records a video of a rectangle of the desktop (logical pixels), of screen N, or of the\n"
             "screen under the mouse pointer, until --duration seconds have passed or the recording's\n"
             "panel stops it; prints the file written. Cancelling exits 1 and keeps no file.\n"
             "  --region X,Y,W,H  the rectangle to record; it must lie on the desktop\n"
             "  --screen N        the screen to record (counted from 0)\n"
-            "  --format F        mp4 (H.264, the default) or webm (VP9)\n"
+            "  --format F        mp4 (H.264, the default), webm (VP9), or gif (a palette made from\n"
+            "                    the whole recording, written when it stops)\n"
             "  --fps N           frames a second, 1 to 60 (default 30)\n"
             "  --duration S      stop after S seconds\n"
             "  --path FILE|DIR   write to FILE, or into DIR with a time-stamped name (default:\n"
@@ -270,8 +271,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
                     QStringLiteral("'%1' is not a region: give X,Y,W,H in whole pixels, W and H at least 1")
                         .arg(value));
         } else if (arg == QLatin1String("--format")) {
-            if (value != QLatin1String("mp4") && value != QLatin1String("webm"))
-                return usageError(QStringLiteral("'%1' is not a video format: give mp4 or webm").arg(value));
+            if (value != QLatin1String("mp4") && value != QLatin1String("webm") && value != QLatin1String("gif"))
+                return usageError(QStringLiteral("'%1' is not a video format: give mp4, webm or gif").arg(value));
             req.format = value;
         } else if (arg == QLatin1String("--fps")) {
             if (!parseInt(value, &req.fps) || req.fps < 1 || req.fps > kMaxRecordFps)

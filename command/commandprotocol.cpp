@@ -85,7 +85,8 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
     req.fps = o.value(QStringLiteral("fps")).toInt(0);
     req.durationMs = o.value(QStringLiteral("duration")).toInt(-1);
     if (req.kind == CommandKind::Record) {
-        if (req.format != QLatin1String("mp4") && req.format != QLatin1String("webm"))
+        if (req.format != QLatin1String("mp4") && req.format != QLatin1String("webm") &&
+            req.format != QLatin1String("gif"))
             return fail(QStringLiteral("bad video format"));
         if (req.fps < 1 || req.fps > kMaxRecordFps) return fail(QStringLiteral("bad frame rate"));
         if (req.durationMs < 0 || req.durationMs > kMaxRecordSeconds * 1000)

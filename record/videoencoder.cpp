@@ -1,6 +1,9 @@
 #include "record/videoencoder.h"
 
+#include "record/gifwriter.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,7 +28,16 @@ QString avError(int code)
 
 QString videoEncoderName(VideoFormat format)
 {
-    return format == VideoFormat::WebM ? QStringLiteral("libvpx-vp9") : QStringLiteral("libx264");
+    switch (format) {
+    case VideoFormat::WebM:
+        return QStringLiteral("libvpx-vp9");
+    case VideoFormat::Gif:
+    case VideoFormat::Lossless:
+        return QStringLiteral("ffv1");
+    case VideoFormat::Mp4:
+        break;
+    }
+    return QStringLiteral("libx264");
 }
 
 VideoEncoder::~VideoEncoder()
@@ -45,7 +57,7 @@ bool VideoEncoder::fail(const QString &why, int code)
     return false;
 }
 
-bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString *error)
+bool VideoEncoder::open(const QString &name, const VideoSettings &s, QString *error)
 {
     auto refuse = [this, error](const QString &why, int code = 0) {
         fail(why, code);
@@ -55,11 +67,19 @@ bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString
     };
     release();
     failure.clear();
+    gifName.clear();
+    fileName = name;
+    if (s.format == VideoFormat::Gif) {
+        gifName = name;
+        const QFileInfo target(name);
+        fileName = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".frames.mkv");
+    }
+    const bool lossless = s.format == VideoFormat::Gif || s.format == VideoFormat::Lossless;
     // Reasons are reported through errorString(); the libraries' chatter is not for the user.
     av_log_set_level(AV_LOG_ERROR);
     settings = s;
     // 4:2:0 needs even sides.
-    size = QSize(s.size.width() & ~1, s.size.height() & ~1);
+    size = lossless ? s.size : QSize(s.size.width() & ~1, s.size.height() & ~1);
     if (size.width() < 2 || size.height() < 2) return refuse(QStringLiteral("the area is too small to record"));
     if (s.fps < 1 || s.fps > 120) return refuse(QStringLiteral("the frame rate must be 1 to 120"));
 
@@ -70,7 +90,7 @@ bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString
                           .arg(QString::fromLatin1(encoderName)));
 
     const QByteArray path = QFile::encodeName(fileName);
-    const char *container = s.format == VideoFormat::WebM ? "webm" : "mp4";
+    const char *container = lossless ? "matroska" : s.format == VideoFormat::WebM ? "webm" : "mp4";
     int rc = avformat_alloc_output_context2(&format, nullptr, container, path.constData());
     if (rc < 0 || !format) return refuse(QStringLiteral("cannot set up the %1 file").arg(container), rc);
 
@@ -80,13 +100,15 @@ bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString
     codec->height = size.height();
     codec->time_base = AVRational{1, s.fps};
     codec->framerate = AVRational{s.fps, 1};
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->pix_fmt = lossless ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;
     codec->gop_size = s.fps; // a fragment a second: at most that is lost when writing fails
-    // What swscale converts with by default, declared so that players convert back the same way.
-    codec->colorspace = AVCOL_SPC_SMPTE170M;
-    codec->color_primaries = AVCOL_PRI_SMPTE170M;
-    codec->color_trc = AVCOL_TRC_SMPTE170M;
-    codec->color_range = AVCOL_RANGE_MPEG;
+    if (!lossless) {
+        // What swscale converts with by default, declared so that players convert back the same way.
+        codec->colorspace = AVCOL_SPC_SMPTE170M;
+        codec->color_primaries = AVCOL_PRI_SMPTE170M;
+        codec->color_trc = AVCOL_TRC_SMPTE170M;
+        codec->color_range = AVCOL_RANGE_MPEG;
+    }
     codec->thread_count = 0;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *codecOptions = nullptr;
@@ -95,7 +117,7 @@ bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString
         av_dict_set(&codecOptions, "crf", "23", 0);
         // Fragmented MP4 has no edit list to hide B-frame delay: the first frame would start late.
         codec->max_b_frames = 0;
-    } else {
+    } else if (s.format == VideoFormat::WebM) {
         av_dict_set(&codecOptions, "deadline", "realtime", 0);
         av_dict_set(&codecOptions, "cpu-used", "8", 0);
         av_dict_set(&codecOptions, "row-mt", "1", 0);
@@ -114,12 +136,12 @@ bool VideoEncoder::open(const QString &fileName, const VideoSettings &s, QString
     if (rc < 0) return refuse(QStringLiteral("cannot describe the video stream"), rc);
 
     rc = avio_open(&format->pb, path.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(fileName), rc);
+    if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(name), rc);
     AVDictionary *muxOptions = nullptr;
     if (s.format == VideoFormat::Mp4) av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     rc = avformat_write_header(format, &muxOptions);
     av_dict_free(&muxOptions);
-    if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(fileName), rc);
+    if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(name), rc);
 
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -170,7 +192,7 @@ bool VideoEncoder::addFrame(const QImage &image, qint64 index)
     int rc = av_frame_make_writable(frame);
     if (rc < 0) return fail(QStringLiteral("out of memory"), rc);
     scaler = sws_getCachedContext(scaler, size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(),
-                                  size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                  size.height(), codec->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler) return fail(QStringLiteral("cannot convert the frames"), 0);
     const uint8_t *src[1] = {image.constBits()};
     const int stride[1] = {int(image.bytesPerLine())};
@@ -203,6 +225,14 @@ bool VideoEncoder::finish(QString *error)
         avio_closep(&format->pb);
     }
     release();
+    if (!gifName.isEmpty()) {
+        // Also after a failure: what was recorded becomes the GIF.
+        QString why;
+        if (!writeGifFromRecording(fileName, gifName, settings.fps, &why)) fail(why, 0);
+        QFile::remove(fileName);
+        fileName = gifName;
+        gifName.clear();
+    }
     if (error) *error = failure;
     return !failed();
 }

@@ -38,6 +38,8 @@ public:
     bool finish(QString *error);
 
     bool isOpen() const { return format != nullptr; }
+    // The name of the file being written: a GIF's lossless first pass until finish().
+    QString writtenFileName() const { return fileName; }
     bool failed() const { return !failure.isEmpty(); }
     QString errorString() const { return failure; }
     qint64 framesWritten() const { return frames; }
@@ -52,6 +54,9 @@ private:
 
     VideoSettings settings;
     QSize size;
+    // A GIF is recorded losslessly into `fileName` first and made from it when finished.
+    QString gifName;
+    QString fileName;
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     AVStream *stream = nullptr;

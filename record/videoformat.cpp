@@ -10,12 +10,30 @@ bool parseVideoFormat(const QString &name, VideoFormat *format)
         *format = VideoFormat::WebM;
         return true;
     }
+    if (name == QLatin1String("gif")) {
+        *format = VideoFormat::Gif;
+        return true;
+    }
+    if (name == QLatin1String("mkv")) {
+        *format = VideoFormat::Lossless;
+        return true;
+    }
     return false;
 }
 
 QString videoFormatName(VideoFormat format)
 {
-    return format == VideoFormat::WebM ? QStringLiteral("webm") : QStringLiteral("mp4");
+    switch (format) {
+    case VideoFormat::WebM:
+        return QStringLiteral("webm");
+    case VideoFormat::Gif:
+        return QStringLiteral("gif");
+    case VideoFormat::Lossless:
+        return QStringLiteral("mkv");
+    case VideoFormat::Mp4:
+        break;
+    }
+    return QStringLiteral("mp4");
 }
 
 QString videoFormatSuffix(VideoFormat format)

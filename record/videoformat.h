@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// The containers a recording can be written to.
-enum class VideoFormat { Mp4, WebM };
+// The containers a recording can be written to. Lossless (FFV1 in Matroska) keeps every pixel: the
+// GIF's first pass, and the tests'.
+enum class VideoFormat { Mp4, WebM, Gif, Lossless };
 
-// "mp4" or "webm" to a format; false for anything else.
+// "mp4", "webm", "gif" or "mkv" (lossless) to a format; false for anything else.
 bool parseVideoFormat(const QString &name, VideoFormat *format);
 QString videoFormatName(VideoFormat format);
 // The file suffix without the dot.

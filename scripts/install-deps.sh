@@ -8,7 +8,7 @@ BUILD_PKGS=(cmake g++ clang libfuzzer-14-dev make pkg-config qtbase5-dev qtbase5
             libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzxing-dev
             libqrencode-dev
             libx11-dev libxext-dev libxi-dev libxdamage-dev libxcb1-dev libxcb-shm0-dev libxtst-dev libgl-dev libwayland-dev
-            libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+            libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev)
 TEST_PKGS=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils imagemagick feh trayer
            fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core dbus-x11 xserver-xorg-core xserver-xorg-video-dummy procps
            dpkg-dev file desktop-file-utils appstream at-spi2-core tesseract-ocr

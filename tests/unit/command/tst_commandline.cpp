@@ -96,6 +96,9 @@ void CommandLineTest::requests_data()
     r.fps = 60;
     r.screen = 1;
     QTest::newRow("record a screen") << QStringList{"record", "--screen=1", "--fps=60"} << r;
+    r.format = "gif";
+    r.fps = 10;
+    QTest::newRow("record a GIF") << QStringList{"record", "--screen=1", "--format=gif", "--fps=10"} << r;
 }
 
 void CommandLineTest::requests()
@@ -143,7 +146,9 @@ void CommandLineTest::usageErrors_data()
                                                << "not both";
     QTest::newRow("record: screen and region") << QStringList{"record", "--region", "0,0,5,5", "--screen", "0"}
                                                << "not both";
-    QTest::newRow("record: gif not yet") << QStringList{"record", "--format", "gif"} << "'gif' is not a video format";
+    QTest::newRow("record: no such format") << QStringList{"record", "--format", "avi"} << "'avi' is not a video format";
+    QTest::newRow("record: the lossless format is not for users") << QStringList{"record", "--format", "mkv"}
+                                                                  << "'mkv' is not a video format";
     QTest::newRow("record: no frame rate") << QStringList{"record", "--fps", "0"} << "not a frame rate";
     QTest::newRow("record: too fast") << QStringList{"record", "--fps", "61"} << "not a frame rate";
     QTest::newRow("record: fractional duration") << QStringList{"record", "--duration", "1.5"}

@@ -51,13 +51,19 @@ private slots:
         QTest::addColumn<int>("fps");
         QTest::addColumn<QVector<int>>("indices"); // the frame numbers handed over
         QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::addColumn<int>("tolerance");
         const QVector<int> every = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         const QVector<int> gaps = {0, 1, 4, 5, 6, 9, 10, 11};
-        QTest::newRow("mp4 30 fps") << VideoFormat::Mp4 << QSize(320, 240) << 30 << every << "h264";
-        QTest::newRow("mp4 10 fps, skipped frames") << VideoFormat::Mp4 << QSize(160, 120) << 10 << gaps << "h264";
-        QTest::newRow("mp4 odd size") << VideoFormat::Mp4 << QSize(161, 97) << 25 << every << "h264";
-        QTest::newRow("webm 30 fps") << VideoFormat::WebM << QSize(320, 240) << 30 << every << "vp9";
-        QTest::newRow("webm 10 fps, skipped frames") << VideoFormat::WebM << QSize(160, 120) << 10 << gaps << "vp9";
+        QTest::newRow("mp4 30 fps") << VideoFormat::Mp4 << QSize(320, 240) << 30 << every << "h264" << "yuv420p" << 12;
+        QTest::newRow("mp4 10 fps, skipped frames") << VideoFormat::Mp4 << QSize(160, 120) << 10 << gaps << "h264" << "yuv420p" << 12;
+        QTest::newRow("mp4 odd size") << VideoFormat::Mp4 << QSize(161, 97) << 25 << every << "h264" << "yuv420p" << 12;
+        QTest::newRow("gif 10 fps, skipped frames, odd size")
+            << VideoFormat::Gif << QSize(161, 97) << 10 << gaps << "gif" << "bgra" << 8;
+        QTest::newRow("lossless, odd size") << VideoFormat::Lossless << QSize(161, 97) << 25 << every << "ffv1"
+                                            << "bgr0" << 0;
+        QTest::newRow("webm 30 fps") << VideoFormat::WebM << QSize(320, 240) << 30 << every << "vp9" << "yuv420p" << 12;
+        QTest::newRow("webm 10 fps, skipped frames") << VideoFormat::WebM << QSize(160, 120) << 10 << gaps << "vp9" << "yuv420p" << 12;
     }
     // Every frame number becomes one frame at its time, skipped ones repeat the one before, and the
     // pictures come back within the lossy codecs' tolerance.
@@ -68,6 +74,8 @@ private slots:
         QFETCH(int, fps);
         QFETCH(QVector<int>, indices);
         QFETCH(QString, codec);
+        QFETCH(QString, pixelFormat);
+        QFETCH(int, tolerance);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.") + videoFormatSuffix(format));
         VideoEncoder encoder;
@@ -76,6 +84,7 @@ private slots:
         for (int i : indices)
             QVERIFY(encoder.addFrame(syntheticFrame(size, i), i));
         QVERIFY2(encoder.finish(&error), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
         const int count = indices.last() + 1;
         QCOMPARE(encoder.framesWritten(), qint64(count));
         QCOMPARE(encoder.repeatedFrames(), qint64(count - indices.size()));
@@ -83,19 +92,21 @@ private slots:
         const DecodedVideo video = decodeVideo(file);
         QVERIFY2(video.error.isEmpty(), qPrintable(video.error));
         QCOMPARE(video.codec.contains(codec), true);
-        QCOMPARE(video.pixelFormat, QStringLiteral("yuv420p"));
+        QCOMPARE(video.pixelFormat, pixelFormat);
         QCOMPARE(video.frames.size(), count);
         int shown = -1;
         for (int n = 0; n < count; ++n) {
             const DecodedFrame &f = video.frames[n];
             QVERIFY2(qAbs(f.seconds - double(n) / fps) < 0.5 / fps,
                      qPrintable(QStringLiteral("frame %1 at %2 s").arg(n).arg(f.seconds)));
-            QCOMPARE(f.picture.size(), QSize(size.width() & ~1, size.height() & ~1));
+            QCOMPARE(f.picture.size(), pixelFormat == QLatin1String("yuv420p")
+                                           ? QSize(size.width() & ~1, size.height() & ~1)
+                                           : size);
             if (indices.contains(n)) shown = n;
             const QRgb want = kColours[shown % kColourCount];
             for (const QPoint p : {QPoint(4, 4), f.picture.rect().center(), f.picture.rect().bottomRight() - QPoint(4, 4)}) {
                 const QRgb got = f.picture.pixel(p);
-                QVERIFY2(channelDistance(got, want) <= 12,
+                QVERIFY2(channelDistance(got, want) <= tolerance,
                          qPrintable(QStringLiteral("frame %1 at %2,%3: %4 for %5")
                                         .arg(n)
                                         .arg(p.x())
