@@ -67,7 +67,8 @@ int main(int argc, char *argv[])
     std::printf("%-6s %-10s %8s %8s %10s %8s\n", "format", "size", "cores", "wall/len", "KB/s", "repeats");
     for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
         const QVector<QImage> frames = desktopFrames(size, 60);
-        for (const VideoFormat format : {VideoFormat::Mp4, VideoFormat::WebM}) {
+        for (const VideoFormat format : {VideoFormat::Mp4, VideoFormat::WebM, VideoFormat::Gif}) {
+            if (format == VideoFormat::Gif && size.width() > 1920) continue;
             const QString file = dir.filePath(QStringLiteral("bench.") + videoFormatSuffix(format));
             VideoEncoder encoder;
             QString error;
@@ -98,6 +99,34 @@ int main(int argc, char *argv[])
             std::printf("grab   %dx%d: %.2f ms each (%d grabs)\n", size.width(), size.height(),
                         grabs ? t.nsecsElapsed() / 1e6 / grabs : 0.0, grabs);
         }
+    }
+    // A GIF of a terminal being typed in, 800 x 600: the size a user shares.
+    {
+        const QSize size(800, 600);
+        QVector<QImage> frames;
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(QColor(30, 30, 30));
+        const QString text = QStringLiteral("$ git log --oneline | head -n 20 && make check 2>&1 | tee build.log ");
+        for (int n = 0; n < seconds * fps; ++n) {
+            // Eight characters a second, a line break every 60.
+            const int typed = n * 8 / fps;
+            QPainter p(&page);
+            p.setPen(QColor(210, 230, 210));
+            p.setFont(QFont(QStringLiteral("monospace"), 11));
+            const int row = typed / 60, col = typed % 60;
+            p.fillRect(10 + col * 9, 10 + (row % 30) * 19, 9, 17, QColor(30, 30, 30));
+            p.drawText(10 + col * 9, 24 + (row % 30) * 19, text.mid(typed % text.size(), 1));
+            frames << page.copy();
+        }
+        const QString file = dir.filePath(QStringLiteral("terminal.gif"));
+        VideoEncoder encoder;
+        const double cpu0 = cpuSeconds();
+        if (!encoder.open(file, {VideoFormat::Gif, size, fps}, nullptr)) return 1;
+        for (int n = 0; n < frames.size(); ++n)
+            encoder.addFrame(frames[n], n);
+        encoder.finish(nullptr);
+        std::printf("gif    800x600 terminal: %.0f KB for %d s (%.0f KB/s), %.2f cores\n", QFileInfo(file).size() / 1024.0,
+                    seconds, QFileInfo(file).size() / 1024.0 / seconds, (cpuSeconds() - cpu0) / seconds);
     }
     return 0;
 }

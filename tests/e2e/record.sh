@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `snipora record --duration` of a window that changes colour and counts ten times a second: the
-# file has the asked format, rate and length (frames within one), its times increase, the counter
-# runs in order without gaps, every frame shows the window's colours (so the recording's panel,
+# file (MP4, WebM, GIF) has the asked format, rate and length (frames within one), its times
+# increase, the counter runs in order without gaps, every frame shows the window's colours (so the recording's panel,
 # shown beside the area while it runs, is in none), and cancelling keeps no file.
 source "$(dirname "$0")/common.sh"
 
@@ -28,9 +28,9 @@ panel_apart() {
   (( X + WIDTH <= 100 || X >= 420 || Y + HEIGHT <= 60 || Y >= 300 ))
 }
 
-# record_and_check FORMAT FPS SECONDS CODEC
+# record_and_check FORMAT FPS SECONDS CODEC PIXEL_FORMAT
 record_and_check() {
-  local format=$1 fps=$2 seconds=$3 codec=$4 file probe frames
+  local format=$1 fps=$2 seconds=$3 codec=$4 pixfmt=$5 file probe frames
   timeout 60 "$SNIPORA_BIN" record --region 100,60,320,240 --format "$format" --fps "$fps" \
     --duration "$seconds" --path "$OUT" >"$OUT/$format.out" 2>"$OUT/$format.err" &
   local pid=$!
@@ -46,9 +46,9 @@ record_and_check() {
   hlog "$format: ffprobe duration $duration"
   check "$format: ffprobe sees ${seconds} s" \
     awk -v d="$duration" -v s="$seconds" -v f="$fps" 'BEGIN { exit !(d >= s - 1.5 / f && d <= s + 1.5 / f) }'
-  check "$format: ffprobe sees $codec yuv420p at $fps fps" test \
+  check "$format: ffprobe sees $codec $pixfmt at $fps fps" test \
     "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt,r_frame_rate -of csv=p=0 "$file")" \
-    = "$codec,yuv420p,$fps/1"
+    = "$codec,$pixfmt,$fps/1"
   frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$file")
   check "$format: $((fps * seconds)) frames ($frames)" test "$(( frames - fps * seconds ))" -ge -1 -a "$(( frames - fps * seconds ))" -le 1
 
@@ -67,8 +67,9 @@ record_and_check() {
       print "frame at " $1 " differs by " $6 > "/dev/stderr"; exit 1 }' "$probe"
 }
 
-record_and_check mp4 30 3 h264
-record_and_check webm 15 2 vp9
+record_and_check mp4 30 3 h264 yuv420p
+record_and_check webm 15 2 vp9 yuv420p
+record_and_check gif 10 3 gif bgra
 
 # Cancel from the panel: exit 1, no file left.
 before=$(find "$OUT" -name '*.mp4' | wc -l)
