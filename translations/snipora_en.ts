@@ -604,6 +604,19 @@ C / right-click: copy</translation>
     </message>
 </context>
 <context>
+    <name>RecordPanel</name>
+    <message>
+        <location filename="../record/recordpanel.cpp" line="+35"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ResultWindow</name>
     <message>
         <location filename="../services/resultwindow.cpp" line="+32"/>
