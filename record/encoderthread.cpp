@@ -59,13 +59,17 @@ bool EncoderThread::addFrame(const QImage &image, qint64 index)
     return true;
 }
 
-void EncoderThread::finish()
+void EncoderThread::finish(bool discard)
 {
     if (closing.exchange(true)) return;
     auto e = encoder;
-    QMetaObject::invokeMethod(worker, [this, e] {
+    QMetaObject::invokeMethod(worker, [this, e, discard] {
         QString error;
-        const bool ok = e->finish(&error);
+        bool ok = true;
+        if (discard)
+            e->discard();
+        else
+            ok = e->finish(&error);
         const qint64 written = e->framesWritten();
         QMetaObject::invokeMethod(this, [this, ok, error, written] {
             emit finished(ok, error, written);

@@ -23,8 +23,8 @@ public:
     void start(const QString &fileName, const VideoSettings &settings);
     // False when the frame was dropped because the encoder is behind or has stopped.
     bool addFrame(const QImage &image, qint64 index);
-    // Closes the file; finished() follows. Further frames are refused.
-    void finish();
+    // Closes the file (removes it when discarding); finished() follows. Further frames are refused.
+    void finish(bool discard = false);
 
     qint64 droppedFrames() const { return dropped; }
     qint64 bytesWritten() const { return bytes; }

@@ -115,7 +115,7 @@ void Recorder::end(const QString &error, bool cancelled)
         state = State::Closing;
         result.error = error;
         result.cancelled = cancelled;
-        encoder.finish();
+        encoder.finish(cancelled);
         return;
     }
     if (state != State::Running) return;
@@ -125,7 +125,7 @@ void Recorder::end(const QString &error, bool cancelled)
     frameTimer.stop();
     panelTimer.stop();
     if (panel) panel->hide();
-    encoder.finish();
+    encoder.finish(cancelled);
 }
 
 void Recorder::onFinished(bool ok, const QString &error, qint64 frames)

@@ -237,6 +237,13 @@ bool VideoEncoder::finish(QString *error)
     return !failed();
 }
 
+void VideoEncoder::discard()
+{
+    gifName.clear(); // no GIF to make
+    if (format) finish(nullptr);
+    QFile::remove(fileName);
+}
+
 void VideoEncoder::release()
 {
     sws_freeContext(scaler);

@@ -36,6 +36,8 @@ public:
     bool addFrame(const QImage &image, qint64 index);
     // Flushes the encoder and closes the file; also after a failure, keeping what was written.
     bool finish(QString *error);
+    // Closes and removes what was written (a cancelled recording).
+    void discard();
 
     bool isOpen() const { return format != nullptr; }
     // The name of the file being written: a GIF's lossless first pass until finish().

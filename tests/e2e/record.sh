@@ -71,11 +71,13 @@ record_and_check mp4 30 3 h264 yuv420p
 record_and_check webm 15 2 vp9 yuv420p
 record_and_check gif 10 3 gif bgra
 
-# Cancel from the panel: exit 1, no file left.
-before=$(find "$OUT" -name '*.mp4' | wc -l)
-timeout 60 "$SNIPORA_BIN" record --region 100,60,320,240 --path "$OUT" >"$OUT/cancel.out" 2>"$OUT/cancel.err" &
+# Cancel a GIF from the panel: exit 1, no file left (not even the GIF's hidden first pass).
+videos() { find "$OUT" -type f ! -name '*.out' ! -name '*.err' ! -name '*.probe' | wc -l; }
+before=$(videos)
+timeout 60 "$SNIPORA_BIN" record --region 100,60,320,240 --format gif --path "$OUT" >"$OUT/cancel.out" 2>"$OUT/cancel.err" &
 pid=$!
 check "the panel shows for the recording to cancel" _poll 10 panel_apart
+check "the GIF's first pass is being written" _poll 10 bash -c "find '$OUT' -name '.*.frames.mkv' | grep -q ."
 panel=$(wait_window '^Snipora recording$' 0)
 eval "$(xdotool getwindowgeometry --shell "$panel")"
 # Cancel is the panel's last button.
@@ -83,5 +85,5 @@ click $(( X + WIDTH - 20 )) $(( Y + HEIGHT / 2 ))
 wait "$pid"
 check "a cancelled recording exits 1" test $? -eq 1
 check "a cancelled recording says so" grep -q cancelled "$OUT/cancel.err"
-check "a cancelled recording leaves no file" test "$(find "$OUT" -name '*.mp4' | wc -l)" -eq "$before"
+check "a cancelled recording leaves no file" test "$(videos)" -eq "$before"
 check "the instance still runs" app_alive

@@ -185,6 +185,30 @@ private slots:
             QVERIFY(video.frames[i].seconds > video.frames[i - 1].seconds);
     }
 
+    void discardLeavesNothing_data()
+    {
+        QTest::addColumn<VideoFormat>("format");
+        QTest::newRow("mp4") << VideoFormat::Mp4;
+        QTest::newRow("gif") << VideoFormat::Gif;
+    }
+    // A cancelled recording: no file, not even the GIF's first pass.
+    void discardLeavesNothing()
+    {
+        QFETCH(VideoFormat, format);
+        QTemporaryDir dir;
+        {
+            VideoEncoder encoder;
+            QVERIFY(encoder.open(dir.filePath(QStringLiteral("c.") + videoFormatSuffix(format)),
+                                 {format, QSize(64, 48), 10}, nullptr));
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(encoder.addFrame(syntheticFrame(QSize(64, 48), i), i));
+            QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            encoder.discard();
+            QVERIFY(!encoder.isOpen());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // The thread takes frames without the caller waiting and closes the file when asked.
     void threadWritesAndCloses()
     {
