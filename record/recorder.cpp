@@ -20,7 +20,7 @@ Recorder::Recorder(const RecordingArea &a, const VideoSettings &s, int duration,
     connect(&frameTimer, &QTimer::timeout, this, &Recorder::tick);
     panelTimer.setInterval(500);
     connect(&panelTimer, &QTimer::timeout, this, [this] {
-        if (panel) panel->showProgress(clock.elapsed(), encoder.bytesWritten());
+        if (panel) panel->showProgress(recordedMs(), encoder.bytesWritten());
     });
     connect(&encoder, &EncoderThread::opened, this, &Recorder::onOpened);
     connect(&encoder, &EncoderThread::failed, this, [this](const QString &error) { end(error, false); });
@@ -57,6 +57,7 @@ void Recorder::onOpened(bool ok, const QString &error)
     }
     state = State::Running;
     panel = new RecordPanel;
+    connect(panel, &RecordPanel::pauseClicked, this, &Recorder::togglePause);
     connect(panel, &RecordPanel::stopClicked, this, &Recorder::stop);
     connect(panel, &RecordPanel::cancelClicked, this, &Recorder::cancel);
     QVector<QRect> screens;
@@ -75,10 +76,29 @@ void Recorder::onOpened(bool ok, const QString &error)
     emit started();
 }
 
-void Recorder::tick()
+qint64 Recorder::recordedMs() const
+{
+    return (paused() ? pausedAt : clock.elapsed()) - pausedFor;
+}
+
+void Recorder::togglePause()
 {
     if (state != State::Running) return;
-    const qint64 elapsed = clock.elapsed();
+    if (paused()) {
+        pausedFor += clock.elapsed() - pausedAt;
+        pausedAt = -1;
+        tick();
+    } else {
+        pausedAt = clock.elapsed();
+        frameTimer.stop();
+    }
+    if (panel) panel->showPaused(paused());
+}
+
+void Recorder::tick()
+{
+    if (state != State::Running || paused()) return;
+    const qint64 elapsed = recordedMs();
     const qint64 index = elapsed * settings.fps / 1000;
     if (durationMs > 0 && index >= qint64(durationMs) * settings.fps / 1000) {
         stop();
@@ -95,7 +115,7 @@ void Recorder::tick()
     }
     const qint64 next = (lastIndex + 1) * 1000 / settings.fps;
     // The division rounds down: the frame is due at the first whole millisecond of its slot.
-    frameTimer.start(int(qMax<qint64>(0, next - clock.elapsed())));
+    frameTimer.start(int(qMax<qint64>(0, next - recordedMs())));
 }
 
 void Recorder::stop()

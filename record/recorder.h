@@ -43,6 +43,10 @@ public:
     void stop();
     // Ends without a file.
     void cancel();
+    // Pauses, or resumes where it paused: the video goes on from its last frame, and the time
+    // paused counts neither in it nor in the duration.
+    void togglePause();
+    bool paused() const { return pausedAt >= 0; }
     bool running() const { return state == State::Running || state == State::Opening; }
     RecordPanel *panelWidget() const { return panel; }
 
@@ -55,6 +59,8 @@ private:
     enum class State { Idle, Opening, Running, Closing, Done };
     void onOpened(bool ok, const QString &error);
     void tick();
+    // Time recorded so far: the clock without the pauses.
+    qint64 recordedMs() const;
     void end(const QString &error, bool cancelled);
     void onFinished(bool ok, const QString &error, qint64 frames);
 
@@ -68,6 +74,8 @@ private:
     QTimer panelTimer;
     QElapsedTimer clock;
     qint64 lastIndex = -1;
+    qint64 pausedFor = 0; // ms of the clock spent paused
+    qint64 pausedAt = -1;
     State state = State::Idle;
     RecordingResult result;
 };

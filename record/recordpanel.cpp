@@ -32,13 +32,21 @@ RecordPanel::RecordPanel(QWidget *parent)
     elapsed->setObjectName(QStringLiteral("recordElapsed"));
     size = new QLabel(recordingSizeText(0), this);
     size->setObjectName(QStringLiteral("recordSize"));
+    pause = new QPushButton(tr("暂停"), this);
+    pause->setObjectName(QStringLiteral("recordPause"));
     auto *stop = new QPushButton(tr("停止"), this);
     stop->setObjectName(QStringLiteral("recordStop"));
     auto *cancel = new QPushButton(tr("取消"), this);
     cancel->setObjectName(QStringLiteral("recordCancel"));
-    for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(elapsed), static_cast<QWidget *>(size),
-                       static_cast<QWidget *>(stop), static_cast<QWidget *>(cancel)})
+    layout->setSpacing(4);
+    for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(elapsed), static_cast<QWidget *>(size)})
         layout->addWidget(w);
+    for (QPushButton *b : {pause, stop, cancel}) {
+        b->setFixedWidth(kButtonWidth);
+        b->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(b);
+    }
+    connect(pause, &QPushButton::clicked, this, &RecordPanel::pauseClicked);
     connect(stop, &QPushButton::clicked, this, &RecordPanel::stopClicked);
     connect(cancel, &QPushButton::clicked, this, &RecordPanel::cancelClicked);
     adjustSize();
@@ -48,6 +56,11 @@ void RecordPanel::showProgress(qint64 elapsedMs, qint64 bytes)
 {
     elapsed->setText(recordingTimeText(elapsedMs));
     size->setText(recordingSizeText(bytes));
+}
+
+void RecordPanel::showPaused(bool paused)
+{
+    pause->setText(paused ? tr("继续") : tr("暂停"));
 }
 
 void RecordPanel::keyPressEvent(QKeyEvent *event)

@@ -607,6 +607,11 @@ C / right-click: copy</translation>
     <name>RecordPanel</name>
     <message>
         <location filename="../record/recordpanel.cpp" line="+35"/>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
@@ -614,6 +619,11 @@ C / right-click: copy</translation>
         <location line="+2"/>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 <context>

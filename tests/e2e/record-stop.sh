@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Recordings that end other than by their duration: Ctrl+C on the command stops the recording and
-# keeps a playable file; a disk that fills up midway (a real tmpfs, so root only) ends it with a
+# Recordings that pause or end other than by their duration: a pause leaves the time paused out
+# of the video and of its duration; Ctrl+C on the command stops the recording and keeps a playable
+# file; a disk that fills up midway (a real tmpfs, so root only) ends it with a
 # message that says so, and what was recorded until then plays.
 source "$(dirname "$0")/common.sh"
 
@@ -21,6 +22,29 @@ spawn colorclock "$FIXTURES/colorclock" 100 60 320 240 100
 _poll 10 grep -q shown "$HARNESS_RUN/colorclock.log" || fail "the clock window did not show"
 panel_shown() { wait_window '^Snipora recording$' 0 >/dev/null 2>&1; }
 frames_in() { "$FIXTURES/videoprobe" "$1" | sed -n '1s/.* frames \([0-9]*\)$/\1/p'; }
+
+# Pause for 1.5 s after about 1 s, then resume: 3 s of video, one jump of the clock in it.
+"$SNIPORA_BIN" record --region 100,60,320,240 --fps 10 --duration 3 --path "$OUT/paused.mp4" \
+  >"$OUT/pause.out" 2>"$OUT/pause.err" &
+pid=$!
+check "the panel shows for the recording to pause" _poll 10 panel_shown
+panel=$(wait_window '^Snipora recording$' 0)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+# Pause, Stop and Cancel are the panel's last three buttons, 64 px wide, 4 px apart.
+pause_x=$(( X + WIDTH - 4 - 64 - 4 - 64 - 4 - 32 ))
+sleep 1 # the user records for a second
+click "$pause_x" $(( Y + HEIGHT / 2 ))
+sleep 1.5 # and pauses for one and a half
+click "$pause_x" $(( Y + HEIGHT / 2 ))
+wait "$pid"
+check "the paused recording exits 0 ($(cat "$OUT/pause.err"))" test $? -eq 0
+"$FIXTURES/videoprobe" "$OUT/paused.mp4" >"$OUT/paused.probe" || fail "the paused recording does not decode"
+check "3 s at 10 fps with the pause left out: 30 frames" \
+  test "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -ge 29 -a \
+  "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -le 31
+check "the video's times run on through the pause" awk 'NR > 2 { d = ($1 - last) * 10; if (d < 0.5 || d > 1.5) exit 1 } NR > 1 { last = $1 }' "$OUT/paused.probe"
+check "the clock jumps once, by the pause" awk 'NR > 2 { d = $2 - last; if (d >= 10) jumps++; else if (d < 0 || d > 1) exit 1 }
+    NR > 1 { last = $2 } END { exit !(jumps == 1) }' "$OUT/paused.probe"
 
 # Ctrl+C (here SIGTERM): the command goes, the recording stops and its file is kept.
 "$SNIPORA_BIN" record --region 100,60,320,240 --fps 20 --path "$OUT/interrupted.mp4" \
