@@ -24,7 +24,8 @@ panel_shown() { wait_window '^Snipora recording$' 0 >/dev/null 2>&1; }
 frames_in() { "$FIXTURES/videoprobe" "$1" | sed -n '1s/.* frames \([0-9]*\)$/\1/p'; }
 
 # Pause for 1.5 s after about 1 s, then resume: 3 s of video, one jump of the clock in it.
-"$SNIPORA_BIN" record --region 100,60,320,240 --fps 10 --duration 3 --path "$OUT/paused.mp4" \
+# 20 fps, twice the clock's rate: at the same rate a grab's jitter could skip a tick.
+"$SNIPORA_BIN" record --region 100,60,320,240 --fps 20 --duration 3 --path "$OUT/paused.mp4" \
   >"$OUT/pause.out" 2>"$OUT/pause.err" &
 pid=$!
 check "the panel shows for the recording to pause" _poll 10 panel_shown
@@ -39,10 +40,10 @@ click "$pause_x" $(( Y + HEIGHT / 2 ))
 wait "$pid"
 check "the paused recording exits 0 ($(cat "$OUT/pause.err"))" test $? -eq 0
 "$FIXTURES/videoprobe" "$OUT/paused.mp4" >"$OUT/paused.probe" || fail "the paused recording does not decode"
-check "3 s at 10 fps with the pause left out: 30 frames" \
-  test "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -ge 29 -a \
-  "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -le 31
-check "the video's times run on through the pause" awk 'NR > 2 { d = ($1 - last) * 10; if (d < 0.5 || d > 1.5) exit 1 } NR > 1 { last = $1 }' "$OUT/paused.probe"
+check "3 s at 20 fps with the pause left out: 60 frames" \
+  test "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -ge 59 -a \
+  "$(sed -n '1s/.* frames \([0-9]*\)$/\1/p' "$OUT/paused.probe")" -le 61
+check "the video's times run on through the pause" awk 'NR > 2 { d = ($1 - last) * 20; if (d < 0.5 || d > 1.5) exit 1 } NR > 1 { last = $1 }' "$OUT/paused.probe"
 check "the clock jumps once, by the pause" awk 'NR > 2 { d = $2 - last; if (d >= 10) jumps++; else if (d < 0 || d > 1) exit 1 }
     NR > 1 { last = $2 } END { exit !(jumps == 1) }' "$OUT/paused.probe"
 

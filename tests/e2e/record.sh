@@ -69,7 +69,8 @@ record_and_check() {
 
 record_and_check mp4 30 3 h264 yuv420p
 record_and_check webm 15 2 vp9 yuv420p
-record_and_check gif 10 3 gif bgra
+# Each rate at least twice the clock's: at the same rate a grab's jitter could skip a tick.
+record_and_check gif 20 3 gif bgra
 
 # Cancel a GIF from the panel: exit 1, no file left (not even the GIF's hidden first pass).
 videos() { find "$OUT" -type f ! -name '*.out' ! -name '*.err' ! -name '*.probe' | wc -l; }
