@@ -1,7 +1,6 @@
 #include "record/encoderthread.h"
 
-EncoderThread::EncoderThread(QObject *parent)
-    : QObject(parent), encoder(std::make_shared<VideoEncoder>())
+EncoderThread::EncoderThread(QObject *parent) : QObject(parent), encoder(std::make_shared<VideoEncoder>())
 {
     thread.setObjectName(QStringLiteral("encoder"));
     worker = new QObject;
@@ -30,9 +29,7 @@ void EncoderThread::start(const QString &fileName, const VideoSettings &settings
     QMetaObject::invokeMethod(worker, [this, e, fileName, settings] {
         QString error;
         const bool ok = e->open(fileName, settings, &error);
-        QMetaObject::invokeMethod(this, [this, ok, error] {
-            emit opened(ok, error);
-        });
+        QMetaObject::invokeMethod(this, [this, ok, error] { emit opened(ok, error); });
     });
 }
 
@@ -51,9 +48,7 @@ bool EncoderThread::addFrame(const QImage &image, qint64 index)
         --queued;
         if (!wasFailed && e->failed()) {
             const QString error = e->errorString();
-            QMetaObject::invokeMethod(this, [this, error] {
-                emit failed(error);
-            });
+            QMetaObject::invokeMethod(this, [this, error] { emit failed(error); });
         }
     });
     return true;
@@ -71,8 +66,6 @@ void EncoderThread::finish(bool discard)
         else
             ok = e->finish(&error);
         const qint64 written = e->framesWritten();
-        QMetaObject::invokeMethod(this, [this, ok, error, written] {
-            emit finished(ok, error, written);
-        });
+        QMetaObject::invokeMethod(this, [this, ok, error, written] { emit finished(ok, error, written); });
     });
 }

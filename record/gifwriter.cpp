@@ -97,15 +97,16 @@ struct Graph {
                                     .arg(timeBase.den)
                                     .toLatin1();
         const AVFilter *buffer = avfilter_get_by_name("buffer");
-        if (avfilter_graph_create_filter(&in, buffer, "in", args.constData(), nullptr, graph) < 0) return false;
+        if (avfilter_graph_create_filter(&in, buffer, "in", args.constData(), nullptr, graph) < 0)
+            return false;
         if (withPalette) {
             if (avfilter_graph_create_filter(&palette, buffer, "palette",
                                              "video_size=16x16:pix_fmt=bgra:time_base=1/1:pixel_aspect=1/1",
                                              nullptr, graph) < 0)
                 return false;
         }
-        if (avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) <
-            0)
+        if (avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                         graph) < 0)
             return false;
         AVFilterInOut *outputs = avfilter_inout_alloc();
         outputs->name = av_strdup("in");
@@ -153,7 +154,8 @@ bool writeGifFromRecording(const QString &source, const QString &gifName, int fp
         },
         &timeBase, &why);
     if (!read || !firstBuilt) return fail(why.isEmpty() ? QStringLiteral("no frames were recorded") : why);
-    if (av_buffersrc_add_frame(first.in, nullptr) < 0 || av_buffersink_get_frame(first.out, palette.get()) < 0)
+    if (av_buffersrc_add_frame(first.in, nullptr) < 0 ||
+        av_buffersink_get_frame(first.out, palette.get()) < 0)
         return fail(QStringLiteral("no palette could be made"));
 
     // Pass 2: map the frames onto it and write the GIF.
@@ -178,7 +180,8 @@ bool writeGifFromRecording(const QString &source, const QString &gifName, int fp
     auto pull = [&]() {
         FramePtr mapped(av_frame_alloc());
         while ((rc = av_buffersink_get_frame(second.out, mapped.get())) >= 0) {
-            mapped->pts = av_rescale_q(mapped->pts, av_buffersink_get_time_base(second.out), codec->time_base);
+            mapped->pts =
+                av_rescale_q(mapped->pts, av_buffersink_get_time_base(second.out), codec->time_base);
             rc = avcodec_send_frame(codec, mapped.get());
             av_frame_unref(mapped.get());
             if (rc < 0 || !writePackets()) return false;
@@ -189,19 +192,24 @@ bool writeGifFromRecording(const QString &source, const QString &gifName, int fp
         source,
         [&](AVFrame *f) {
             if (!secondBuilt) {
-                if (!second.build(QStringLiteral("[in][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle[out]"),
-                                  f, timeBase, true))
+                if (!second.build(
+                        QStringLiteral(
+                            "[in][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle[out]"),
+                        f, timeBase, true))
                     return false;
                 secondBuilt = true;
-                if (av_buffersrc_add_frame_flags(second.palette, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+                if (av_buffersrc_add_frame_flags(second.palette, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF) <
+                    0)
                     return false;
                 if (av_buffersrc_add_frame(second.palette, nullptr) < 0) return false;
                 const AVCodec *encoder = avcodec_find_encoder_by_name("gif");
                 if (!encoder) {
-                    why = QStringLiteral("this system's FFmpeg has no gif encoder (Debian's libavcodec59 has it)");
+                    why = QStringLiteral(
+                        "this system's FFmpeg has no gif encoder (Debian's libavcodec59 has it)");
                     return false;
                 }
-                if (avformat_alloc_output_context2(&format, nullptr, "gif", path.constData()) < 0) return false;
+                if (avformat_alloc_output_context2(&format, nullptr, "gif", path.constData()) < 0)
+                    return false;
                 codec = avcodec_alloc_context3(encoder);
                 codec->width = f->width;
                 codec->height = f->height;

@@ -13,7 +13,8 @@ QPoint clampInto(const QRect &screen, const QSize &panel, QPoint p)
 }
 } // namespace
 
-bool placeRecordingPanel(const QRect &area, const QSize &panel, const QVector<QRect> &screens, QPoint *topLeft)
+bool placeRecordingPanel(const QRect &area, const QSize &panel, const QVector<QRect> &screens,
+                         QPoint *topLeft)
 {
     const QRect outside = area.adjusted(-kGap, -kGap, kGap, kGap);
     auto fits = [&](const QRect &screen, const QPoint &p) {
@@ -42,7 +43,8 @@ bool placeRecordingPanel(const QRect &area, const QSize &panel, const QVector<QR
             }
         }
         // Another screen: its bottom centre, when the area does not reach it.
-        const QPoint p = clampInto(s, panel, {s.x() + (s.width() - panel.width()) / 2, s.bottom() - panel.height() - 40});
+        const QPoint p =
+            clampInto(s, panel, {s.x() + (s.width() - panel.width()) / 2, s.bottom() - panel.height() - 40});
         if (fits(s, p)) {
             *topLeft = p;
             return true;

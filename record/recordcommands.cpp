@@ -68,7 +68,8 @@ RecordingArea recordingArea(const CaptureRequest &request, const QVector<QRect> 
     RecordingArea area;
     area.logical = logical;
     area.ratio = ratio;
-    area.native = QRect(nativeTopLeft, QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    area.native =
+        QRect(nativeTopLeft, QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
     return area;
 }
 
@@ -125,7 +126,8 @@ void RecordCommands::handle(const CaptureRequest &request, const CommandReplierP
     }
     VideoSettings settings;
     if (!parseVideoFormat(request.format, &settings.format)) {
-        replier->send(failure(CommandUsage, QStringLiteral("'%1' is not a video format").arg(request.format)));
+        replier->send(
+            failure(CommandUsage, QStringLiteral("'%1' is not a video format").arg(request.format)));
         return;
     }
     settings.fps = request.fps;
@@ -141,10 +143,11 @@ void RecordCommands::handle(const CaptureRequest &request, const CommandReplierP
             reply.message = QStringLiteral("the recording was cancelled");
         } else if (!r.error.isEmpty()) {
             reply.status = CommandFailed;
-            reply.message = r.path.isEmpty()
-                                ? QStringLiteral("recording failed: %1").arg(r.error)
-                                : QStringLiteral("the recording stopped early (%1); what was recorded is in %2")
-                                      .arg(r.error, r.path);
+            reply.message =
+                r.path.isEmpty()
+                    ? QStringLiteral("recording failed: %1").arg(r.error)
+                    : QStringLiteral("the recording stopped early (%1); what was recorded is in %2")
+                          .arg(r.error, r.path);
         }
         if (waiting) waiting->send(reply);
         waiting.reset();

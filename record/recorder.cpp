@@ -37,8 +37,10 @@ void Recorder::start()
     if (state != State::Idle) return;
     if (!ScreenGrab::isAvailable()) {
         state = State::Done;
-        result.error = QStringLiteral("recording needs the X11 screen grab, which this session does not have");
-        QMetaObject::invokeMethod(this, [this] { emit ended(result); }, Qt::QueuedConnection);
+        result.error =
+            QStringLiteral("recording needs the X11 screen grab, which this session does not have");
+        QMetaObject::invokeMethod(
+            this, [this] { emit ended(result); }, Qt::QueuedConnection);
         return;
     }
     state = State::Opening;

@@ -20,8 +20,8 @@ struct RecordingArea {
 };
 
 struct RecordingResult {
-    QString path;      // the file written; empty when nothing was kept
-    QString error;     // why it stopped early or failed; empty after a normal stop
+    QString path;  // the file written; empty when nothing was kept
+    QString error; // why it stopped early or failed; empty after a normal stop
     bool cancelled = false;
     qint64 frames = 0;  // frames in the file
     qint64 dropped = 0; // frames the encoder was too far behind for (repeats took their place)
@@ -34,8 +34,8 @@ class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    Recorder(const RecordingArea &area, const VideoSettings &settings, int durationMs, const QString &fileName,
-             QObject *parent = nullptr);
+    Recorder(const RecordingArea &area, const VideoSettings &settings, int durationMs,
+             const QString &fileName, QObject *parent = nullptr);
     ~Recorder() override;
 
     void start();

@@ -8,7 +8,9 @@
 QString recordingTimeText(qint64 elapsedMs)
 {
     const qint64 s = qMax<qint64>(0, elapsedMs) / 1000;
-    const QString mmss = QStringLiteral("%1:%2").arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QString mmss = QStringLiteral("%1:%2")
+                             .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0'));
     return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(mmss) : mmss;
 }
 
@@ -39,7 +41,8 @@ RecordPanel::RecordPanel(QWidget *parent)
     auto *cancel = new QPushButton(tr("取消"), this);
     cancel->setObjectName(QStringLiteral("recordCancel"));
     layout->setSpacing(4);
-    for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(elapsed), static_cast<QWidget *>(size)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(dot), static_cast<QWidget *>(elapsed), static_cast<QWidget *>(size)})
         layout->addWidget(w);
     for (QPushButton *b : {pause, stop, cancel}) {
         b->setFixedWidth(kButtonWidth);

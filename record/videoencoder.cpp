@@ -72,7 +72,8 @@ bool VideoEncoder::open(const QString &name, const VideoSettings &s, QString *er
     if (s.format == VideoFormat::Gif) {
         gifName = name;
         const QFileInfo target(name);
-        fileName = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".frames.mkv");
+        fileName =
+            target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".frames.mkv");
     }
     const bool lossless = s.format == VideoFormat::Gif || s.format == VideoFormat::Lossless;
     // Reasons are reported through errorString(); the libraries' chatter is not for the user.
@@ -80,7 +81,8 @@ bool VideoEncoder::open(const QString &name, const VideoSettings &s, QString *er
     settings = s;
     // 4:2:0 needs even sides.
     size = lossless ? s.size : QSize(s.size.width() & ~1, s.size.height() & ~1);
-    if (size.width() < 2 || size.height() < 2) return refuse(QStringLiteral("the area is too small to record"));
+    if (size.width() < 2 || size.height() < 2)
+        return refuse(QStringLiteral("the area is too small to record"));
     if (s.fps < 1 || s.fps > 120) return refuse(QStringLiteral("the frame rate must be 1 to 120"));
 
     const QByteArray encoderName = videoEncoderName(s.format).toLatin1();
@@ -126,7 +128,9 @@ bool VideoEncoder::open(const QString &name, const VideoSettings &s, QString *er
     }
     rc = avcodec_open2(codec, encoder, &codecOptions);
     av_dict_free(&codecOptions);
-    if (rc < 0) return refuse(QStringLiteral("the %1 encoder refused to start").arg(QString::fromLatin1(encoderName)), rc);
+    if (rc < 0)
+        return refuse(QStringLiteral("the %1 encoder refused to start").arg(QString::fromLatin1(encoderName)),
+                      rc);
 
     stream = avformat_new_stream(format, nullptr);
     if (!stream) return refuse(QStringLiteral("out of memory"));
@@ -138,7 +142,8 @@ bool VideoEncoder::open(const QString &name, const VideoSettings &s, QString *er
     rc = avio_open(&format->pb, path.constData(), AVIO_FLAG_WRITE);
     if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(name), rc);
     AVDictionary *muxOptions = nullptr;
-    if (s.format == VideoFormat::Mp4) av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    if (s.format == VideoFormat::Mp4)
+        av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     rc = avformat_write_header(format, &muxOptions);
     av_dict_free(&muxOptions);
     if (rc < 0) return refuse(QStringLiteral("cannot write %1").arg(name), rc);

@@ -23,7 +23,8 @@ double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QVector<QImage> desktopFrames(const QSize &size, int count)
@@ -40,18 +41,21 @@ QVector<QImage> desktopFrames(const QSize &size, int count)
             p.fillRect(20, 20 + i * 90, 64, 64, QColor::fromHsv(i * 30, 160, 220));
     }
     QVector<QImage> frames;
-    const QString line = QStringLiteral("$ make -j4 && ./scripts/test -R record  # typing along at a steady pace ");
+    const QString line =
+        QStringLiteral("$ make -j4 && ./scripts/test -R record  # typing along at a steady pace ");
     for (int n = 0; n < count; ++n) {
         QImage f = desktop.copy();
         QPainter p(&f);
-        const QRect window(200 + n * 7 % (size.width() / 3), 150 + n * 3 % (size.height() / 4), size.width() / 2,
-                           size.height() / 2);
+        const QRect window(200 + n * 7 % (size.width() / 3), 150 + n * 3 % (size.height() / 4),
+                           size.width() / 2, size.height() / 2);
         p.fillRect(window, QColor(24, 24, 24));
         p.setPen(QColor(200, 230, 200));
         p.setFont(QFont(QStringLiteral("monospace"), 11));
         for (int row = 0; row < 20; ++row)
-            p.drawText(window.x() + 10, window.y() + 24 + row * 20, line.left((n * 3 + row * 11) % line.size()));
-        p.drawText(size.width() - 120, size.height() - 14, QStringLiteral("08:%1").arg(n % 60, 2, 10, QLatin1Char('0')));
+            p.drawText(window.x() + 10, window.y() + 24 + row * 20,
+                       line.left((n * 3 + row * 11) % line.size()));
+        p.drawText(size.width() - 120, size.height() - 14,
+                   QStringLiteral("08:%1").arg(n % 60, 2, 10, QLatin1Char('0')));
         frames << f;
     }
     return frames;
@@ -85,8 +89,8 @@ int main(int argc, char *argv[])
             const double cpu = cpuSeconds() - cpu0;
             const double elapsed = wall.elapsed() / 1000.0;
             std::printf("%-6s %-10s %8.2f %8.2f %10.0f %8lld\n", qPrintable(videoFormatName(format)),
-                        qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())), cpu / seconds,
-                        elapsed / seconds, QFileInfo(file).size() / 1024.0 / seconds,
+                        qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())),
+                        cpu / seconds, elapsed / seconds, QFileInfo(file).size() / 1024.0 / seconds,
                         qlonglong(encoder.repeatedFrames()));
         }
         if (ScreenGrab::isAvailable()) {
@@ -106,7 +110,8 @@ int main(int argc, char *argv[])
         QVector<QImage> frames;
         QImage page(size, QImage::Format_RGB32);
         page.fill(QColor(30, 30, 30));
-        const QString text = QStringLiteral("$ git log --oneline | head -n 20 && make check 2>&1 | tee build.log ");
+        const QString text =
+            QStringLiteral("$ git log --oneline | head -n 20 && make check 2>&1 | tee build.log ");
         for (int n = 0; n < seconds * fps; ++n) {
             // Eight characters a second, a line break every 60.
             const int typed = n * 8 / fps;
@@ -125,8 +130,9 @@ int main(int argc, char *argv[])
         for (int n = 0; n < frames.size(); ++n)
             encoder.addFrame(frames[n], n);
         encoder.finish(nullptr);
-        std::printf("gif    800x600 terminal: %.0f KB for %d s (%.0f KB/s), %.2f cores\n", QFileInfo(file).size() / 1024.0,
-                    seconds, QFileInfo(file).size() / 1024.0 / seconds, (cpuSeconds() - cpu0) / seconds);
+        std::printf("gif    800x600 terminal: %.0f KB for %d s (%.0f KB/s), %.2f cores\n",
+                    QFileInfo(file).size() / 1024.0, seconds, QFileInfo(file).size() / 1024.0 / seconds,
+                    (cpuSeconds() - cpu0) / seconds);
     }
     return 0;
 }

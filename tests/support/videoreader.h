@@ -63,9 +63,9 @@ inline DecodedVideo decodeVideo(const QString &fileName, int keepEvery = 1)
             f.seconds = pts == AV_NOPTS_VALUE ? -1 : pts * av_q2d(stream->time_base);
             if (keepEvery > 0 && out.frames.size() % keepEvery == 0) {
                 QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                              frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BICUBIC,
-                                              nullptr, nullptr, nullptr);
+                scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                              AVPixelFormat(frame->format), frame->width, frame->height,
+                                              AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
                 uint8_t *dst[1] = {image.bits()};
                 const int stride[1] = {int(image.bytesPerLine())};
                 sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, stride);

@@ -17,8 +17,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "videoprobe: %s\n", qPrintable(video.error));
         return 1;
     }
-    std::printf("codec %s format %s fps %.3f frames %d\n", qPrintable(video.codec), qPrintable(video.pixelFormat),
-                video.frameRate, int(video.frames.size()));
+    std::printf("codec %s format %s fps %.3f frames %d\n", qPrintable(video.codec),
+                qPrintable(video.pixelFormat), video.frameRate, int(video.frames.size()));
     for (const DecodedFrame &f : video.frames) {
         const QImage &img = f.picture;
         int counter = 0;
@@ -30,8 +30,8 @@ int main(int argc, char *argv[])
         for (int y = 40; y < img.height() - 2; y += 7)
             for (int x = 2; x < img.width() - 2; x += 7) {
                 const QRgb p = img.pixel(x, y);
-                worst = qMax(worst, qMax(qAbs(qRed(p) - qRed(c)), qMax(qAbs(qGreen(p) - qGreen(c)),
-                                                                      qAbs(qBlue(p) - qBlue(c)))));
+                worst = qMax(worst, qMax(qAbs(qRed(p) - qRed(c)),
+                                         qMax(qAbs(qGreen(p) - qGreen(c)), qAbs(qBlue(p) - qBlue(c)))));
             }
         std::printf("%.4f %d %d,%d,%d %d\n", f.seconds, counter, qRed(c), qGreen(c), qBlue(c), worst);
     }

@@ -25,14 +25,17 @@ private slots:
         QTest::newRow("below, centred") << QRect(100, 100, 400, 300) << one << true << QPoint(200, 406);
         QTest::newRow("above when the area reaches the bottom")
             << QRect(100, 500, 400, 580) << one << true << QPoint(200, 464);
-        QTest::newRow("right when it spans the height") << QRect(100, 0, 400, 1080) << one << true << QPoint(506, 525);
+        QTest::newRow("right when it spans the height")
+            << QRect(100, 0, 400, 1080) << one << true << QPoint(506, 525);
         QTest::newRow("left when only the left is free")
             << QRect(1400, 0, 520, 1080) << one << true << QPoint(1194, 525);
-        QTest::newRow("kept on the screen at the left edge") << QRect(0, 100, 100, 100) << one << true << QPoint(0, 206);
+        QTest::newRow("kept on the screen at the left edge")
+            << QRect(0, 100, 100, 100) << one << true << QPoint(0, 206);
         QTest::newRow("beside it on the other screen when the area fills one")
             << QRect(0, 0, 1920, 1080) << two << true << QPoint(1926, 525);
         QTest::newRow("below it on the screen under it when the area fills its own")
-            << QRect(0, 0, 1920, 1080) << QVector<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 4, 4), QRect(0, 1080, 1920, 1080)}
+            << QRect(0, 0, 1920, 1080)
+            << QVector<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 4, 4), QRect(0, 1080, 1920, 1080)}
             << true << QPoint(860, 1086);
         QTest::newRow("nowhere when the whole desktop is recorded")
             << QRect(0, 0, 1920, 1080) << one << false << QPoint();
@@ -65,14 +68,15 @@ private slots:
         QTest::addColumn<QRect>("native");
         QTest::addColumn<QString>("error");
         const QVector<QRect> two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)};
-        QTest::newRow("a region at 100 %") << QRect(10, 20, 300, 200) << -1 << two << QVector<qreal>{1, 1}
-                                           << QRect(10, 20, 300, 200) << "";
+        QTest::newRow("a region at 100 %")
+            << QRect(10, 20, 300, 200) << -1 << two << QVector<qreal>{1, 1} << QRect(10, 20, 300, 200) << "";
         QTest::newRow("a region on a 200 % screen: its own pixels")
-            << QRect(2000, 100, 300, 201) << -1 << two << QVector<qreal>{1, 2} << QRect(2080, 200, 600, 402) << "";
+            << QRect(2000, 100, 300, 201) << -1 << two << QVector<qreal>{1, 2} << QRect(2080, 200, 600, 402)
+            << "";
         QTest::newRow("screen 1") << QRect() << 1 << two << QVector<qreal>{1, 1.5}
                                   << QRect(1920, 0, 1920, 1080) << "";
-        QTest::newRow("the screen under the pointer") << QRect() << -1 << two << QVector<qreal>{1, 1}
-                                                      << QRect(0, 0, 1920, 1080) << "";
+        QTest::newRow("the screen under the pointer")
+            << QRect() << -1 << two << QVector<qreal>{1, 1} << QRect(0, 0, 1920, 1080) << "";
         QTest::newRow("no such screen") << QRect() << 2 << two << QVector<qreal>{1, 1} << QRect()
                                         << "there is no screen 2 (screens: 0 to 1)";
         QTest::newRow("off the desktop") << QRect(3150, 0, 100, 100) << -1 << two << QVector<qreal>{1, 1}

@@ -55,15 +55,24 @@ private slots:
         QTest::addColumn<int>("tolerance");
         const QVector<int> every = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         const QVector<int> gaps = {0, 1, 4, 5, 6, 9, 10, 11};
-        QTest::newRow("mp4 30 fps") << VideoFormat::Mp4 << QSize(320, 240) << 30 << every << "h264" << "yuv420p" << 12;
-        QTest::newRow("mp4 10 fps, skipped frames") << VideoFormat::Mp4 << QSize(160, 120) << 10 << gaps << "h264" << "yuv420p" << 12;
-        QTest::newRow("mp4 odd size") << VideoFormat::Mp4 << QSize(161, 97) << 25 << every << "h264" << "yuv420p" << 12;
+        QTest::newRow("mp4 30 fps") << VideoFormat::Mp4 << QSize(320, 240) << 30 << every << "h264"
+                                    << "yuv420p" << 12;
+        QTest::newRow("mp4 10 fps, skipped frames")
+            << VideoFormat::Mp4 << QSize(160, 120) << 10 << gaps << "h264"
+            << "yuv420p" << 12;
+        QTest::newRow("mp4 odd size") << VideoFormat::Mp4 << QSize(161, 97) << 25 << every << "h264"
+                                      << "yuv420p" << 12;
         QTest::newRow("gif 10 fps, skipped frames, odd size")
-            << VideoFormat::Gif << QSize(161, 97) << 10 << gaps << "gif" << "bgra" << 8;
-        QTest::newRow("lossless, odd size") << VideoFormat::Lossless << QSize(161, 97) << 25 << every << "ffv1"
-                                            << "bgr0" << 0;
-        QTest::newRow("webm 30 fps") << VideoFormat::WebM << QSize(320, 240) << 30 << every << "vp9" << "yuv420p" << 12;
-        QTest::newRow("webm 10 fps, skipped frames") << VideoFormat::WebM << QSize(160, 120) << 10 << gaps << "vp9" << "yuv420p" << 12;
+            << VideoFormat::Gif << QSize(161, 97) << 10 << gaps << "gif"
+            << "bgra" << 8;
+        QTest::newRow("lossless, odd size")
+            << VideoFormat::Lossless << QSize(161, 97) << 25 << every << "ffv1"
+            << "bgr0" << 0;
+        QTest::newRow("webm 30 fps") << VideoFormat::WebM << QSize(320, 240) << 30 << every << "vp9"
+                                     << "yuv420p" << 12;
+        QTest::newRow("webm 10 fps, skipped frames")
+            << VideoFormat::WebM << QSize(160, 120) << 10 << gaps << "vp9"
+            << "yuv420p" << 12;
     }
     // Every frame number becomes one frame at its time, skipped ones repeat the one before, and the
     // pictures come back within the lossy codecs' tolerance.
@@ -84,7 +93,8 @@ private slots:
         for (int i : indices)
             QVERIFY(encoder.addFrame(syntheticFrame(size, i), i));
         QVERIFY2(encoder.finish(&error), qPrintable(error));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(file).fileName()});
         const int count = indices.last() + 1;
         QCOMPARE(encoder.framesWritten(), qint64(count));
         QCOMPARE(encoder.repeatedFrames(), qint64(count - indices.size()));
@@ -104,7 +114,8 @@ private slots:
                                            : size);
             if (indices.contains(n)) shown = n;
             const QRgb want = kColours[shown % kColourCount];
-            for (const QPoint p : {QPoint(4, 4), f.picture.rect().center(), f.picture.rect().bottomRight() - QPoint(4, 4)}) {
+            for (const QPoint p :
+                 {QPoint(4, 4), f.picture.rect().center(), f.picture.rect().bottomRight() - QPoint(4, 4)}) {
                 const QRgb got = f.picture.pixel(p);
                 QVERIFY2(channelDistance(got, want) <= tolerance,
                          qPrintable(QStringLiteral("frame %1 at %2,%3: %4 for %5")
@@ -121,7 +132,8 @@ private slots:
     {
         QTemporaryDir dir;
         VideoEncoder encoder;
-        QVERIFY(encoder.open(dir.filePath(QStringLiteral("a.mp4")), {VideoFormat::Mp4, QSize(64, 64), 10}, nullptr));
+        QVERIFY(encoder.open(dir.filePath(QStringLiteral("a.mp4")), {VideoFormat::Mp4, QSize(64, 64), 10},
+                             nullptr));
         QVERIFY(encoder.addFrame(syntheticFrame(QSize(64, 64), 0), 3));
         QVERIFY(!encoder.addFrame(syntheticFrame(QSize(64, 64), 1), 3));
         QVERIFY(!encoder.addFrame(syntheticFrame(QSize(64, 64), 1), 2));
@@ -135,9 +147,12 @@ private slots:
         QTest::addColumn<int>("fps");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("one pixel wide") << QSize(1, 100) << 30 << "a.mp4" << "too small";
-        QTest::newRow("no frame rate") << QSize(100, 100) << 0 << "a.mp4" << "frame rate";
-        QTest::newRow("no folder") << QSize(100, 100) << 30 << "missing/a.mp4" << "cannot write";
+        QTest::newRow("one pixel wide") << QSize(1, 100) << 30 << "a.mp4"
+                                        << "too small";
+        QTest::newRow("no frame rate") << QSize(100, 100) << 0 << "a.mp4"
+                                       << "frame rate";
+        QTest::newRow("no folder") << QSize(100, 100) << 30 << "missing/a.mp4"
+                                   << "cannot write";
     }
     void refusesWhatCannotBeRecorded()
     {
@@ -172,7 +187,8 @@ private slots:
         QVERIFY2(encoder.open(file, {format, size, 10}, &error), qPrintable(error));
         int n = 0;
         // Noise does not compress: the disk is full after some frames.
-        while (n < 2000 && encoder.addFrame(n % 20 < 10 ? noise(size, quint32(n)) : syntheticFrame(size, n), n))
+        while (n < 2000 &&
+               encoder.addFrame(n % 20 < 10 ? noise(size, quint32(n)) : syntheticFrame(size, n), n))
             ++n;
         QVERIFY2(n < 2000, "the disk never filled");
         QCOMPARE(encoder.errorString(), QStringLiteral("the disk is full"));

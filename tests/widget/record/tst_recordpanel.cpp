@@ -12,7 +12,7 @@ private slots:
     void buttonsAndKeys_data()
     {
         QTest::addColumn<QString>("button"); // empty: Esc
-        QTest::addColumn<int>("which"); // 0 pause, 1 stop, 2 cancel
+        QTest::addColumn<int>("which");      // 0 pause, 1 stop, 2 cancel
         QTest::newRow("pause") << "recordPause" << 0;
         QTest::newRow("stop") << "recordStop" << 1;
         QTest::newRow("cancel") << "recordCancel" << 2;
