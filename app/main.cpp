@@ -8,6 +8,7 @@
 #include "platform/session.h"
 #include "platform/termination.h"
 #include "platform/testsync.h"
+#include "record/recordcommands.h"
 #include "settings/uilanguage.h"
 #include "shell/autoclosemessage.h"
 
@@ -54,8 +55,12 @@ int runInstance(int argc, char *argv[], bool resident)
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
     CaptureWidget controller(nullptr, !resident);
     auto *commands = new CaptureCommands(&controller);
-    CommandServer server([commands](const CaptureRequest &request, const CommandReplierPtr &replier) {
-        commands->handle(request, replier);
+    auto *recordings = new RecordCommands(&controller);
+    CommandServer server([commands, recordings](const CaptureRequest &request, const CommandReplierPtr &replier) {
+        if (request.kind == CommandKind::Record)
+            recordings->handle(request, replier);
+        else
+            commands->handle(request, replier);
     });
     QString error;
     if (!server.listen(commandSocketPath(instance.runtimeDirectory()), &error))

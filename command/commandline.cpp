@@ -6,7 +6,8 @@ bool CaptureRequest::operator==(const CaptureRequest &o) const
 {
     return kind == o.kind && freeForm == o.freeForm && delayMs == o.delayMs && path == o.path &&
            clipboard == o.clipboard && pin == o.pin && raw == o.raw && screen == o.screen &&
-           region == o.region && file == o.file && folder == o.folder;
+           region == o.region && file == o.file && folder == o.folder && format == o.format && fps == o.fps &&
+           durationMs == o.durationMs;
 }
 
 QString commandName(CommandKind kind)
@@ -22,6 +23,8 @@ QString commandName(CommandKind kind)
         return QStringLiteral("region");
     case CommandKind::Pin:
         return QStringLiteral("pin");
+    case CommandKind::Record:
+        return QStringLiteral("record");
     case CommandKind::Resident:
         return QStringLiteral("--resident");
     case CommandKind::Start:
@@ -54,7 +57,9 @@ QString generalHelp()
         "  full [OUTPUT]           the whole desktop\n"
         "  screen [--number N] [OUTPUT]  one screen\n"
         "  region X,Y,W,H [OUTPUT] a rectangle of the desktop\n"
-        "  pin FILE                pin an image file on the desktop\n\n"
+        "  pin FILE                pin an image file on the desktop\n"
+        "  record [--region X,Y,W,H | --screen N] [--format mp4|webm|gif] [--fps N] [--duration S]\n"
+        "         [--path FILE|DIR]  record a video of the screen\n\n"
         "Options:\n"
         "  --resident   start Snipora in the background without a first capture (as at login)\n"
         "  --help       this text; COMMAND --help for a command\n"
@@ -96,6 +101,21 @@ QString commandHelp(CommandKind kind)
     case CommandKind::Pin:
         return QStringLiteral(
             "Usage: snipora pin FILE\nPins the image FILE (PNG, JPEG, ...) on the desktop.\n");
+    case CommandKind::Record:
+        return QStringLiteral(
+            "Usage: snipora record [--region X,Y,W,H | --screen N] [--format mp4|webm|gif] [--fps N]\n"
+            "                      [--duration S] [--path FILE|DIR]\n"
+            "Records a video of a rectangle of the desktop (logical pixels), of screen N, or of the\n"
+            "screen under the mouse pointer, until --duration seconds have passed or the recording's\n"
+            "panel stops it; prints the file written. Cancelling exits 1 and keeps no file.\n"
+            "  --region X,Y,W,H  the rectangle to record; it must lie on the desktop\n"
+            "  --screen N        the screen to record (counted from 0)\n"
+            "  --format F        mp4 (H.264, the default), webm (VP9), or gif (a palette made from\n"
+            "                    the whole recording, written when it stops)\n"
+            "  --fps N           frames a second, 1 to 60 (default 30)\n"
+            "  --duration S      stop after S seconds\n"
+            "  --path FILE|DIR   write to FILE, or into DIR with a time-stamped name (default:\n"
+            "                    the Videos folder)\n");
     case CommandKind::Start:
     case CommandKind::Resident:
         break;
@@ -157,7 +177,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
 
     CaptureRequest &req = result.request;
     const QList<CommandKind> kinds = {CommandKind::Gui, CommandKind::Full, CommandKind::Screen,
-                                      CommandKind::Region, CommandKind::Pin};
+                                      CommandKind::Region, CommandKind::Pin, CommandKind::Record};
     bool known = false;
     for (CommandKind k : kinds)
         if (commandName(k) == first) {
@@ -170,7 +190,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
         return usageError(QStringLiteral("unknown command '%1' (see snipora --help)").arg(first));
     }
     const QString name = commandName(req.kind);
-    const bool captures = req.kind != CommandKind::Pin;
+    const bool records = req.kind == CommandKind::Record;
+    const bool captures = req.kind != CommandKind::Pin && !records;
+    if (records) {
+        req.format = QStringLiteral("mp4");
+        req.fps = kDefaultRecordFps;
+    }
     const bool direct =
         req.kind == CommandKind::Full || req.kind == CommandKind::Screen || req.kind == CommandKind::Region;
 
@@ -206,13 +231,18 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
         if (arg == QLatin1String("--help")) return printed(commandHelp(req.kind));
 
         const bool takesValue = arg == QLatin1String("--delay") || arg == QLatin1String("--path") ||
-                                arg == QLatin1String("--number");
+                                arg == QLatin1String("--number") || arg == QLatin1String("--region") ||
+                                arg == QLatin1String("--screen") || arg == QLatin1String("--format") ||
+                                arg == QLatin1String("--fps") || arg == QLatin1String("--duration");
         const bool allowed =
             (captures && (arg == QLatin1String("--delay") || arg == QLatin1String("--path") ||
                           arg == QLatin1String("--clipboard") || arg == QLatin1String("--pin"))) ||
             (req.kind == CommandKind::Gui && arg == QLatin1String("--freeform")) ||
             (direct && arg == QLatin1String("--raw")) ||
-            (req.kind == CommandKind::Screen && arg == QLatin1String("--number"));
+            (req.kind == CommandKind::Screen && arg == QLatin1String("--number")) ||
+            (records && (arg == QLatin1String("--region") || arg == QLatin1String("--screen") ||
+                         arg == QLatin1String("--format") || arg == QLatin1String("--fps") ||
+                         arg == QLatin1String("--duration") || arg == QLatin1String("--path")));
         if (!allowed)
             return usageError(
                 QStringLiteral("unknown option '%1' for '%2' (see snipora %2 --help)").arg(arg, name));
@@ -233,6 +263,33 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
         } else if (arg == QLatin1String("--number")) {
             if (!parseInt(value, &req.screen) || req.screen < 0 || req.screen > kMaxScreenNumber)
                 return usageError(QStringLiteral("'%1' is not a screen number: give 0, 1, ...").arg(value));
+        } else if (arg == QLatin1String("--screen")) {
+            if (seen.contains(QLatin1String("--region")))
+                return usageError(QStringLiteral("give --region or --screen, not both"));
+            if (!parseInt(value, &req.screen) || req.screen < 0)
+                return usageError(QStringLiteral("'%1' is not a screen number: give 0, 1, ...").arg(value));
+        } else if (arg == QLatin1String("--region")) {
+            if (seen.contains(QLatin1String("--screen")))
+                return usageError(QStringLiteral("give --region or --screen, not both"));
+            if (!parseRegion(value, &req.region))
+                return usageError(
+                    QStringLiteral("'%1' is not a region: give X,Y,W,H in whole pixels, W and H at least 1")
+                        .arg(value));
+        } else if (arg == QLatin1String("--format")) {
+            if (value != QLatin1String("mp4") && value != QLatin1String("webm") && value != QLatin1String("gif"))
+                return usageError(QStringLiteral("'%1' is not a video format: give mp4, webm or gif").arg(value));
+            req.format = value;
+        } else if (arg == QLatin1String("--fps")) {
+            if (!parseInt(value, &req.fps) || req.fps < 1 || req.fps > kMaxRecordFps)
+                return usageError(
+                    QStringLiteral("'%1' is not a frame rate: give 1 to %2").arg(value).arg(kMaxRecordFps));
+        } else if (arg == QLatin1String("--duration")) {
+            int seconds = 0;
+            if (!parseInt(value, &seconds) || seconds < 1 || seconds > kMaxRecordSeconds)
+                return usageError(QStringLiteral("'%1' is not a duration: give whole seconds from 1 to %2")
+                                      .arg(value)
+                                      .arg(kMaxRecordSeconds));
+            req.durationMs = seconds * 1000;
         } else if (arg == QLatin1String("--path")) {
             if (value.isEmpty()) return usageError(QStringLiteral("--path needs a file or folder name"));
             req.path = value;

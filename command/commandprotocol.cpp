@@ -43,6 +43,9 @@ QByteArray CommandProtocol::encodeRequest(const CaptureRequest &r)
     o[QStringLiteral("region")] = QJsonArray{r.region.x(), r.region.y(), r.region.width(), r.region.height()};
     o[QStringLiteral("file")] = r.file;
     o[QStringLiteral("folder")] = r.folder;
+    o[QStringLiteral("format")] = r.format;
+    o[QStringLiteral("fps")] = r.fps;
+    o[QStringLiteral("duration")] = r.durationMs;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -78,8 +81,9 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("version")) != QJsonValue(kVersion))
         return fail(QStringLiteral("the running instance speaks another version; restart it"));
-    static const QStringList members = {"version", "command", "freeform", "delay",  "path", "clipboard",
-                                        "pin",     "raw",     "screen",   "region", "file", "folder"};
+    static const QStringList members = {"version", "command", "freeform", "delay", "path",   "clipboard",
+                                        "pin",     "raw",     "screen",   "region", "file", "folder",
+                                        "format",  "fps",     "duration"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!members.contains(it.key())) return fail(QStringLiteral("unknown member '%1'").arg(it.key()));
     for (const QString &m : members)
@@ -89,7 +93,8 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
     CaptureRequest req;
     bool known = false;
     for (CommandKind k :
-         {CommandKind::Gui, CommandKind::Full, CommandKind::Screen, CommandKind::Region, CommandKind::Pin})
+         {CommandKind::Gui, CommandKind::Full, CommandKind::Screen, CommandKind::Region, CommandKind::Pin,
+          CommandKind::Record})
         if (commandName(k) == name) {
             req.kind = k;
             known = true;
@@ -122,14 +127,28 @@ bool CommandProtocol::decodeRequest(const QByteArray &payload, CaptureRequest *r
         !text(o.value(QStringLiteral("file")), &req.file) ||
         !text(o.value(QStringLiteral("folder")), &req.folder))
         return fail(QStringLiteral("path, file and folder must be names without NUL characters"));
+    if (!text(o.value(QStringLiteral("format")), &req.format) ||
+        !wholeNumber(o.value(QStringLiteral("fps")), 0, kMaxRecordFps, &req.fps) ||
+        !wholeNumber(o.value(QStringLiteral("duration")), 0, kMaxRecordSeconds * 1000, &req.durationMs))
+        return fail(QStringLiteral("bad format, frame rate or duration"));
 
     // What the command line would never send for this command.
     if (req.kind == CommandKind::Region && (v[2] < 1 || v[3] < 1))
         return fail(QStringLiteral("bad region: the width and height must be at least 1"));
     if (req.freeForm && req.kind != CommandKind::Gui) return fail(QStringLiteral("freeform is for gui only"));
     if (req.raw && !direct) return fail(QStringLiteral("raw is for full, screen and region only"));
-    if (req.screen >= 0 && req.kind != CommandKind::Screen)
-        return fail(QStringLiteral("screen is for screen only"));
+    if (req.screen >= 0 && req.kind != CommandKind::Screen && req.kind != CommandKind::Record)
+        return fail(QStringLiteral("screen is for screen and record only"));
+    if (req.kind == CommandKind::Record) {
+        if (req.format != QLatin1String("mp4") && req.format != QLatin1String("webm") &&
+            req.format != QLatin1String("gif"))
+            return fail(QStringLiteral("bad video format"));
+        if (req.fps < 1) return fail(QStringLiteral("bad frame rate"));
+        if (req.clipboard || req.pin || req.raw || req.delayMs != 0)
+            return fail(QStringLiteral("record takes no clipboard, pin, raw or delay"));
+    } else if (!req.format.isEmpty() || req.fps != 0 || req.durationMs != 0) {
+        return fail(QStringLiteral("format, fps and duration are for record only"));
+    }
     if (req.kind == CommandKind::Pin) {
         if (req.file.isEmpty()) return fail(QStringLiteral("pin needs an image file"));
         if (!req.path.isEmpty() || req.clipboard || req.pin || req.delayMs != 0)

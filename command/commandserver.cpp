@@ -32,6 +32,11 @@ QString residentLogPath(const QString &runtimeDirectory)
 
 CommandReplier::CommandReplier(QLocalSocket *s) : socket(s) {}
 
+bool CommandReplier::waiting() const
+{
+    return !done && !left && socket && socket->state() == QLocalSocket::ConnectedState;
+}
+
 void CommandReplier::send(const CommandReply &reply)
 {
     if (done) return;

@@ -25,6 +25,8 @@ public:
     // Called once when the command goes away unanswered; replaces an earlier callback.
     void onGone(std::function<void()> callback) { goneCallback = std::move(callback); }
     void commandLeft();
+    // The command still waits: it was not answered and has not gone (e.g. ended with Ctrl+C).
+    bool waiting() const;
 
 private:
     QPointer<QLocalSocket> socket;

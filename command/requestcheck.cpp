@@ -36,9 +36,14 @@ QString checkRequestFiles(CaptureRequest *r)
             if (info.exists() && !info.isWritable())
                 return QStringLiteral("cannot overwrite %1").arg(r->path);
             const QByteArray suffix = info.suffix().toLower().toLatin1();
-            if (suffix != "png" && suffix != "jpg" && suffix != "jpeg")
+            if (r->kind == CommandKind::Record) {
+                if (suffix != r->format.toLatin1())
+                    return QStringLiteral("%1: the name must end in .%2 for --format %2 (or name a folder)")
+                        .arg(r->path, r->format);
+            } else if (suffix != "png" && suffix != "jpg" && suffix != "jpeg") {
                 return QStringLiteral("%1: the name must end in .png, .jpg or .jpeg (or name a folder)")
                     .arg(r->path);
+            }
         }
     }
     if (r->kind == CommandKind::Pin) {

@@ -9,7 +9,8 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libqt5x11ext
             qttools5-dev qttools5-dev-tools qttranslations5-l10n
             zlib1g-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzxing-dev
             libjpeg-dev
-            libx11-dev libxext-dev libxi-dev libxdamage-dev libxcb1-dev libxcb-shm0-dev libxtst-dev libgl-dev libwayland-dev)
+            libx11-dev libxext-dev libxi-dev libxdamage-dev libxcb1-dev libxcb-shm0-dev libxtst-dev libgl-dev libwayland-dev
+            libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev)
 # The tests and benchmarks: the hardened build's clang and libFuzzer, QR codes for the OCR fixtures,
 # then what the tests run.
 TEST_PKGS=(clang libfuzzer-14-dev libqrencode-dev
@@ -17,7 +18,7 @@ TEST_PKGS=(clang libfuzzer-14-dev libqrencode-dev
            fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core dbus-x11 xserver-xorg-core xserver-xorg-video-dummy procps
            dpkg-dev file pngcheck desktop-file-utils appstream at-spi2-core tesseract-ocr
            sway swaybg grim wtype wl-clipboard qtwayland5 jq dbus-daemon libglib2.0-bin pipewire pipewire-bin
-           xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk python3 iproute2)
+           xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk python3 iproute2 ffmpeg)
 
 # Mesa's GLX and DRI, the SVG module, the image format plug-ins and the GTK platform theme.
 DESKTOP_PKGS=(libglx-mesa0 libgl1-mesa-dri libqt5svg5 qt5-image-formats-plugins kimageformat-plugins

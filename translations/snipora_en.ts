@@ -690,6 +690,29 @@ Close it anyway?</translation>
     </message>
 </context>
 <context>
+    <name>RecordPanel</name>
+    <message>
+        <location filename="../record/recordpanel.cpp" line="+35"/>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+</context>
+<context>
     <name>ResultWindow</name>
     <message>
         <location filename="../services/resultwindow.cpp" line="+32"/>

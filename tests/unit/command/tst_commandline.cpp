@@ -77,6 +77,28 @@ void CommandLineTest::requests_data()
     QTest::newRow("pin") << QStringList{"pin", "a.png"} << r;
     r.file = "-odd.png";
     QTest::newRow("pin a file named like an option after --") << QStringList{"pin", "--", "-odd.png"} << r;
+
+    r = make(CommandKind::Record);
+    r.format = "mp4";
+    r.fps = kDefaultRecordFps;
+    QTest::newRow("record the screen under the pointer until stopped") << QStringList{"record"} << r;
+    r.region = QRect(-10, 20, 300, 201);
+    r.format = "webm";
+    r.fps = 12;
+    r.durationMs = 5000;
+    r.path = "/tmp/v";
+    QTest::newRow("record with every option")
+        << QStringList{"record", "--region", "-10,20,300,201", "--format", "webm", "--fps", "12",
+                       "--duration", "5", "--path", "/tmp/v"}
+        << r;
+    r = make(CommandKind::Record);
+    r.format = "mp4";
+    r.fps = 60;
+    r.screen = 1;
+    QTest::newRow("record a screen") << QStringList{"record", "--screen=1", "--fps=60"} << r;
+    r.format = "gif";
+    r.fps = 10;
+    QTest::newRow("record a GIF") << QStringList{"record", "--screen=1", "--format=gif", "--fps=10"} << r;
 }
 
 void CommandLineTest::requests()
@@ -96,6 +118,10 @@ void CommandLineTest::requests()
     QCOMPARE(p.request.screen, expected.screen);
     QCOMPARE(p.request.region, expected.region);
     QCOMPARE(p.request.file, expected.file);
+    QCOMPARE(p.request.format, expected.format);
+    QCOMPARE(p.request.fps, expected.fps);
+    QCOMPARE(p.request.durationMs, expected.durationMs);
+    QVERIFY(p.request == expected);
 }
 
 void CommandLineTest::usageErrors_data()
@@ -116,6 +142,23 @@ void CommandLineTest::usageErrors_data()
     QTest::newRow("pin takes no options")
         << QStringList{"pin", "--clipboard", "a.png"} << "'--clipboard' for 'pin'";
     QTest::newRow("delay without value") << QStringList{"full", "--delay"} << "--delay needs a value";
+    QTest::newRow("record: region and screen") << QStringList{"record", "--screen", "0", "--region", "0,0,5,5"}
+                                               << "not both";
+    QTest::newRow("record: screen and region") << QStringList{"record", "--region", "0,0,5,5", "--screen", "0"}
+                                               << "not both";
+    QTest::newRow("record: no such format") << QStringList{"record", "--format", "avi"} << "'avi' is not a video format";
+    QTest::newRow("record: the lossless format is not for users") << QStringList{"record", "--format", "mkv"}
+                                                                  << "'mkv' is not a video format";
+    QTest::newRow("record: no frame rate") << QStringList{"record", "--fps", "0"} << "not a frame rate";
+    QTest::newRow("record: too fast") << QStringList{"record", "--fps", "61"} << "not a frame rate";
+    QTest::newRow("record: fractional duration") << QStringList{"record", "--duration", "1.5"}
+                                                 << "not a duration";
+    QTest::newRow("record: empty region") << QStringList{"record", "--region", "0,0,0,5"} << "not a region";
+    QTest::newRow("record: no delay option") << QStringList{"record", "--delay", "5"}
+                                             << "unknown option '--delay' for 'record'";
+    QTest::newRow("record: no positional") << QStringList{"record", "0,0,5,5"} << "unexpected argument";
+    QTest::newRow("format is only for record") << QStringList{"full", "--format", "mp4"}
+                                               << "'--format' for 'full'";
     QTest::newRow("delay not a number") << QStringList{"full", "--delay", "soon"} << "'soon' is not a delay";
     QTest::newRow("delay with unit") << QStringList{"full", "--delay", "5s"} << "'5s' is not a delay";
     QTest::newRow("delay negative") << QStringList{"full", "--delay=-1"} << "'-1' is not a delay";

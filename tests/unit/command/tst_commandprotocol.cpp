@@ -28,12 +28,23 @@ static QByteArray fullRequestWith(const char *member, const QByteArray &value)
 {
     QByteArray base =
         R"({"version":2,"command":"full","freeform":false,"delay":0,"path":"","clipboard":true,)"
-        R"("pin":false,"raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp"})";
+        R"("pin":false,"raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp","format":"",)"
+        R"("fps":0,"duration":0})";
     QJsonObject o = QJsonDocument::fromJson(base).object();
     if (value.isEmpty())
         o.remove(QLatin1String(member));
     else
         o[QLatin1String(member)] = QJsonDocument::fromJson("[" + value + "]").array().at(0);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+static QByteArray recordRequestWith(const char *member, const QByteArray &value)
+{
+    QJsonObject o = QJsonDocument::fromJson(fullRequestWith("clipboard", "false")).object();
+    o[QStringLiteral("command")] = QStringLiteral("record");
+    o[QStringLiteral("format")] = QStringLiteral("mp4");
+    o[QStringLiteral("fps")] = 30;
+    o[QLatin1String(member)] = QJsonDocument::fromJson("[" + value + "]").array().at(0);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -76,6 +87,17 @@ void CommandProtocolTest::requestRoundTrip()
     QVERIFY2(CommandProtocol::decodeRequest(CommandProtocol::encodeRequest(pin), &back, &error),
              qPrintable(error));
     QVERIFY(back == pin);
+
+    CaptureRequest record;
+    record.kind = CommandKind::Record;
+    record.region = QRect(1, 2, 3, 4);
+    record.format = "webm";
+    record.fps = 24;
+    record.durationMs = 7000;
+    record.path = "/tmp/v";
+    QVERIFY2(CommandProtocol::decodeRequest(CommandProtocol::encodeRequest(record), &back, &error),
+             qPrintable(error));
+    QVERIFY(back == record);
 }
 
 void CommandProtocolTest::goodRequestsDecode_data()
@@ -85,6 +107,7 @@ void CommandProtocolTest::goodRequestsDecode_data()
     QTest::newRow("delay as 5.0") << fullRequestWith("delay", "5.0");
     QTest::newRow("the longest delay") << fullRequestWith("delay", "3600000");
     QTest::newRow("region at a negative corner") << fullRequestWith("region", "[-1280,-16777216,0,0]");
+    QTest::newRow("record a screen for a minute") << recordRequestWith("duration", "60000");
 }
 
 void CommandProtocolTest::goodRequestsDecode()
@@ -153,12 +176,14 @@ void CommandProtocolTest::badRequests_data()
     QTest::newRow("region as text") << fullRequestWith("region", "\"0,0,1,1\"");
     QTest::newRow("region past int") << QByteArray(
         R"({"version":2,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
-        R"("raw":false,"screen":-1,"region":[2147483647,0,2147483647,1],"file":"","folder":"/tmp"})");
+        R"("raw":false,"screen":-1,"region":[2147483647,0,2147483647,1],"file":"","folder":"/tmp",)"
+        R"("format":"","fps":0,"duration":0})");
     QTest::newRow("region corner beyond any desktop") << fullRequestWith("region", "[-20000000,0,1,1]");
     QTest::newRow("negative region size") << fullRequestWith("region", "[0,0,-1,5]");
     QTest::newRow("empty region for region") << QByteArray(
         R"({"version":2,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
-        R"("raw":false,"screen":-1,"region":[0,0,0,5],"file":"","folder":"/tmp"})");
+        R"("raw":false,"screen":-1,"region":[0,0,0,5],"file":"","folder":"/tmp",)"
+        R"("format":"","fps":0,"duration":0})");
     QTest::newRow("screen number as text") << fullRequestWith("screen", "\"0\"");
     QTest::newRow("screen for full") << fullRequestWith("screen", "1");
     QTest::newRow("screen below -1") << fullRequestWith("screen", "-2");
@@ -176,10 +201,21 @@ void CommandProtocolTest::badRequests_data()
     QTest::newRow("no output") << fullRequestWith("clipboard", "false");
     QTest::newRow("pin without file") << QByteArray(
         R"({"version":2,"command":"pin","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
-        R"("raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp"})");
+        R"("raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp",)"
+        R"("format":"","fps":0,"duration":0})");
     QTest::newRow("raw for gui") << QByteArray(
         R"({"version":2,"command":"gui","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
-        R"("raw":true,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp"})");
+        R"("raw":true,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp",)"
+        R"("format":"","fps":0,"duration":0})");
+    QTest::newRow("record without a format") << recordRequestWith("format", "\"\"");
+    QTest::newRow("record in another format") << recordRequestWith("format", "\"avi\"");
+    QTest::newRow("record at 0 fps") << recordRequestWith("fps", "0");
+    QTest::newRow("record past the fastest rate") << recordRequestWith("fps", "61");
+    QTest::newRow("record for a negative time") << recordRequestWith("duration", "-1");
+    QTest::newRow("record with a delay") << recordRequestWith("delay", "1000");
+    QTest::newRow("record to the clipboard") << recordRequestWith("clipboard", "true");
+    QTest::newRow("format for full") << fullRequestWith("format", "\"mp4\"");
+    QTest::newRow("fps for full") << fullRequestWith("fps", "30");
 }
 
 void CommandProtocolTest::badRequests()

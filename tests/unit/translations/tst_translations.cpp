@@ -13,7 +13,7 @@ namespace
 {
 const QString sourceDir = QStringLiteral(SNIPORA_SOURCE_DIR);
 const QStringList interfaceFolders = {"app", "annotate", "capture",  "command",  "longshot", "magnifier",
-                                      "pin", "platform", "services", "settings", "shell"};
+                                      "pin", "platform", "record", "services", "settings", "shell"};
 
 bool hasChinese(const QString &text)
 {
