@@ -11,7 +11,7 @@
 // for --raw (empty otherwise).
 namespace CommandProtocol
 {
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 constexpr int kMaxRequestBytes = 64 * 1024;
 // A PNG of the largest desktop the grab allows stays well below this.
 constexpr qint64 kMaxReplyBytes = qint64(1) << 30;

@@ -692,12 +692,13 @@ Close it anyway?</translation>
 <context>
     <name>RecordPanel</name>
     <message>
-        <location filename="../record/recordpanel.cpp" line="+35"/>
+        <location filename="../record/recordpanel.cpp" line="+37"/>
+        <location line="+29"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-27"/>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
@@ -707,7 +708,7 @@ Close it anyway?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+25"/>
         <source>继续</source>
         <translation>Resume</translation>
     </message>
@@ -1311,7 +1312,7 @@ You can also just hide the launcher and keep Snipora ready.</translation>
 <context>
     <name>Snipora</name>
     <message>
-        <location filename="../app/main.cpp" line="+40"/>
+        <location filename="../app/main.cpp" line="+41"/>
         <source>Snipora运行中，请勿重复启动！</source>
         <translation>Snipora is already running.</translation>
     </message>

@@ -79,18 +79,18 @@ check "printing the written name to /dev/full exits 1" test $? -eq 1
 req() { python3 "$TOOL" request "$SOCKET" "$1"; }
 # answer_is STATUS PATTERN: the last answer had this status and its message matches.
 answer_is() { jq -e --argjson s "$1" --arg p "$2" '.status == $s and (.message | test($p))' <<<"$answer" >/dev/null; }
-base='"freeform":false,"delay":0,"clipboard":false,"pin":false,"raw":false,"screen":-1,"file":""'
-answer=$(req "{\"version\":2,\"command\":\"region\",$base,\"region\":[2147483647,0,2147483647,1],\"path\":\"$OUT/o.png\",\"folder\":\"$OUT\"}")
+base='"freeform":false,"delay":0,"clipboard":false,"pin":false,"raw":false,"screen":-1,"file":"","format":"","fps":0,"duration":0'
+answer=$(req "{\"version\":3,\"command\":\"region\",$base,\"region\":[2147483647,0,2147483647,1],\"path\":\"$OUT/o.png\",\"folder\":\"$OUT\"}")
 hlog "$answer"
 check "a region past int is refused with a reason" answer_is 2 "bad region"
-answer=$(req "{\"version\":2,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"rel.png\",\"folder\":\"$OUT\"}")
+answer=$(req "{\"version\":3,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"rel.png\",\"folder\":\"$OUT\"}")
 hlog "$answer"
 check "a relative name is written in the command's folder" test -s "$OUT/rel.png"
 check "and reported there" jq -e --arg p "$OUT/rel.png" '.status == 0 and .path == $p' <<<"$answer"
-answer=$(req "{\"version\":2,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"$OUT/a.png\\u0000.txt\",\"folder\":\"$OUT\"}")
+answer=$(req "{\"version\":3,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"$OUT/a.png\\u0000.txt\",\"folder\":\"$OUT\"}")
 check "a name with NUL is refused" answer_is 2 "NUL"
 check "and nothing is written under the shorter name" test ! -e "$OUT/a.png"
-answer=$(req "{\"version\":2,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"$OUT/b.bmp\",\"folder\":\"$OUT\"}")
+answer=$(req "{\"version\":3,\"command\":\"region\",$base,\"region\":[0,0,10,10],\"path\":\"$OUT/b.bmp\",\"folder\":\"$OUT\"}")
 check "a .bmp name is refused" answer_is 2 "must end in .png, .jpg or .jpeg"
 check "the instance still runs" app_alive
 

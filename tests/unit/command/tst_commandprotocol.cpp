@@ -27,7 +27,7 @@ private slots:
 static QByteArray fullRequestWith(const char *member, const QByteArray &value)
 {
     QByteArray base =
-        R"({"version":2,"command":"full","freeform":false,"delay":0,"path":"","clipboard":true,)"
+        R"({"version":3,"command":"full","freeform":false,"delay":0,"path":"","clipboard":true,)"
         R"("pin":false,"raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp","format":"",)"
         R"("fps":0,"duration":0})";
     QJsonObject o = QJsonDocument::fromJson(base).object();
@@ -163,8 +163,8 @@ void CommandProtocolTest::badRequests_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::newRow("not json") << QByteArray("full please");
     QTest::newRow("array") << QByteArray("[1,2]");
-    QTest::newRow("other version") << fullRequestWith("version", "1");
-    QTest::newRow("version as text") << fullRequestWith("version", "\"2\"");
+    QTest::newRow("other version") << fullRequestWith("version", "2");
+    QTest::newRow("version as text") << fullRequestWith("version", "\"3\"");
     QTest::newRow("unknown command") << fullRequestWith("command", "\"rm\"");
     QTest::newRow("start is no command") << fullRequestWith("command", "\"\"");
     QTest::newRow("negative delay") << fullRequestWith("delay", "-3");
@@ -175,13 +175,13 @@ void CommandProtocolTest::badRequests_data()
     QTest::newRow("short region") << fullRequestWith("region", "[0,0]");
     QTest::newRow("region as text") << fullRequestWith("region", "\"0,0,1,1\"");
     QTest::newRow("region past int") << QByteArray(
-        R"({"version":2,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
+        R"({"version":3,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
         R"("raw":false,"screen":-1,"region":[2147483647,0,2147483647,1],"file":"","folder":"/tmp",)"
         R"("format":"","fps":0,"duration":0})");
     QTest::newRow("region corner beyond any desktop") << fullRequestWith("region", "[-20000000,0,1,1]");
     QTest::newRow("negative region size") << fullRequestWith("region", "[0,0,-1,5]");
     QTest::newRow("empty region for region") << QByteArray(
-        R"({"version":2,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
+        R"({"version":3,"command":"region","freeform":false,"delay":0,"path":"","clipboard":true,"pin":false,)"
         R"("raw":false,"screen":-1,"region":[0,0,0,5],"file":"","folder":"/tmp",)"
         R"("format":"","fps":0,"duration":0})");
     QTest::newRow("screen number as text") << fullRequestWith("screen", "\"0\"");
@@ -200,11 +200,11 @@ void CommandProtocolTest::badRequests_data()
     QTest::newRow("file for full") << fullRequestWith("file", "\"/tmp/a.png\"");
     QTest::newRow("no output") << fullRequestWith("clipboard", "false");
     QTest::newRow("pin without file") << QByteArray(
-        R"({"version":2,"command":"pin","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
+        R"({"version":3,"command":"pin","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
         R"("raw":false,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp",)"
         R"("format":"","fps":0,"duration":0})");
     QTest::newRow("raw for gui") << QByteArray(
-        R"({"version":2,"command":"gui","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
+        R"({"version":3,"command":"gui","freeform":false,"delay":0,"path":"","clipboard":false,"pin":false,)"
         R"("raw":true,"screen":-1,"region":[0,0,0,0],"file":"","folder":"/tmp",)"
         R"("format":"","fps":0,"duration":0})");
     QTest::newRow("record without a format") << recordRequestWith("format", "\"\"");
