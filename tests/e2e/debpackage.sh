@@ -37,6 +37,7 @@ done
 check "the scalable icon is there" test -s "$ROOT/usr/share/icons/hicolor/scalable/apps/snipora.svg"
 check "the man page is there" bash -c "zcat '$ROOT/usr/share/man/man1/snipora.1.gz' | grep -q '^.TH SNIPORA 1'"
 check "the copyright file is there, uncompressed" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$ROOT/usr/share/doc/snipora/copyright"
+check "the copyright file names the GPL" grep -q "^License: GPL-3.0-or-later" "$ROOT/usr/share/doc/snipora/copyright"
 check "the man page lists the hotkeys" bash -c "zcat '$ROOT/usr/share/man/man1/snipora.1.gz' | grep -q '^.SH HOTKEYS'"
 check "the shipped binary runs" bash -c "'$ROOT/usr/bin/snipora' --version | grep -qx 'snipora [0-9.]*'"
 check "nothing is shipped outside /usr" test "$(ls "$ROOT")" = usr
