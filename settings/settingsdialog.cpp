@@ -205,14 +205,19 @@ void SettingsDialog::buildLayout()
     widthList = new QComboBox(defaultsGroup);
     widthList->addItems(widthItems());
     form->addRow(tr("默认颜色:"), colorButton);
-    form->addRow(tr("默认粗细:"), widthList);
     heightLimitBox = new QSpinBox(defaultsGroup);
     heightLimitBox->setObjectName(QStringLiteral("longShotHeightLimit"));
     heightLimitBox->setRange(SettingsStore::kMinLongShotHeightLimit, SettingsStore::kMaxLongShotHeightLimit);
     heightLimitBox->setSingleStep(1000);
     heightLimitBox->setSuffix(tr(" 像素"));
     heightLimitBox->setToolTip(tr("长截图（手动滚动或自动滚动）达到这个高度时停止"));
-    form->addRow(tr("长截图高度上限:"), heightLimitBox);
+    // Beside the width, so the dialog keeps its height on small screens.
+    auto *widthRow = new QHBoxLayout;
+    widthRow->addWidget(widthList);
+    widthRow->addStretch(1);
+    widthRow->addWidget(new QLabel(tr("长截图高度上限:"), defaultsGroup));
+    widthRow->addWidget(heightLimitBox);
+    form->addRow(tr("默认粗细:"), widthRow);
     mainLayout->addWidget(defaultsGroup);
     connect(colorButton, &QPushButton::clicked, this, &SettingsDialog::chooseColor);
 
