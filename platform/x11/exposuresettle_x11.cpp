@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -24,6 +25,21 @@ constexpr int kQuietMs = 12;
 // program does not answer its exposes.
 constexpr int kFirstDrawMs = 40;
 constexpr int kCapMs = 150;
+// On a busy machine every program wakes late, the one drawing under us too: the waits are stretched
+// by how busy the processors are and by how late this thread itself was woken, up to this in all.
+constexpr int kBusyCapMs = 1000;
+
+// How much longer than on an idle machine the others may take to draw: from the kernel's share of
+// the last ten seconds in which runnable tasks waited for a processor (1 when it cannot tell).
+double busyStretch()
+{
+    std::FILE *f = std::fopen("/proc/pressure/cpu", "r");
+    if (!f) return 1.0;
+    double waiting = 0.0;
+    const int read = std::fscanf(f, "some avg10=%lf", &waiting);
+    std::fclose(f);
+    return read == 1 ? 1.0 + qBound(0.0, waiting, 100.0) / 25.0 : 1.0;
+}
 
 QRect outerRect(const xcb_get_geometry_reply_t &g)
 {
@@ -104,6 +120,10 @@ void ExposureSettle::wait()
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     bool drawn = false;
+    int late = 0; // the most a wait here overran what it asked for
+    const double stretch = busyStretch();
+    const int quietMs = int(kQuietMs * stretch), firstDrawMs = int(kFirstDrawMs * stretch);
+    const int capMs = qMin(int(kCapMs * stretch), kBusyCapMs);
     for (;;) {
         while (XEventsQueued(watch, QueuedAfterReading) > 0) {
             XEvent event;
@@ -119,10 +139,14 @@ void ExposureSettle::wait()
         const auto since = [now](Clock::time_point t) {
             return int(std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count());
         };
-        const int quietLeft = (drawn ? kQuietMs : kFirstDrawMs) - since(last);
-        const int capLeft = kCapMs - since(start);
+        const int quietLeft = (drawn ? quietMs : firstDrawMs) + 2 * late - since(last);
+        const int capLeft = qMin(capMs + 4 * late, kBusyCapMs) - since(start);
         if (quietLeft <= 0 || capLeft <= 0) return;
+        const int asked = qMin(quietLeft, capLeft);
         pollfd fd{ConnectionNumber(watch), POLLIN, 0};
-        poll(&fd, 1, qMin(quietLeft, capLeft));
+        if (poll(&fd, 1, asked) == 0) {
+            const int slept = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - now).count());
+            late = qMax(late, slept - asked);
+        }
     }
 }

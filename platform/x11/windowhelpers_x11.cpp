@@ -74,11 +74,55 @@ void repaintOwnWindowsUnder(const QWidget *gone, const QRect &area)
     }
 }
 
+// True once the window manager has let go of `id` after its unmap: back on the root and its
+// WM_STATE removed or Withdrawn.
+bool withdrawn(Display *display, Window id, Atom wmState)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, id, &root, &parent, &children, &count)) return true; // gone
+    if (children) XFree(children);
+    if (parent != root) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, id, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) !=
+        Success)
+        return true;
+    const bool withdrawnState = !data || items < 1 || format != 32 || reinterpret_cast<long *>(data)[0] == 0;
+    if (data) XFree(data);
+    return withdrawnState;
+}
+
+// A client that maps a window again after withdrawing it must first wait for the window manager
+// to finish the withdrawal. Mapped earlier, unmanaged, the window may stay inside the frame the
+// window manager then takes down, and is never seen.
+void waitForWithdrawal(Display *display, Window id, int timeoutMs)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    XSync(display, False);
+    QElapsedTimer clock;
+    clock.start();
+    while (!withdrawn(display, id, wmState) && clock.elapsed() < timeoutMs)
+        QThread::usleep(500);
+}
+
+Window nativeId(QWidget *window)
+{
+    return window->windowHandle() ? Window(window->windowHandle()->winId()) : 0;
+}
+
 void setFlagsKeepingVisibility(QWidget *window, Qt::WindowFlags flags)
 {
     if ((window->windowFlags() & flags) == flags) return;
     const bool visible = window->isVisible();
+    Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+    // Framed by a window manager: hiding it starts a withdrawal.
+    const Window before = visible && display && window->testAttribute(Qt::WA_WState_Created) ? nativeId(window) : 0;
+    const bool framed = before && outermostWindow(display, before) != before;
     window->setWindowFlags(window->windowFlags() | flags);
+    if (framed && nativeId(window) == before) waitForWithdrawal(display, before, 2000);
     if (visible) window->show();
     if (window->windowFlags().testFlag(Qt::WindowTransparentForInput)) applyEmptyInputShape(window);
 }

@@ -39,8 +39,20 @@ check "the delayed one exits 0 too" test $? -eq 0
 check "and wrote its picture" test -s "$OUT/later.png"
 
 # Ctrl+C during the delay cancels the request: nothing is written.
-# connected PID: the command has a connection to the instance (its request is on its way).
-connected() { ss -xp 2>/dev/null | grep -q "pid=$1,"; }
+# connected PID: the command has a connection to the instance (its request is on its way): one of
+# its sockets is the peer of one the instance accepted on its socket in the runtime folder. Only
+# PID's own descriptors are read (ss -p walks every process and, on a busy machine, could miss a
+# short delay between two looks).
+connected() {
+  local fd link ids=' '
+  for fd in /proc/"$1"/fd/*; do
+    link=$(readlink "$fd" 2>/dev/null) || continue
+    [[ $link == socket:\[*\] ]] && ids+="${link//[^0-9]/} "
+  done
+  [ "$ids" != ' ' ] || return 1
+  ss -xn 2>/dev/null | awk -v dir="$XDG_RUNTIME_DIR/" -v ids="$ids" \
+    'index($5, dir) == 1 && index(ids, " " $8 " ") { hit = 1 } END { exit !hit }'
+}
 # A background job of a script ignores SIGINT unless told otherwise; a terminal's Ctrl+C does not.
 env --default-signal=INT "$SNIPORA_BIN" full --delay 2000 --path "$OUT/cancelled.png" >/dev/null 2>&1 &
 victim=$!

@@ -12,12 +12,23 @@ LAUNCHER=/usr/libexec/at-spi-bus-launcher
 spawn a11y-bus "$LAUNCHER" --launch-immediately
 _a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
 _poll 10 _a11y_up || fail "accessibility bus did not start"
+A11Y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ')
+# _registry_children: the applications in the accessibility registry (asking starts the registry).
+_registry_children() {
+  dbus-send --bus="$A11Y" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+    org.a11y.atspi.Accessible.GetChildren 2>/dev/null
+}
+# An application joins the registry once, as it starts: the registry must be up by then.
+_poll 10 _registry_children >/dev/null || fail "the accessibility registry did not start"
 
 spawn snapwindows env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
   "$FIXTURES/snapwindows" delta 120 100 320 200
 wait_window '^delta$' 10 >/dev/null || fail "window did not appear"
 _poll 10 grep -q '^button delta button1' "$HARNESS_RUN/snapwindows.log" || fail "no button geometry"
-sleep 0.5
+# The window's elements can be found only once its application has joined the registry, which a
+# busy machine may take its time over.
+_registered() { _registry_children | grep -q 'object path'; }
+_poll 10 _registered || fail "the window's application never joined the accessibility registry"
 read -r _ _ _ bx by bw bh < <(grep '^button delta button1' "$HARNESS_RUN/snapwindows.log" | tail -n1)
 hlog "button1 ${bw}x${bh} at $bx,$by"
 

@@ -690,11 +690,15 @@ void TstCaptureTools::undoRepaintsAnAbandonedPolygon()
     QCoreApplication::processEvents();
     w->installEventFilter(&painted);
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    w->removeEventFilter(&painted);
     QVERIFY(a->polygonPoints().isEmpty());
-    for (const QPoint &c : corners)
-        QVERIFY2(painted.region.contains(c), "a corner of the given-up polygon was left on the screen");
+    // The repaint is posted: under load it may take more than one pass of the event loop.
+    const auto allRepainted = [&] {
+        for (const QPoint &c : corners)
+            if (!painted.region.contains(c)) return false;
+        return true;
+    };
+    QTRY_VERIFY2(allRepainted(), "a corner of the given-up polygon was left on the screen");
+    w->removeEventFilter(&painted);
 }
 
 void TstCaptureTools::textEditorAtEachClick()

@@ -4,6 +4,7 @@
 #include "tests/support/dimmingreference.h"
 #include "tests/support/patternpicture.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QtTest>
 
@@ -75,13 +76,18 @@ void OutputCoverTest::reportsPointerAndButtonsWithItsOutput()
     OutputCover cover(2, patternPicture(QSize(120, 90)), &overlay);
     cover.showOn(QRect(100, 50, 120, 90));
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    // The move warps the real pointer; a run before this one on the same display may have left it
+    // at that very spot, and a warp to where it stands sends no event. Start from outside.
+    const QPoint outside = cover.mapToGlobal(QPoint(-20, -20));
+    QCursor::setPos(outside);
+    QTRY_COMPARE(QCursor::pos(), outside);
     QSignalSpy arrived(&cover, &OutputCover::pointerArrived);
     QSignalSpy pressed(&cover, &OutputCover::pressed);
 
+    const QPoint inside = cover.mapToGlobal(QPoint(10, 20));
     QTest::mouseMove(&cover, QPoint(10, 20));
-    QTRY_VERIFY(!arrived.isEmpty());
+    QTRY_VERIFY(!arrived.isEmpty() && arrived.last().at(1).toPoint() == inside);
     QCOMPARE(arrived.last().at(0).toInt(), 2);
-    QCOMPARE(arrived.last().at(1).toPoint(), cover.mapToGlobal(QPoint(10, 20)));
 
     QTest::mousePress(&cover, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
     QCOMPARE(pressed.count(), 1);
