@@ -86,7 +86,8 @@ bool CaptureWidget::event(QEvent *e)
     // them again: at 4K some 5 ms of work and 33 MB, just as the user starts to move.
     if (e->type() == QEvent::UpdateLater && showUpdatePending) {
         showUpdatePending = false;
-        if (paintedWholeSinceShow) return true;
+        // Unless the window's density has changed since: its buffer is a new, empty one.
+        if (paintedWholeSinceShow && density.current()) return true;
     }
     return QWidget::event(e);
 }

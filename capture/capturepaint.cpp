@@ -33,6 +33,7 @@ void CaptureWidget::paintEvent(QPaintEvent *event)
 {
     if (rect().isEmpty()) return;
     if (showUpdatePending && (QRegion(rect()) - event->region()).isEmpty()) paintedWholeSinceShow = true;
+    density.painted(event->region());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 

@@ -8,6 +8,7 @@
 #include "annotate/tool.h"
 #include "capture/board.h"
 #include "capture/capturetoolbar.h"
+#include "capture/densityrepaint.h"
 #include "capture/desktopgrab.h"
 #include "capture/dimmedcanvas.h"
 #include "capture/windowsnap.h"
@@ -390,6 +391,7 @@ private:
     // Qt posts a whole-window update with every show; see event().
     bool showUpdatePending = false;
     bool paintedWholeSinceShow = false;
+    DensityRepaint density{this, DensityRepaint::settleFrames()};
     QCursor selectingCursor;    // the pointer while selecting, made once per size
     int selectingCursorSide = 0;
     QCursor eraserCursor; // the eraser's square, made once per width

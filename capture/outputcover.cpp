@@ -37,10 +37,13 @@ void OutputCover::showOn(const QRect &geometry)
     placeOnOutput(this, geometry);
     show();
     setGeometry(geometry);
+    // Shown again, the window gets a new surface: the buffer of its last showing is not reused.
+    update();
 }
 
 void OutputCover::paintEvent(QPaintEvent *event)
 {
+    density.painted(event->region());
     QPainter p(this);
     dimmed.paint(p, picture, rect(), event->region(), QRect(), QPainterPath());
 }

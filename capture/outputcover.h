@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/densityrepaint.h"
 #include "capture/dimmedcanvas.h"
 
 #include <QPixmap>
@@ -43,4 +44,5 @@ private:
     QPixmap picture;
     QWidget *keyTarget;
     DimmedCanvas dimmed;
+    DensityRepaint density{this, DensityRepaint::settleFrames()};
 };

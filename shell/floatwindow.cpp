@@ -1,4 +1,5 @@
 #include "shell/floatwindow.h"
+#include "platform/testsync.h"
 #include "platform/windowhelpers.h"
 #include "settings/settingsstore.h"
 
@@ -102,6 +103,8 @@ void FloatWindow::mousePressEvent(QMouseEvent *event)
     } else if (event->button() == Qt::RightButton) {
         // The menu takes over: a click begun or pending before it must not start a capture later.
         resetClickState();
+        // A test tells a press the compositor dropped from a menu still on its way.
+        TestSync::sign("launcher right press");
         emit rightClicked();
     }
 }

@@ -280,10 +280,15 @@ check "the launcher is back" _poll 10 has_window ' 56x56\+'
 pointer move 630 400 # the launcher's middle
 # The menu's right part over the green window, white once it maps.
 launcher_menu_up() { [ "$(pixel_at 790 576)" = FFFFFF ]; }
-right_click_opens_menu() { pointer press 3 && pointer release 3 && _poll 3 launcher_menu_up; }
+right_presses() { grep -c 'sign: launcher right press' "$APP_LOG"; }
 # Right after the recording's windows have gone, sway sometimes drops the first press on the
-# launcher (the window under the pointer has changed): the user clicks again.
-check "the launcher's menu opens" _poll 10 right_click_opens_menu
+# launcher (the window under the pointer has changed): the user clicks again, but only while the
+# launcher has not heard it, as a second click would land on the menu on its way.
+PRESSES=$(right_presses)
+more_presses() { [ "$(right_presses)" -gt "$PRESSES" ]; }
+right_click_heard() { pointer press 3 && pointer release 3 && _poll 3 more_presses; }
+check "the launcher hears the right click" _poll 10 right_click_heard
+check "the launcher's menu opens" _poll 10 launcher_menu_up
 pointer move 690 576 # "Settings", the sixth entry (entries 31 px apart)
 pointer press 1
 pointer release 1

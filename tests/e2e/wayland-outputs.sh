@@ -134,8 +134,8 @@ pointer move 700 600
 # an overlay moves between outputs, must not pass for the selection.
 selected() { undimmed && dimmed_at 1200 700 && undimmed; }
 check "round three: the selection stayed on the first output" _poll 10 selected
-pointer move $((X2 + 200)) 200
-sleep 0.3
+# Esc once the pointer rests on the cover: it is seen there, its picture drawn afresh.
+check "round three: the pointer rests on the cover" _poll 10 nudge_then $((X2 + 200)) 200 dimmed_at $((X2 + 500)) 350
 as_user wtype -k Escape
 wait "$GUI"
 check "Esc over the other output cancels the capture" test $? -ne 0
