@@ -48,6 +48,19 @@ QVector<QImage> throughPortal(const QList<QScreen *> &screens)
     }
     return images;
 }
+// sway goes on drawing a window it has unmapped until the rearrangement that follows is done,
+// which waits for every client's answer for up to 200 ms: a screen copy taken sooner can show
+// our overlay or launcher. Our own answers go out meanwhile (the round trips), so the wait is
+// usually far shorter in effect; it is bounded by the compositor's own limit.
+void waitOutUnmap()
+{
+    constexpr qint64 kCompositorSettleMs = 220;
+    for (qint64 since = WaylandPlatform::msSinceLastHide(); since >= 0 && since < kCompositorSettleMs;
+         since = WaylandPlatform::msSinceLastHide()) {
+        QGuiApplication::sync();
+        QThread::msleep(ulong(qMin<qint64>(20, kCompositorSettleMs - since)));
+    }
+}
 } // namespace
 
 namespace ScreenGrab
@@ -58,6 +71,7 @@ QVector<QImage> grabScreens(const QList<QScreen *> &screens)
     lastScreenError.clear();
     QVector<QImage> images(screens.size());
     if (!Session::isWayland()) return images;
+    waitOutUnmap();
     // wlroots' screen copy, then KWin's own interface, then the portal for what is still missing.
     // Asked only when needed: a bus round trip.
     int kwin = allowed("kwin") ? -1 : 0;

@@ -3,20 +3,12 @@
 #include "platform/wayland/portalshortcuts.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
 namespace WaylandPlatform
 {
-void makeUnmanaged(QWidget *window)
-{
-    // No client places its own surface: the overlay asks for the full screen of the output its
-    // geometry lies on (QWindow follows the geometry to that screen) and the compositor gives
-    // it exactly that output's size, without decoration or tiling.
-    window->setWindowFlag(Qt::FramelessWindowHint, true);
-    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
-}
-
 namespace
 {
 QElapsedTimer &lastHide()
@@ -24,7 +16,39 @@ QElapsedTimer &lastHide()
     static QElapsedTimer timer;
     return timer;
 }
+
+// Every hide of one of our windows is timed: the compositor may go on showing the surface for a
+// while after it is unmapped, and a screen copy taken meanwhile would hold it.
+class HideWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            lastHide().start();
+        return false;
+    }
+};
+
+void watchHides()
+{
+    static HideWatch *watch = nullptr;
+    if (watch || !qApp) return;
+    watch = new HideWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
 } // namespace
+
+void makeUnmanaged(QWidget *window)
+{
+    watchHides();
+    // No client places its own surface: the overlay asks for the full screen of the output its
+    // geometry lies on (QWindow follows the geometry to that screen) and the compositor gives
+    // it exactly that output's size, without decoration or tiling.
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+}
 
 void hideAndWait(QWidget *window)
 {
