@@ -51,8 +51,10 @@ copy_when_done() {
   local x y h
   read -r x y _ h < <(client_geometry "$1")
   _poll 90 _click_and wait_no_window "$2" 1 $((x + 40)) $((y + h - 18)) || return 1
-  clipboard_text >"$3"
+  # The clipboard is taken over from the test's own placeholder owner: read once it has the text.
+  _poll 5 _clipboard_text_to "$3"
 }
+_clipboard_text_to() { clipboard_text >"$1" && [ -s "$1" ]; }
 
 # _click_and CHECK... X Y: click at X,Y, then run CHECK.
 _click_and() {
@@ -68,7 +70,9 @@ text_fixture() {
   window=$(wait_window '^识别结果$' 10 200 200) || fail "$name: the results window did not appear"
   check "$name: the overlay closes when the window opens" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
   screenshot "$HARNESS_RUN/busy-$name.png"
-  clipboard_clear
+  # No placeholder owner of the clipboard here: X refuses Snipora the selection when the
+  # placeholder's time stamp is later than the last event Snipora saw, and the copy is lost. Each
+  # fixture's text differs from the one before, so a copy that did not happen still fails below.
   copy_when_done "$window" '^识别结果$' "$HARNESS_RUN/result-$name.txt" || fail "$name: no result"
   "$FIXTURES/ocrscene" truth "$name" >"$HARNESS_RUN/truth-$name.txt"
   acc=$("$FIXTURES/ocrscene" score "$HARNESS_RUN/truth-$name.txt" "$HARNESS_RUN/result-$name.txt")
