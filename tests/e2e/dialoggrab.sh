@@ -16,7 +16,7 @@ _poll 5 launcher_geometry >/dev/null || fail "no launcher"
 read -r LX LY < <(launcher_geometry)
 
 click $((LX + 28)) $((LY + 28)) 3
-sleep 0.4
+settle
 key Down Down Down Down Down Down Return
 DIALOG=$(wait_window "$SETTINGS_TITLE" 5) || fail "参数设置 opens no settings dialog"
 check "the settings dialog has the focus" wait_focus "$DIALOG" 5

@@ -18,7 +18,7 @@ SX=$VX SY=$VY SR=$((VX + VW - 1)) SB=$((VY + VH - 1))
 
 start_app
 drag "$SX" "$SY" "$SR" "$SB" 10
-sleep 0.3
+settle
 key alt+s
 check "the overlay hides for the recording" wait_no_window snipora 5 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H"
 PANEL=$(wait_window snipora 5 100 40) || fail "stop panel did not appear"

@@ -35,7 +35,7 @@ select_records "Alt+S"
 _poll 5 launcher_geometry >/dev/null || fail "no launcher"
 read -r LX LY < <(launcher_geometry)
 click $((LX + 28)) $((LY + 28)) 3
-sleep 0.4
+settle
 key Down Down Down Down Return
 check "the launcher menu's 长截图 opens a selection" overlay_shown
 select_records "launcher menu"

@@ -25,7 +25,7 @@ mkfifo "$XDG_CONFIG_HOME/vexshot/vexshot.conf"
 start_app
 check "the overlay opens although the settings file is a FIFO" app_alive
 drag 100 100 500 400
-sleep 0.3
+settle
 base=$(peak_rss_mb)
 
 # A pasted path naming a FIFO.

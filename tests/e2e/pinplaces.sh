@@ -68,7 +68,7 @@ check "the process stays resident" app_alive
 # tool a double click asks first, since the pin holds a mark (a rectangle); Alt+D clears the
 # marks, Ctrl+Z brings them back.
 click $((ZX + 66)) $((ZY + 44)) 3
-sleep 0.4
+settle
 key Down Return
 toolbar_up() { screenshot "$HARNESS_RUN/tb.png" &&
   [ "$(pixel "$HARNESS_RUN/tb.png" $((ZX + 5)) $((ZY + 88 + 12)))" = "240,240,240" ]; }

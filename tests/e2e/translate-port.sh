@@ -44,7 +44,7 @@ _poll 10 grep -qs "^listening" "$PEERS/squatter.log" || fail "the other user's l
 start_app
 translate squatted || fail "toolbar not found"
 ERROR=$(wait_window '^错误提示$' 15 200 200) || fail "no error window"
-sleep 0.3
+settle "$ERROR"
 screenshot "$HARNESS_RUN/squatted.png"
 copy_all "$ERROR"
 check "the error window closes on copy" wait_no_window '^错误提示$' 5
@@ -61,7 +61,7 @@ spawn own python3 "$TOOL" 8199 "$PEERS/own.log"
 _poll 10 grep -qs "^listening" "$PEERS/own.log" || fail "own listener did not start"
 key alt+x
 wait_window snipora 10 "$HARNESS_SCREEN_W" "$HARNESS_SCREEN_H" >/dev/null || fail "Alt+X did not open the overlay"
-sleep 0.3
+settle
 translate own || fail "toolbar not found"
 RESULT=$(wait_window '^翻译结果$' 15 200 200) || fail "no translation window"
 check "the own server got detect and translate" test "$(grep -c '^request' "$PEERS/own.log")" -eq 2
