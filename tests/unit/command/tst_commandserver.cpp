@@ -168,7 +168,7 @@ void CommandServerTest::floodOfSilentConnectionsLeavesRoom()
         QVERIFY(silent.back()->waitForConnected(2000));
         QCoreApplication::processEvents();
     }
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     Client c;
     QVERIFY(c.connectTo(rig.path()));
     c.send(fullRequest());

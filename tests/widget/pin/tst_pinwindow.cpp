@@ -440,7 +440,9 @@ private slots:
                  expected.convertToFormat(QImage::Format_ARGB32));
         // no dashed outline on the border: the top-left pixel is the picture's own
         QCOMPARE(copied.pixel(0, 0), patternPicture(QSize(200, 100)).toImage().pixel(0, 0));
-        QTest::qWait(100);
+        // Everything queued by now has run, a deferred close included.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         QVERIFY(guard);
         QVERIFY(pin->isVisible());
         QVERIFY(toolbar);
@@ -507,7 +509,9 @@ private slots:
             QTRY_VERIFY(toolbar.isNull());
             return;
         }
-        QTest::qWait(50);
+        // Everything queued by now has run, a deferred close included.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         QVERIFY(guard);
         QVERIFY(pin->isVisible());
         QCOMPARE(pin->items.size(), items);
